@@ -1,0 +1,72 @@
+// Interpreter set-up, command registration and the start-up script.
+
+#include "app/interpreter.h"
+
+#include <tk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "flares/flares.h"
+#include "recon/batches.h"
+#include "scene/camera.h"
+#include "scene/commands.h"
+#include "scene/scene.h"
+#include "scene/settings.h"
+
+Tcl_Interp *interp = nullptr;
+
+// Registration order is part of the program's interface.
+static const struct {
+    const char *name;
+    Tcl_CmdProc *proc;
+} script_commands[] = {
+    {"rayflare", rayflare_command}, {"raytex", raytex_command},
+    {"raymat", raymat_command},     {"rayobj", rayobj_command},
+    {"raycam", raycam_command},     {"rayctl", rayctl_command},
+    {"raylight", raylight_command}, {"rayscreenmode", rayscreenmode_command},
+};
+
+void register_commands(Tcl_Interp *target)
+{
+    for (const auto &c : script_commands) {
+        Tcl_CreateCommand(target, c.name, c.proc, nullptr, nullptr);
+    }
+}
+
+Tcl_Interp *create_interpreter(int with_tk)
+{
+    Tcl_Interp *created = Tcl_CreateInterp();
+    Tcl_Init(created);
+    if (with_tk) Tk_Init(created);
+    register_commands(created);
+    return created;
+}
+
+void start_script(int with_tk)
+{
+    interp = create_interpreter(with_tk);
+    reset_texture_table();
+    if (Tcl_EvalFile(interp, "defs.tcl") != TCL_OK) {
+        const char *trace = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
+        if (trace) {
+            std::fprintf(stderr, "*** TCL TRACE ***\n");
+            std::fprintf(stderr, "%s\n", trace);
+        }
+        std::exit(1);
+    }
+}
+
+void reset_program_state()
+{
+    reset_flares();
+    reset_scene_tables();
+    object_count = 0;
+    aux_object_count = aux_base;
+    material_count = 0;
+    texture_count = first_script_texture;
+    reset_texture_table();
+    reset_camera();
+    reset_settings();
+    default_material = create_material(1, 1, 1, 0, 0, 0, 0, "default");
+}

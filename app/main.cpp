@@ -1,0 +1,2 @@
+// PLACEHOLDER entry.
+int main() { return 0; }

@@ -1,0 +1,47 @@
+// Vertex batches: one per texture slot and one untextured, filled by the
+// block walk and drawn by render_frame.
+#pragma once
+
+#include "recon/sample.h"
+
+constexpr int texture_batches = 20;
+constexpr int untextured_slot = 20;
+constexpr int batch_slots = 21;
+// 32768 quads per batch; a fuller batch is drawn early and refilled.
+constexpr int batch_vertices = 131072;
+
+struct vertex_batch {
+    float colors[batch_vertices * 3];
+    float texcoords[batch_vertices * 2];
+    float vertices[batch_vertices * 3];
+};
+
+extern vertex_batch batch[texture_batches];
+extern vertex_batch untextured_batch;  // its texcoords are unused
+extern int batch_count[batch_slots];
+// The GL texture name whose quads batch 0 holds.  Slots 1..19 hold the
+// texture of the same name; names of 20 and more share batch 0, which no
+// texture name 0 ever uses.
+extern int overflow_texture_name;
+// Untextured quads emitted this frame, including those drawn early.
+extern int untextured_quads;
+
+// What a full batch does: draw what it holds (texture slot 0..19 or
+// untextured_slot), after which its count is reset by the caller.  Set by
+// the display; with none set a full batch is simply refilled.
+extern void (*flush_batch)(int slot);
+// Draws a block whose corners disagree about texturing, at once.  Set by
+// the display.
+extern void (*draw_mixed_colours)(const vec3 colours[4], int x, int y, int size);
+
+void reset_batches();
+// Batch slot for a GL texture name, flushing batch 0 when it changes hands.
+int batch_for_texture(int name);
+
+void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s01,
+                          const sample *s11, int x, int y, int size);
+void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
+                        const sample *s11, float x, float y, float size);
+void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
+                     const sample *s11, int x, int y, int size);
+vec3 resolve_sample_colour(const sample *s);

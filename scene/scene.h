@@ -1,0 +1,131 @@
+// Scene records and the fixed tables that hold them: the object pool, the
+// material table, the texture table and the light slots.  Script commands
+// fill these tables between frames; the tracer and the reconstruction read
+// them every frame.  All tables are static and never shrink; only lights
+// are freed.
+#pragma once
+
+#include <cstdint>
+
+struct vec3 {
+    float x, y, z;
+};
+
+struct ray;
+struct material;
+struct sample;
+struct scene_object;
+
+// Per-kind behaviour of an object, chosen once when the object is made.
+// intersect: non-zero on a hit, with the distance along the ray in *t.
+typedef int (*intersect_slot)(ray *r, scene_object *obj, float *t);
+// surface_normal: the normal at a hit point; not always of unit length.
+typedef void (*surface_normal_slot)(scene_object *obj, const vec3 *point, vec3 *normal);
+// texture_coords: texture coordinates of a hit point, in texel units.
+typedef void (*texture_coords_slot)(ray *r, const vec3 *point, int index, float *u, float *v);
+// shade: lights a hit and fills the sample.  The normal may be normalised
+// in place by reflective shading.
+typedef void (*shade_slot)(const vec3 *point, vec3 *normal, const material *mat, int index,
+                           sample *s, float u, float v, float t);
+
+struct scene_object {
+    intersect_slot intersect;
+    surface_normal_slot surface_normal;
+    texture_coords_slot texture_coords;
+    shade_slot shade;
+    const struct material *material;
+    vec3 center;
+    float radius;          // sphere radius, cube half edge
+    float inverse_radius;  // 1 / radius, computed once
+    vec3 normal;           // plane, disc, triangle; used as given, never normalised
+    float mov;             // plane offset: normal . p = mov
+    vec3 face_normal;      // cube: normal of the face the last hit entered
+    vec3 v0, v1, v2;       // triangle vertices
+    vec3 edge1, edge2;     // v1 - v0, v2 - v0
+    float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds (spheres and cubes)
+};
+
+// 65535 slots: object and sample indices travel as 16-bit numbers in places.
+constexpr int max_objects = 65535;
+// Direct objects live below aux_base, auxiliary (indexed) objects from it on.
+constexpr int aux_base = 1000;
+
+extern scene_object object_pool[max_objects];
+extern int object_count;      // direct objects: slots 0 .. object_count - 1
+extern int aux_object_count;  // auxiliary objects: slots aux_base .. aux_object_count - 1
+
+// Names in the material and texture tables: 31 characters and the NUL.
+constexpr int name_size = 32;
+
+struct material {
+    vec3 color;
+    float self_ilum;          // weight of received light: 0 unlit, 1 fully lit
+    float reflect;            // non-zero: objects made with it reflect
+    const uint8_t *texture;   // 256 x 256 texel block, or null
+    const uint8_t *envtexture;
+    int32_t shadow_ids;       // 1: shadow signature goes into sample identities
+    char name[name_size];
+    int32_t radial;
+    float radbright;
+    int32_t texture_id;       // GL name of the surface texture; 0 = untextured
+};
+
+// 256 materials: scenes use a handful; the table is a plain array.
+constexpr int max_materials = 256;
+extern material material_table[max_materials];
+extern int material_count;
+extern material *default_material;
+// What a name that is in no table resolves to: black, untextured, not
+// reflective, no shadow signature.  Never in the table itself.
+extern const material missing_material;
+
+// A texture pixel block: 256 x 256 texels of 4 bytes (red, green, blue,
+// unused), texel (x, y) at byte 4 * (x + 256 * y).
+constexpr int texture_size = 256;
+constexpr int texel_block_bytes = texture_size * texture_size * 4;
+
+struct texture_entry {
+    uint8_t *pixels;     // null: none
+    int32_t texture_id;  // the GL texture name, which doubles as its batch slot
+    char name[name_size];
+};
+
+// Entries 0 .. 9 are reserved and stay empty; scripts append from 10 on.
+constexpr int max_textures = 256;
+constexpr int first_script_texture = 10;
+extern texture_entry texture_table[max_textures];
+extern int texture_count;
+
+struct light {
+    vec3 position;
+    vec3 color;
+    float maxdist;  // compared with the squared distance to a lit point
+};
+
+constexpr int max_lights = 20;
+constexpr int shading_lights = 4;  // lights 0 .. 3 take part in shading
+constexpr float default_maxdist = 100000000.0f;
+extern light *light_slots[max_lights];
+
+// Start-up reset of the object pool: every slot shades plainly and has no
+// material.  Clears the lights too.
+void reset_scene_tables();
+// Reset of the texture table done when the interpreter is set up.
+void reset_texture_table();
+
+// Take the next direct / auxiliary slot, zeroed, with the planar xy mapping
+// and plain shading installed.  Returns the slot, or -1 when the region is
+// full.
+int create_object();
+int create_aux_object();
+
+// Append a material.  The texture arguments are indexes into the texture
+// table.  Returns null when the table is full.
+material *create_material(float r, float g, float b, float self_ilum, int texture_index,
+                          int envtexture_index, float reflect, const char *name);
+// Index of the first entry with this name, or -1.
+int find_material(const char *name);
+int find_texture(const char *name);
+
+// New light record owned by the light slots.
+light *create_light(float x, float y, float z, float r, float g, float b);

@@ -1,0 +1,16 @@
+// Run-time controls and their start-up values.
+
+#include "scene/settings.h"
+
+int trace_quality = 8;
+int lensflares = 1;
+int force_fps = 0;
+std::string frame_command;
+
+void reset_settings()
+{
+    trace_quality = 8;
+    lensflares = 1;
+    force_fps = 0;
+    frame_command.clear();
+}

@@ -1,0 +1,11 @@
+// Run-time controls set by rayctl.
+#pragma once
+
+#include <string>
+
+extern int trace_quality;  // edge of the top-level blocks, in grid units
+extern int lensflares;     // 0 switches the lens-flare pass off
+extern int force_fps;      // target frame rate; 0 or less: none
+extern std::string frame_command;  // evaluated before every frame; empty: none
+
+void reset_settings();

@@ -1,0 +1,115 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char **environ;
+
+std::string raytracer_path() { return RAYTRACER_BIN; }
+
+std::string make_temp_dir(const std::string &tag)
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/rt-" + tag + "-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    return buf.data();
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string make_scene_dir(const std::string &tag, const std::string &script)
+{
+    std::string dir = make_temp_dir(tag);
+    write_file(dir + "/defs.tcl", script);
+    return dir;
+}
+
+static std::string slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
+                          int timeout_seconds, const std::vector<std::string> &extra_env)
+{
+    std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const auto &e : extra_env) putenv(const_cast<char *>(e.c_str()));
+        // Keep the software GL on one core, as the benchmarks do.
+        setenv("LP_NUM_THREADS", "0", 0);
+        std::vector<char *> argv;
+        std::string bin = raytracer_path();
+        argv.push_back(const_cast<char *>(bin.c_str()));
+        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    program_run run = {-1, 0, "", ""};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.out = slurp(out_path);
+    run.err = slurp(err_path);
+    return run;
+}
+
+picture read_picture(const std::string &path)
+{
+    picture p;
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    f >> magic >> w >> h >> maxval;
+    if (magic != "P6" || w <= 0 || h <= 0 || maxval != 255) return p;
+    f.get();
+    p.rgb.resize(size_t(w) * h * 3);
+    f.read(reinterpret_cast<char *>(p.rgb.data()), p.rgb.size());
+    if (!f) return picture{};
+    p.width = w;
+    p.height = h;
+    return p;
+}

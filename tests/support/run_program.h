@@ -1,0 +1,39 @@
+// Running the real raytracer binary on a scene, and reading its pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct program_run {
+    int exit_code;   // -1 when killed by a signal or the time limit
+    int signal;      // the signal that ended it, or 0
+    std::string out;
+    std::string err;
+};
+
+// A new empty folder under the test temp folder.
+std::string make_temp_dir(const std::string &tag);
+// A new folder holding defs.tcl with this text.
+std::string make_scene_dir(const std::string &tag, const std::string &script);
+void write_file(const std::string &path, const std::string &text);
+
+// Runs the built raytracer in dir with these arguments, standard input
+// closed; kills it after timeout_seconds.  extra_env entries are
+// "NAME=value".
+program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
+                          int timeout_seconds = 60,
+                          const std::vector<std::string> &extra_env = {});
+
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // row 0 at the top
+    bool ok() const { return width > 0; }
+    // Red, green, blue of pixel (x, y), y down from the top.
+    const uint8_t *at(int x, int y) const { return &rgb[3 * (x + width * y)]; }
+};
+// Reads a binary P6 picture as the program writes them.
+picture read_picture(const std::string &path);
+
+// Path of the built raytracer.
+std::string raytracer_path();

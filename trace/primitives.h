@@ -1,0 +1,37 @@
+// Per-kind geometry of the five primitive kinds.  rayobj stores these in
+// an object's function slots; everything else calls through the slots.
+// Each kind lives in its own file (sphere.cpp, plane.cpp, disc.cpp,
+// cube.cpp, triangle.cpp); the planar mappings in planar.cpp.
+#pragma once
+
+#include "trace/ray.h"
+
+int sphere_intersect(ray *r, scene_object *obj, float *t);
+void sphere_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+void sphere_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+
+int plane_intersect(ray *r, scene_object *obj, float *t);
+int disc_intersect(ray *r, scene_object *obj, float *t);
+void flat_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+
+int cube_intersect(ray *r, scene_object *obj, float *t);
+void cube_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+
+int triangle_intersect(ray *r, scene_object *obj, float *t);
+void triangle_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+void triangle_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+
+void planar_xz_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+void planar_xy_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+
+// The kinds rayobj knows, by name, with the slots each installs.
+struct object_kind {
+    const char *name;
+    intersect_slot intersect;
+    surface_normal_slot surface_normal;
+    texture_coords_slot texture_coords;
+    int has_bounds;           // spheres and cubes get bounds from center and radius
+    int uses_default_material;  // triangles take "default" unless given -material
+};
+// Null when the name is none of the five.
+const object_kind *find_object_kind(const char *name);
