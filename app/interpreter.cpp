@@ -40,6 +40,10 @@ Tcl_Interp *create_interpreter(int with_tk)
     Tcl_Init(created);
     if (with_tk) Tk_Init(created);
     register_commands(created);
+    // Script output and the program's own lines share standard output;
+    // flushing each line keeps them in the order they were made.
+    Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
+    if (out) Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
     return created;
 }
 
@@ -48,7 +52,10 @@ void start_script(int with_tk)
     interp = create_interpreter(with_tk);
     reset_texture_table();
     if (Tcl_EvalFile(interp, "defs.tcl") != TCL_OK) {
+        // A script that cannot even be opened leaves no errorInfo; its
+        // result still says why.
         const char *trace = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
+        if (!trace) trace = Tcl_GetStringResult(interp);
         if (trace) {
             std::fprintf(stderr, "*** TCL TRACE ***\n");
             std::fprintf(stderr, "%s\n", trace);

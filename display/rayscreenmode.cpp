@@ -1,3 +1,27 @@
-// PLACEHOLDER
+// rayscreenmode width height fullscreen: re-opens the display in another
+// mode.  The trace grid keeps its size and is stretched over the new
+// viewport.
+
+#include <cstdio>
+
+#include "app/option_scanner.h"
+#include "display/grid.h"
+#include "display/window.h"
 #include "scene/commands.h"
-int rayscreenmode_command(ClientData, Tcl_Interp *, int, const char **) { return TCL_ERROR; }
+
+int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
+{
+    if (argc != 4) {
+        return command_error(interp, "usage: rayscreenmode width height fullscreen");
+    }
+    int width = scan_atoi(argv[1]), height = scan_atoi(argv[2]), fullscreen = scan_atoi(argv[3]);
+    std::printf("%d %d %d SSSSSSSSSSSSSSSSSSSSSSSSSS\n", width, height, fullscreen);
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        return command_error(interp, "rayscreenmode: %d x %d is no window size", width, height);
+    }
+    close_display();
+    screen_width = width;
+    screen_height = height;
+    open_display(grid_width, grid_height, fullscreen != 0);
+    return TCL_OK;
+}

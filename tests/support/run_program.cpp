@@ -66,7 +66,13 @@ program_run run_raytracer(const std::string &dir, const std::vector<std::string>
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (const auto &e : extra_env) putenv(const_cast<char *>(e.c_str()));
+        for (const auto &e : extra_env) {
+            if (e[0] == '-') {
+                unsetenv(e.c_str() + 1);
+            } else {
+                putenv(const_cast<char *>(e.c_str()));
+            }
+        }
         // Keep the software GL on one core, as the benchmarks do.
         setenv("LP_NUM_THREADS", "0", 0);
         std::vector<char *> argv;

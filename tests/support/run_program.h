@@ -20,7 +20,7 @@ void write_file(const std::string &path, const std::string &text);
 
 // Runs the built raytracer in dir with these arguments, standard input
 // closed; kills it after timeout_seconds.  extra_env entries are
-// "NAME=value".
+// "NAME=value", or "-NAME" to remove NAME from the environment.
 program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_seconds = 60,
                           const std::vector<std::string> &extra_env = {});

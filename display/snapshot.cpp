@@ -1,0 +1,68 @@
+// Snapshots of the drawn frame as PNG or binary PPM files.
+
+#include <GL/gl.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "display/window.h"
+
+// Rows top first, 3 bytes per pixel.
+static int write_ppm(const char *path, const std::vector<unsigned char> &rgb, int w, int h)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (!f) return 0;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    size_t written = std::fwrite(rgb.data(), 1, rgb.size(), f);
+    return std::fclose(f) == 0 && written == rgb.size();
+}
+
+static int write_png(const char *path, const std::vector<unsigned char> &rgb, int w, int h)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (!f) return 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return 0;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; y++) {
+        png_write_row(png, const_cast<png_bytep>(&rgb[size_t(y) * w * 3]));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+int write_snapshot(const std::string &path, std::string *error)
+{
+    const char *dot = std::strrchr(path.c_str(), '.');
+    int png = dot && strcasecmp(dot, ".png") == 0;
+    int ppm = dot && strcasecmp(dot, ".ppm") == 0;
+    if (!png && !ppm) {
+        *error = "the snapshot file must end in .png or .ppm";
+        return 0;
+    }
+    int w = screen_width, h = screen_height;
+    std::vector<unsigned char> bottom_up(size_t(w) * h * 3), rgb(size_t(w) * h * 3);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // The default read buffer is the one being drawn: the back buffer of a
+    // double-buffered window, the only buffer of an offscreen one.
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+    for (int y = 0; y < h; y++) {
+        std::memcpy(&rgb[size_t(y) * w * 3], &bottom_up[size_t(h - 1 - y) * w * 3], size_t(w) * 3);
+    }
+    int ok = png ? write_png(path.c_str(), rgb, w, h) : write_ppm(path.c_str(), rgb, w, h);
+    if (!ok) *error = "cannot write " + path;
+    return ok;
+}

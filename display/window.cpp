@@ -1,0 +1,116 @@
+// Window, GL context, presentation and the window procedure.
+
+#include "display/window.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/window_system.h"
+
+int screen_width = 800, screen_height = 600;
+int display_headless = 0;
+int display_windowed = 0;
+
+// The open display: window, its context and what it was opened with.
+static struct {
+    platform_window *window;
+    void *context;
+    int grid_w, grid_h;
+    unsigned placeholder_texture;
+} window_state;
+
+const char window_class[] = "GLSample";
+
+// Close and Esc both end the program through the quit message, which
+// present takes from the queue in the next frame.
+static intptr_t window_proc(platform_window *, const message *m)
+{
+    switch (m->type) {
+    case message_close:
+        post_quit_message(0);
+        return 0;
+    case message_key_down:
+        if (m->param == key_escape) post_quit_message(0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// 2 to the ceiling of log2(x), in double precision as the texture sizes
+// have always been computed.
+static int power_of_two_above(int x)
+{
+    return static_cast<int>(std::pow(2.0, std::ceil(std::log(double(x)) / std::log(2.0))));
+}
+
+void open_display(int w, int h, int fullscreen)
+{
+    if (display_windowed) fullscreen = 0;
+    if (fullscreen && change_display_mode(screen_width, screen_height, 32) !=
+                          display_change_successful) {
+        std::abort();
+    }
+    register_window_class(window_class, window_proc);
+    window_state.window = create_window(window_class, fullscreen, 0, 0, screen_width,
+                                        screen_height);
+    if (!window_state.window) std::exit(1);
+    set_pixel_format(window_state.window, 24, 16);
+    window_state.context = create_gl_context(window_state.window);
+    if (!window_state.context || !make_current(window_state.window, window_state.context)) {
+        std::exit(1);
+    }
+
+    window_state.grid_w = w;
+    window_state.grid_h = h;
+    std::printf("\ntexture-width:%i", power_of_two_above(w));
+    std::printf("\ntexture-height:%i", power_of_two_above(h));
+
+    glGenTextures(1, &window_state.placeholder_texture);
+    std::printf("\ntextureid:%i", window_state.placeholder_texture);
+    glBindTexture(GL_TEXTURE_2D, window_state.placeholder_texture);
+
+    glViewport(0, 0, screen_width, screen_height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -1, 1);
+
+    glShadeModel(GL_FLAT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_DITHER);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    glColor3f(1, 1, 1);
+}
+
+void close_display()
+{
+    make_current(nullptr, nullptr);
+    delete_gl_context(window_state.context);
+    window_state.context = nullptr;
+    destroy_window(window_state.window);
+    window_state.window = nullptr;
+}
+
+void present()
+{
+    // A headless context is not paced by a display: finish the frame so
+    // the driver never queues frames ahead.
+    if (display_headless) glFinish();
+    swap_buffers(window_state.window);
+    message m;
+    if (peek_message(&m)) {
+        if (m.type == message_quit) std::exit(1);
+        dispatch_message(&m);
+    }
+}

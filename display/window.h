@@ -1,0 +1,26 @@
+// The program's one window and its GL context.
+#pragma once
+
+#include <string>
+
+extern int screen_width, screen_height;
+// The class name of the program's window.
+extern const char window_class[];
+
+// Options of the run that change how the display opens.
+extern int display_headless;  // offscreen context, no display needed
+extern int display_windowed;  // never change the display mode
+
+// Opens the window (full-screen: after switching the display mode; a
+// refused mode aborts) with a GL context for a w x h trace grid, and sets
+// the initial GL state.  Prints the texture sizes and the placeholder
+// texture's name.  Exits with code 1 when no window or context can be had.
+void open_display(int w, int h, int fullscreen);
+void close_display();
+// Shows the frame drawn since the last call and handles at most one
+// window message; a quit message ends the process with code 1.
+void present();
+
+// Writes the frame drawn since the last present, window-sized, as PNG or
+// binary PPM by the file's extension.  Returns 0 with the reason in *error.
+int write_snapshot(const std::string &path, std::string *error);

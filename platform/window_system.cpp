@@ -1,0 +1,232 @@
+// The window system stand-in over SDL2.
+
+#include "platform/window_system.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+struct platform_window {
+    SDL_Window *sdl;
+    window_procedure proc;
+    std::string class_name;
+};
+
+struct window_class {
+    std::string name;
+    window_procedure proc;
+};
+
+static int headless_mode = 0;
+static int video_ready = 0;
+static int pending_mode_width = 0, pending_mode_height = 0;
+static window_class classes[16];
+static int class_count = 0;
+static std::deque<message> posted;
+// The one window the program has at a time; SDL events name windows by id.
+static platform_window *windows[8];
+
+int window_system_headless() { return headless_mode; }
+
+int init_window_system(int headless, const char *class_name)
+{
+    headless_mode = headless;
+    if (headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "raytracer: no display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+                     "raytracer: run it under a desktop session or Xvfb, or add --headless "
+                     "(with --frames N --snapshot FILE to keep a picture).\n");
+        return 0;
+    }
+    // X11 and Wayland show this as the class of every window.
+    setenv("SDL_VIDEO_X11_WMCLASS", class_name, 1);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", class_name, 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "raytracer: cannot open the display: %s\n%s", SDL_GetError(),
+                     headless_mode ? "" : "raytracer: --headless renders without a display.\n");
+        return 0;
+    }
+    video_ready = 1;
+    return 1;
+}
+
+int change_display_mode(int width, int height, int bits_per_pixel)
+{
+    if (!video_ready || bits_per_pixel != 32) return display_change_failed;
+    if (headless_mode) {
+        // An offscreen surface takes any size.
+        pending_mode_width = width;
+        pending_mode_height = height;
+        return display_change_successful;
+    }
+    int modes = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < modes; i++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4) {
+            pending_mode_width = width;
+            pending_mode_height = height;
+            return display_change_successful;
+        }
+    }
+    std::fprintf(stderr, "raytracer: the display has no %d x %d mode at 32 bits per pixel\n",
+                 width, height);
+    return display_change_failed;
+}
+
+int register_window_class(const char *class_name, window_procedure proc)
+{
+    if (!video_ready) return 0;
+    for (int i = 0; i < class_count; i++) {
+        if (classes[i].name == class_name) return 0;
+    }
+    if (class_count == 16) return 0;
+    classes[class_count].name = class_name;
+    classes[class_count].proc = proc;
+    class_count++;
+    return 1;
+}
+
+static platform_window *window_of(Uint32 id)
+{
+    for (platform_window *w : windows) {
+        if (w && SDL_GetWindowID(w->sdl) == id) return w;
+    }
+    return nullptr;
+}
+
+platform_window *create_window(const char *class_name, int fullscreen, int x, int y, int width,
+                               int height)
+{
+    window_procedure proc = nullptr;
+    for (int i = 0; i < class_count; i++) {
+        if (classes[i].name == class_name) proc = classes[i].proc;
+    }
+    if (!proc || !video_ready) return nullptr;
+    int slot = 0;
+    while (slot < 8 && windows[slot]) slot++;
+    if (slot == 8) return nullptr;
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (fullscreen && !headless_mode) flags |= SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS;
+    SDL_Window *sdl = SDL_CreateWindow("", x, y, width, height, flags);
+    if (!sdl) {
+        std::fprintf(stderr, "raytracer: cannot create a window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    if (fullscreen && !headless_mode && pending_mode_width) {
+        SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB888, pending_mode_width, pending_mode_height,
+                                0, nullptr};
+        SDL_SetWindowDisplayMode(sdl, &mode);
+    }
+    platform_window *window = new platform_window{sdl, proc, class_name};
+    windows[slot] = window;
+    message m = {window, message_create, 0};
+    proc(window, &m);
+    return window;
+}
+
+void destroy_window(platform_window *window)
+{
+    if (!window) return;
+    message m = {window, message_destroy, 0};
+    window->proc(window, &m);
+    for (platform_window *&w : windows) {
+        if (w == window) w = nullptr;
+    }
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+const char *window_class_name(platform_window *window) { return window->class_name.c_str(); }
+
+int set_pixel_format(platform_window *, int colour_bits, int depth_bits)
+{
+    int channel = colour_bits / 3;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth_bits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    return 1;
+}
+
+void *create_gl_context(platform_window *window)
+{
+    SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+    if (!context) std::fprintf(stderr, "raytracer: cannot create a GL context: %s\n", SDL_GetError());
+    return context;
+}
+
+int make_current(platform_window *window, void *context)
+{
+    return SDL_GL_MakeCurrent(window ? window->sdl : nullptr, context) == 0;
+}
+
+void delete_gl_context(void *context)
+{
+    if (context) SDL_GL_DeleteContext(context);
+}
+
+void swap_buffers(platform_window *window) { SDL_GL_SwapWindow(window->sdl); }
+
+// Turns one SDL event into a message; message_none for events of no window.
+static message translate_event(const SDL_Event &e)
+{
+    message m = {nullptr, message_none, 0};
+    switch (e.type) {
+    case SDL_QUIT:
+        // The last window was closed: tell the first window.
+        for (platform_window *w : windows) {
+            if (w) {
+                m = {w, message_close, 0};
+                break;
+            }
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        m.window = window_of(e.window.windowID);
+        m.type = e.window.event == SDL_WINDOWEVENT_CLOSE ? message_close : message_other;
+        break;
+    case SDL_KEYDOWN:
+        m.window = window_of(e.key.windowID);
+        m.type = message_key_down;
+        m.param = e.key.keysym.sym == SDLK_ESCAPE ? key_escape : e.key.keysym.sym;
+        break;
+    default:
+        m.type = message_other;
+        break;
+    }
+    return m;
+}
+
+int peek_message(message *m)
+{
+    if (!posted.empty()) {
+        *m = posted.front();
+        posted.pop_front();
+        return 1;
+    }
+    if (!video_ready) return 0;
+    SDL_Event e;
+    if (!SDL_PollEvent(&e)) return 0;
+    *m = translate_event(e);
+    return 1;
+}
+
+intptr_t dispatch_message(const message *m)
+{
+    if (m->window && m->window->proc) return m->window->proc(m->window, m);
+    return 0;
+}
+
+void post_quit_message(int code) { posted.push_back(message{nullptr, message_quit, code}); }

@@ -1,0 +1,72 @@
+// Our stand-in for the desktop window system the program was designed
+// around: display-mode changes, window classes with a window procedure,
+// windows, pixel formats, GL rendering contexts and a per-thread message
+// queue.  Built on SDL2; under --headless it uses SDL's offscreen driver
+// (EGL, no display needed) with the same calls.
+#pragma once
+
+#include <cstdint>
+
+struct platform_window;
+
+// Messages a window procedure sees.
+enum message_type {
+    message_none = 0,
+    message_create,
+    message_destroy,
+    message_close,     // the user asked to close the window
+    message_key_down,  // param: the key, see key_escape
+    message_quit,      // param: the exit code given to post_quit_message
+    message_other,     // anything else the window system reports
+};
+constexpr intptr_t key_escape = 27;
+
+struct message {
+    platform_window *window;
+    message_type type;
+    intptr_t param;
+};
+
+typedef intptr_t (*window_procedure)(platform_window *window, const message *m);
+
+// Starts the window system: headless uses the offscreen driver.  Windows
+// show class_name as their class.  Returns 0 and prints why on standard
+// error when no display can be had.
+int init_window_system(int headless, const char *class_name);
+int window_system_headless();
+
+// Full-screen mode change to width x height at 32 bits per pixel.  Returns
+// display_change_successful or display_change_failed; the mode is applied
+// to the next full-screen window.
+constexpr int display_change_successful = 0;
+constexpr int display_change_failed = -1;
+int change_display_mode(int width, int height, int bits_per_pixel);
+
+// Registers a class name with its procedure.  A second registration of the
+// same name fails without harm (returns 0).
+int register_window_class(const char *class_name, window_procedure proc);
+
+// A visible window of a registered class at (x, y), width x height;
+// fullscreen (popup) windows take the mode set by change_display_mode.
+// Null on failure.
+platform_window *create_window(const char *class_name, int fullscreen, int x, int y, int width,
+                               int height);
+void destroy_window(platform_window *window);
+// The class name the window was made with.
+const char *window_class_name(platform_window *window);
+
+// Pixel format: double-buffered RGBA with these colour and depth bits.
+// Must be set before the context is made.
+int set_pixel_format(platform_window *window, int colour_bits, int depth_bits);
+// GL compatibility context for the window; null on failure.
+void *create_gl_context(platform_window *window);
+int make_current(platform_window *window, void *context);
+void delete_gl_context(void *context);
+void swap_buffers(platform_window *window);
+
+// Takes one message, if any, off the thread's queue (our own posted
+// messages first, then the window system's).  Returns 0 when none.
+int peek_message(message *m);
+// Hands a message to its window's procedure.
+intptr_t dispatch_message(const message *m);
+void post_quit_message(int code);
