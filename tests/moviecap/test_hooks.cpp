@@ -1,0 +1,71 @@
+// Hooks of the test build of moviecap (libmoviecap_testing.so); the
+// shipped library does not contain this file. They let a test host watch
+// the capture thread and break the parts that cannot fail on their own.
+
+#include <cstddef>
+#include <cstring>
+
+#include "capture_state.h"
+#include "capture_surface.h"
+#include "control_interfaces.h"
+
+#define TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+static control *create_inert_control(host_window *)
+{
+	return new control{};
+}
+
+static void *query_nothing(control *, const char *)
+{
+	return nullptr;
+}
+
+static void ignore_message(control *, const message *)
+{
+}
+
+static void release_inert_control(control *ctl)
+{
+	delete ctl;
+}
+
+// A control registered under the movie control's identifier that hands
+// out no interface at all.
+static const control_class inert_control_class = {
+	movie_control_clsid, create_inert_control, query_nothing, ignore_message, release_inert_control,
+};
+
+static void *allocate_nothing(size_t)
+{
+	return nullptr;
+}
+
+// Reports the capture thread's dispatched messages, completed draws and
+// result (-1 while it runs).
+TEST_EXPORT void moviecap_test_progress(long *messages, long *draws, int *result)
+{
+	*messages = dispatched_messages.load(std::memory_order_relaxed);
+	*draws = draw_count.load(std::memory_order_acquire);
+	*result = capture_result.load(std::memory_order_acquire);
+}
+
+/*
+ * moviecap_test_break --
+ *	Before wmain: makes one part fail. "control" unregisters the movie
+ *	control, "interfaces" replaces it with a control without interfaces,
+ *	"surface" makes the surface allocation fail.
+ *	Returns 0, or -1 for an unknown part.
+ */
+TEST_EXPORT int moviecap_test_break(const char *part)
+{
+	if (std::strcmp(part, "control") == 0)
+		return unregister_control_class(movie_control_clsid) ? 0 : -1;
+	if (std::strcmp(part, "interfaces") == 0)
+		return register_control_class(&inert_control_class) ? 0 : -1;
+	if (std::strcmp(part, "surface") == 0) {
+		surface_allocator = allocate_nothing;
+		return 0;
+	}
+	return -1;
+}
