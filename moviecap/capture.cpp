@@ -41,6 +41,9 @@ static bool movie_path_refused;   // the path was missing or too long: nothing i
 static std::atomic<bool> capture_started;          // a wmain call has claimed the thread
 static std::atomic<uint8_t *> capture_pixels;      // null until the surface exists (release/acquire)
 static std::atomic<bool> capture_surface_failed;   // no surface will come: wmain stops waiting
+// The capture thread's queue, through which a quit message reaches it; it
+// is never freed, so a message posted after the thread has ended is harmless.
+std::atomic<message_queue *> capture_queue;
 // Owned by the capture thread; the surface memory is never freed:
 static capture_surface capture_target;
 static surface_rect capture_rect;
@@ -121,6 +124,7 @@ static void *capture_thread(void *)
 {
 	int result = 1;
 	message_queue *queue = create_message_queue();
+	capture_queue.store(queue, std::memory_order_release);
 	host_window *host = create_host_window(queue, capture_width, capture_height);
 
 	if (!create_capture_surface(&capture_target, capture_width, capture_height)) {
@@ -145,7 +149,6 @@ static void *capture_thread(void *)
 	}
 
 	destroy_host_window(host);
-	destroy_message_queue(queue);
 	capture_result.store(result, std::memory_order_release);
 	return nullptr;
 }

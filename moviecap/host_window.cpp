@@ -36,11 +36,6 @@ message_queue *create_message_queue()
 	return new message_queue{};
 }
 
-void destroy_message_queue(message_queue *queue)
-{
-	delete queue;
-}
-
 /*
  * create_host_window --
  *	Makes a hidden window on queue with a client area of the given size.

@@ -34,7 +34,6 @@ struct host_window {
 };
 
 message_queue *create_message_queue();
-void destroy_message_queue(message_queue *queue);
 
 host_window *create_host_window(message_queue *queue, int client_width, int client_height);
 void destroy_host_window(host_window *window);

@@ -40,10 +40,12 @@ static const int colour_tolerance = 12;
 typedef void *(*wmain_function)(const char *path);
 typedef void (*progress_function)(long *messages, long *draws, int *result);
 typedef int (*break_function)(const char *part);
+typedef int (*quit_function)(int result);
 
 static wmain_function movie_wmain;
 static progress_function movie_progress; /* null in the shipped library */
 static break_function movie_break;
+static quit_function movie_quit;
 
 static int check_failures;
 static FILE *captured_stderr; /* the library's messages, read back by checks */
@@ -62,6 +64,7 @@ static const char usage_text[] =
 	"  fifo MOVIE           zero picture at once, drawn once the movie arrives\n"
 	"  fail MOVIE TEXT      zero picture, thread ends with 1, message has TEXT\n"
 	"  no-picture MOVIE TEXT  wmain returns null, message has TEXT\n"
+	"  quit MOVIE           a quit message ends playback; the picture stays\n"
 	"  again MOVIE OTHER    a second wmain returns the same picture\n"
 	"  shipped MOVIE        library exports no test hooks and draws the movie\n";
 
@@ -455,6 +458,29 @@ static void check_no_picture(const char *movie, const char *text)
 		fail("no message containing \"%s\"", text, 0);
 }
 
+/*
+ * A quit message ends a playing thread with the message's result. The
+ * control is gone then: the picture stays readable and stops changing.
+ */
+static void check_quit(const char *movie)
+{
+	static unsigned char last[picture_bytes];
+	unsigned char *picture = call_wmain(movie);
+	if (picture == NULL || !wait_for_draws(1))
+		return;
+	movie_quit(7);
+	int result = wait_for_result();
+	if (result != 7)
+		fail("%s: capture thread ended with %ld, not the quit result 7", movie, result);
+	memcpy(last, picture, picture_bytes);
+	long draws = progress_draws();
+	sleep_ms(500); /* five frames of the movie */
+	if (memcmp(last, picture, picture_bytes) != 0 || progress_draws() != draws)
+		fail("%s: picture changed after the thread ended", movie, 0);
+	if (all_zero(picture))
+		fail("%s: nothing was drawn", movie, 0);
+}
+
 static void check_again(const char *movie, const char *other)
 {
 	unsigned char *first = call_wmain(movie);
@@ -472,7 +498,8 @@ static void check_again(const char *movie, const char *other)
 
 static void check_shipped(void *library, const char *movie)
 {
-	if (dlsym(library, "moviecap_test_progress") != NULL || dlsym(library, "moviecap_test_break") != NULL)
+	if (dlsym(library, "moviecap_test_progress") != NULL || dlsym(library, "moviecap_test_break") != NULL
+	    || dlsym(library, "moviecap_test_quit") != NULL)
 		fail("the shipped library exports test hooks%s", "", 0);
 	unsigned char *picture = call_wmain(movie);
 	if (picture == NULL)
@@ -518,12 +545,13 @@ int main(int argc, char **argv)
 	movie_wmain = (wmain_function)dlsym(library, "wmain");
 	movie_progress = (progress_function)dlsym(library, "moviecap_test_progress");
 	movie_break = (break_function)dlsym(library, "moviecap_test_break");
+	movie_quit = (quit_function)dlsym(library, "moviecap_test_quit");
 	if (movie_wmain == NULL) {
 		fprintf(stderr, "moviecap_host: %s has no wmain\n", library_path);
 		return 2;
 	}
 	int shipped = strcmp(check, "shipped") == 0;
-	if (!shipped && (movie_progress == NULL || movie_break == NULL)) {
+	if (!shipped && (movie_progress == NULL || movie_break == NULL || movie_quit == NULL)) {
 		fprintf(stderr, "moviecap_host: check %s needs the test build of the library\n", check);
 		return 2;
 	}
@@ -551,6 +579,8 @@ int main(int argc, char **argv)
 		check_fail(movie, extra);
 	else if (strcmp(check, "no-picture") == 0 && extra != NULL)
 		check_no_picture(movie, extra);
+	else if (strcmp(check, "quit") == 0)
+		check_quit(movie);
 	else if (strcmp(check, "again") == 0 && extra != NULL)
 		check_again(movie, extra);
 	else if (shipped)

@@ -50,6 +50,17 @@ TEST_EXPORT void moviecap_test_progress(long *messages, long *draws, int *result
 	*result = capture_result.load(std::memory_order_acquire);
 }
 
+// Posts a quit message with result to the capture thread. Returns 0, or
+// -1 when the thread has not made its queue yet.
+TEST_EXPORT int moviecap_test_quit(int result)
+{
+	message_queue *queue = capture_queue.load(std::memory_order_acquire);
+	if (queue == nullptr)
+		return -1;
+	post_quit_message(queue, result);
+	return 0;
+}
+
 /*
  * moviecap_test_break --
  *	Before wmain: makes one part fail. "control" unregisters the movie
