@@ -1,12 +1,91 @@
-// PLACEHOLDER until the camera is written.
+// The camera record, the view axes derived from it and the fog settings.
+
 #include "scene/camera.h"
+
+#include <cmath>
 
 static camera the_camera;
 camera *current_camera = &the_camera;
-vec3 view_right, view_up;
-float half_width, view_half_height;
-vec3 camera_from, camera_lookat, fog_color;
-float fog_start, fog_scale = 0.01f;
 
-void reset_camera() {}
-int look_at(camera *, const vec3 *) { return 0; }
+vec3 view_right;
+vec3 view_up;
+float half_width;
+float view_half_height;
+
+vec3 camera_from;
+vec3 camera_lookat;
+vec3 fog_color;
+float fog_start;
+float fog_scale = 0.01f;
+
+// Width over height of the view.
+static const float view_aspect = 1.4f;
+
+// tan of half the 45 degree vertical field of view, times the length of
+// the (unit) view direction, with every step rounded to a float:
+// 0.41421357.
+static float start_half_height()
+{
+    float angle = static_cast<float>(3.141592653589793 * 45 / 180);
+    float half_angle = static_cast<float>(angle / 2.0);
+    float tangent = static_cast<float>(std::tan(static_cast<double>(half_angle)));
+    float direction_length = 1;
+    return tangent * direction_length;
+}
+
+void reset_camera()
+{
+    the_camera.dir = vec3{0, 0, 1};
+    the_camera.from = vec3{0, -3, 0};
+    the_camera.up = vec3{0, 1, 0};
+    the_camera.half_height = start_half_height();
+    the_camera.aspect = view_aspect;
+    current_camera = &the_camera;
+
+    view_right = vec3{0, 0, 0};
+    view_up = vec3{0, 0, 0};
+    half_width = 0;
+    view_half_height = 0;
+
+    camera_from = vec3{0, 0, 0};
+    camera_lookat = vec3{0, 0, 0};
+    fog_color = vec3{0, 0, 0};
+    fog_start = 0;
+    fog_scale = 0.01f;
+}
+
+// v scaled by the reciprocal of its length, in floats.  Returns 0 and
+// leaves *unit alone when v has no direction (zero, or not finite).
+static int unit_vector(vec3 v, vec3 *unit)
+{
+    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 0) || !std::isfinite(length)) return 0;
+    float inv = 1 / length;
+    *unit = vec3{v.x * inv, v.y * inv, v.z * inv};
+    return 1;
+}
+
+// right = up x dir and up' = dir x right, both normalised, so right points
+// to the viewer's right when up is up.  Nothing changes on failure.
+int look_at(camera *cam, const vec3 *target)
+{
+    vec3 dir, right, up, true_up;
+    vec3 toward = vec3{target->x - cam->from.x, target->y - cam->from.y, target->z - cam->from.z};
+    if (!unit_vector(toward, &dir)) return 0;
+    const vec3 &u = cam->up;
+    vec3 cross =
+        vec3{u.y * dir.z - u.z * dir.y, u.z * dir.x - u.x * dir.z, u.x * dir.y - u.y * dir.x};
+    if (!unit_vector(cross, &right)) return 0;
+    vec3 r = right;
+    cross = vec3{dir.y * r.z - dir.z * r.y, dir.z * r.x - dir.x * r.z, dir.x * r.y - dir.y * r.x};
+    if (!unit_vector(cross, &true_up)) return 0;
+    if (!unit_vector(cam->up, &up)) return 0;
+
+    cam->dir = dir;
+    cam->up = up;
+    view_right = right;
+    view_up = true_up;
+    half_width = cam->aspect * cam->half_height;
+    view_half_height = cam->half_height;
+    return 1;
+}

@@ -1,7 +1,80 @@
-// PLACEHOLDER until the command is written.
+// The raycam command: eye, target and fog.
+//
+//   raycam [-from x y z] [-lookat x y z] [-fog_color r g b]
+//          [-fog_start t] [-fog_depth n]
+//
+// Eye and target are kept between calls, and every call re-aims the
+// camera at them, so a call that only changes the fog keeps the view.
+
+#include <cstdio>
+
+#include "app/option_scanner.h"
+#include "scene/camera.h"
 #include "scene/commands.h"
 
-int raycam_command(ClientData, Tcl_Interp *interp, int, const char **)
+static const char raycam_usage[] =
+    "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n";
+
+enum {
+    option_fog_start,
+    option_fog_depth,
+    option_from,
+    option_fog_color,
+    option_lookat,
+};
+
+// Compared in this order.  -fog_depth is stored as its reciprocal, the
+// fog weight per unit of distance.
+static const scan_option raycam_options[] = {
+    {"-fog_start", scan_floats, 1},
+    {"-fog_depth", scan_reciprocal, 0},
+    {"-from", scan_floats, 3},
+    {"-fog_color", scan_floats, 3},
+    {"-lookat", scan_floats, 3},
+};
+static const int raycam_option_count = sizeof raycam_options / sizeof raycam_options[0];
+
+static scan_result raycam_option(void *, Tcl_Interp *, int option, scan_target *target)
 {
-    return usage_error(interp, "raycam: not available yet");
+    switch (option) {
+    case option_fog_start: target->floats = &fog_start; break;
+    case option_fog_depth: target->floats = &fog_scale; break;
+    case option_from: target->floats = &camera_from.x; break;
+    case option_fog_color: target->floats = &fog_color.x; break;
+    case option_lookat: target->floats = &camera_lookat.x; break;
+    }
+    return scan_continue;
+}
+
+// The eye moves to the stored point and looks at the stored target.  When
+// the two coincide, or the view runs along the up reference (or a point is
+// not a number), the camera stays as it was and a warning says why; the
+// call still succeeds, since the fog it set is valid.
+int raycam_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
+{
+    if (argc == 1) return usage_error(interp, raycam_usage);
+
+    const scan_handlers handlers = {raycam_option, nullptr};
+    option_scanner(interp, argc, argv, raycam_options, raycam_option_count, &handlers, nullptr);
+
+    const vec3 previous_from = current_camera->from;
+    current_camera->from = camera_from;
+    if (look_at(current_camera, &camera_lookat)) return TCL_OK;
+
+    current_camera->from = previous_from;
+    const vec3 &from = camera_from;
+    const vec3 &at = camera_lookat;
+    if (at.x == from.x && at.y == from.y && at.z == from.z) {
+        std::fprintf(stderr,
+                     "raycam: eye and target are the same point (%g, %g, %g); "
+                     "the camera keeps its previous position and direction\n",
+                     at.x, at.y, at.z);
+    } else {
+        std::fprintf(stderr,
+                     "raycam: the view from (%g, %g, %g) to (%g, %g, %g) runs along the up "
+                     "axis or is not a number; the camera keeps its previous position and "
+                     "direction\n",
+                     from.x, from.y, from.z, at.x, at.y, at.z);
+    }
+    return TCL_OK;
 }

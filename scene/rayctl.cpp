@@ -1,7 +1,73 @@
-// PLACEHOLDER until the command is written.
-#include "scene/commands.h"
+// The rayctl command: run-time controls.
+//
+//   rayctl [-trace_quality n] [-lensflares n] [-force_fps n] [-command script]
+//
+// -command keeps the script text whole, of any length; an empty word
+// clears it.  A refused call changes no setting.
 
-int rayctl_command(ClientData, Tcl_Interp *interp, int, const char **)
+#include <string>
+
+#include "app/option_scanner.h"
+#include "recon/sample.h"
+#include "scene/commands.h"
+#include "scene/settings.h"
+
+static const char rayctl_usage[] = "Usage: rayctl -trace_quality n -lensflares n -force_fps";
+
+enum {
+    option_trace_quality,
+    option_lensflares,
+    option_force_fps,
+    option_command,
+};
+
+// Compared in this order.
+static const scan_option rayctl_options[] = {
+    {"-trace_quality", scan_ints, 1},
+    {"-lensflares", scan_ints, 1},
+    {"-force_fps", scan_ints, 1},
+    {"-command", scan_text, 0},
+};
+static const int rayctl_option_count = sizeof rayctl_options / sizeof rayctl_options[0];
+
+// The settings as the call leaves them, written back only if valid.
+struct rayctl_call {
+    int trace_quality;
+    int lensflares;
+    int force_fps;
+    std::string frame_command;
+};
+
+static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
 {
-    return usage_error(interp, "rayctl: not available yet");
+    rayctl_call *call = static_cast<rayctl_call *>(ctx);
+    switch (option) {
+    case option_trace_quality: target->ints = &call->trace_quality; break;
+    case option_lensflares: target->ints = &call->lensflares; break;
+    case option_force_fps: target->ints = &call->force_fps; break;
+    case option_command: target->text = &call->frame_command; break;
+    }
+    return scan_continue;
+}
+
+// A block edge below 1 would never advance across the screen; above the
+// largest edge the corner cache has no room for the walk.  force_fps of 0
+// or less is allowed and means no target frame rate.
+int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
+{
+    if (argc == 1) return usage_error(interp, rayctl_usage);
+
+    rayctl_call call = {trace_quality, lensflares, force_fps, frame_command};
+    const scan_handlers handlers = {rayctl_option, nullptr};
+    option_scanner(interp, argc, argv, rayctl_options, rayctl_option_count, &handlers, &call);
+
+    if (call.trace_quality < 1 || call.trace_quality > max_trace_quality) {
+        return command_error(interp, "rayctl: -trace_quality %d is outside 1..%d",
+                             call.trace_quality, max_trace_quality);
+    }
+    trace_quality = call.trace_quality;
+    lensflares = call.lensflares;
+    force_fps = call.force_fps;
+    frame_command.swap(call.frame_command);
+    return TCL_OK;
 }

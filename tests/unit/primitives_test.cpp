@@ -1,0 +1,368 @@
+// The per-kind intersection, normal and texture-coordinate functions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "trace/primitives.h"
+
+namespace {
+
+scene_object sphere(vec3 center, float radius)
+{
+    scene_object obj = {};
+    obj.center = center;
+    obj.radius = radius;
+    obj.inverse_radius = 1 / radius;
+    return obj;
+}
+
+scene_object plane(vec3 normal, float mov)
+{
+    scene_object obj = {};
+    obj.normal = normal;
+    obj.mov = mov;
+    return obj;
+}
+
+scene_object triangle(vec3 v0, vec3 v1, vec3 v2)
+{
+    scene_object obj = {};
+    obj.v0 = v0;
+    obj.v1 = v1;
+    obj.v2 = v2;
+    obj.edge1 = vec3{v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
+    obj.edge2 = vec3{v2.x - v0.x, v2.y - v0.y, v2.z - v0.z};
+    return obj;
+}
+
+struct ray_case {
+    const char *what;
+    vec3 origin;
+    vec3 direction;
+    int hit;
+    float t;
+};
+
+// Runs every case through intersect; t is checked on hits only.
+void expect_cases(scene_object obj, const ray_case *cases, int count)
+{
+    for (int i = 0; i < count; i++) {
+        const ray_case &c = cases[i];
+        vec3 origin = c.origin, direction = c.direction;
+        ray r = {&origin, &direction, 0, 0};
+        float t = -123;
+        int hit = obj.intersect(&r, &obj, &t);
+        EXPECT_EQ(hit != 0, c.hit != 0) << c.what;
+        if (c.hit && hit) {
+            EXPECT_FLOAT_EQ(t, c.t) << c.what;
+        }
+    }
+}
+
+void expect_vec(vec3 got, vec3 want, const char *what)
+{
+    EXPECT_FLOAT_EQ(got.x, want.x) << what;
+    EXPECT_FLOAT_EQ(got.y, want.y) << what;
+    EXPECT_FLOAT_EQ(got.z, want.z) << what;
+}
+
+}  // namespace
+
+TEST(sphere, hits_misses_and_grazes)
+{
+    scene_object obj = sphere(vec3{0, 0, 5}, 1);
+    obj.intersect = sphere_intersect;
+    const ray_case cases[] = {
+        {"from outside, near root", {0, 0, 0}, {0, 0, 1}, 1, 4},
+        {"from the centre, far root", {0, 0, 5}, {0, 0, 1}, 1, 1},
+        {"sphere wholly behind", {0, 0, 10}, {0, 0, 1}, 0, 0},
+        {"pointing away", {0, 0, 0}, {0, 0, -1}, 0, 0},
+        {"grazing: one root", {1, 0, 0}, {0, 0, 1}, 1, 5},
+        {"just past the rim", {1.001f, 0, 0}, {0, 0, 1}, 0, 0},
+        {"direction not unit", {0, 0, 0}, {0, 0, 2}, 1, 2},
+        {"origin on the surface, leaving", {0, 0, 6}, {0, 0, 1}, 1, 0},
+    };
+    expect_cases(obj, cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(sphere, radius_zero_is_never_hit)
+{
+    // Through the centre the discriminant is exactly 0; a hit there would
+    // have a normal of 0 * infinity.
+    scene_object obj = sphere(vec3{0, 0, 5}, 0);
+    obj.intersect = sphere_intersect;
+    const ray_case cases[] = {
+        {"through the centre", {0, 0, 0}, {0, 0, 1}, 0, 0},
+        {"from the centre", {0, 0, 5}, {0, 0, 1}, 0, 0},
+    };
+    expect_cases(obj, cases, 2);
+}
+
+TEST(sphere, normal_is_scaled_by_inverse_radius)
+{
+    scene_object obj = sphere(vec3{1, 2, 3}, 2);
+    vec3 point = {1, 2, 1}, normal;
+    sphere_normal(&obj, &point, &normal);
+    expect_vec(normal, vec3{0, 0, -1}, "on the surface");
+    point = vec3{1, 6, 3};  // not on the sphere: length 2
+    sphere_normal(&obj, &point, &normal);
+    expect_vec(normal, vec3{0, 2, 0}, "off the surface");
+}
+
+TEST(sphere, texture_coords_fold_both_angles)
+{
+    const int index = 7;
+    object_pool[index] = sphere(vec3{1, 2, 3}, 2);
+    struct {
+        vec3 offset;
+        float u, v;
+    } cases[] = {
+        {{0, 0, 2}, 0, 0},       {{0, 0, -2}, 256, 256}, {{2, 0, 0}, 128, 0},
+        {{-2, 0, 0}, 128, 0},    {{0, 2, 0}, 0, 128},    {{0, -2, 0}, 0, 128},
+    };
+    for (const auto &c : cases) {
+        vec3 point = {1 + c.offset.x, 2 + c.offset.y, 3 + c.offset.z};
+        float u = -1, v = -1;
+        sphere_coords(nullptr, &point, index, &u, &v);
+        EXPECT_NEAR(u, c.u, 1e-4) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+        EXPECT_NEAR(v, c.v, 1e-4) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    }
+}
+
+TEST(plane, hits_from_both_sides_beyond_the_near_limit)
+{
+    scene_object obj = plane(vec3{0, 2, 0}, 4);  // y = 2, normal not unit
+    obj.intersect = plane_intersect;
+    const ray_case cases[] = {
+        {"from below", {0, 0, 0}, {0, 1, 0}, 1, 2},
+        {"from above", {3, 5, 1}, {0, -1, 0}, 1, 3},
+        {"slanted", {0, 0, 0}, {1, 1, 0}, 1, 2},
+        {"parallel", {0, 0, 0}, {1, 0, 0}, 0, 0},
+        {"behind", {0, 0, 0}, {0, -1, 0}, 0, 0},
+        {"too near: t = 0.00005", {0, 1.999975f, 0}, {0, 0.5f, 0}, 0, 0},
+    };
+    expect_cases(obj, cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(plane, near_limit_is_the_double_0_0001)
+{
+    // The float nearest 0.0001 lies just below the double 0.0001.
+    scene_object obj = plane(vec3{0, 0, 1}, 0.0001f);
+    obj.intersect = plane_intersect;
+    float above = std::nextafter(0.0001f, 1.0f);
+    scene_object farther = plane(vec3{0, 0, 1}, above);
+    farther.intersect = plane_intersect;
+    const ray_case miss[] = {{"t = 0.0001f", {0, 0, 0}, {0, 0, 1}, 0, 0}};
+    const ray_case hit[] = {{"t one float above", {0, 0, 0}, {0, 0, 1}, 1, above}};
+    expect_cases(obj, miss, 1);
+    expect_cases(farther, hit, 1);
+}
+
+TEST(plane, zero_normal_is_never_hit)
+{
+    scene_object obj = plane(vec3{0, 0, 0}, 0);
+    obj.intersect = plane_intersect;
+    const ray_case cases[] = {
+        {"along z", {0, 0, -5}, {0, 0, 1}, 0, 0},
+        {"slanted", {1, 2, 3}, {0.6f, 0.8f, 0}, 0, 0},
+    };
+    expect_cases(obj, cases, 2);
+}
+
+TEST(plane, flat_normal_is_as_given)
+{
+    scene_object obj = plane(vec3{0, 3, 4}, 1);
+    vec3 point = {9, 9, 9}, normal;
+    flat_normal(&obj, &point, &normal);
+    expect_vec(normal, vec3{0, 3, 4}, "not normalised");
+}
+
+TEST(disc, ring_about_the_world_y_axis)
+{
+    scene_object obj = plane(vec3{0, 1, 0}, 3);
+    obj.intersect = disc_intersect;
+    obj.center = vec3{100, 3, 100};  // plays no part
+    obj.radius = 50;
+    const ray_case cases[] = {
+        {"through (15, m, 0)", {15, 10, 0}, {0, -1, 0}, 1, 7},
+        {"through (0, m, -15)", {0, 10, -15}, {0, -1, 0}, 1, 7},
+        {"through (5, m, 0): the hole", {5, 10, 0}, {0, -1, 0}, 0, 0},
+        {"through (25, m, 0): outside", {25, 10, 0}, {0, -1, 0}, 0, 0},
+        {"inner rim excluded", {10, 10, 0}, {0, -1, 0}, 0, 0},
+        {"outer rim excluded", {0, 10, 20}, {0, -1, 0}, 0, 0},
+        {"plane missed first", {15, 10, 0}, {0, 1, 0}, 0, 0},
+    };
+    expect_cases(obj, cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(cube, entry_faces_edges_and_ties)
+{
+    scene_object obj = sphere(vec3{0, 0, 0}, 1);
+    obj.intersect = cube_intersect;
+    struct {
+        ray_case c;
+        vec3 face;
+    } cases[] = {
+        {{"from -x", {-5, 0.5f, 0}, {1, 0, 0}, 1, 4}, {-1, 0, 0}},
+        {{"from +x", {5, 0.5f, 0}, {-1, 0, 0}, 1, 4}, {1, 0, 0}},
+        {{"from +y", {0.2f, 5, 0.3f}, {0, -1, 0}, 1, 4}, {0, 1, 0}},
+        {{"from -z", {0, 0, -5}, {0, 0, 2}, 1, 2}, {0, 0, -1}},
+        {{"from -y inside the x and z slabs", {0, -3, 0}, {0, 1, 0}, 1, 2}, {0, -1, 0}},
+        {{"along the top edge y = hi", {-5, 1, 0}, {1, 0, 0}, 1, 4}, {-1, 0, 0}},
+        {{"along the edge y = lo, z = hi", {-5, -1, 1}, {1, 0, 0}, 1, 4}, {-1, 0, 0}},
+        {{"tie between x and y goes to x", {-5, -5, 0}, {1, 1, 0}, 1, 4}, {-1, 0, 0}},
+        {{"y wins when strictly farther", {-5, -6, 0}, {1, 1, 0}, 1, 5}, {0, -1, 0}},
+    };
+    for (const auto &k : cases) {
+        vec3 origin = k.c.origin, direction = k.c.direction;
+        ray r = {&origin, &direction, 0, 0};
+        float t = -1;
+        obj.face_normal = vec3{9, 9, 9};
+        ASSERT_TRUE(cube_intersect(&r, &obj, &t)) << k.c.what;
+        EXPECT_FLOAT_EQ(t, k.c.t) << k.c.what;
+        vec3 normal, anywhere = {7, 7, 7};
+        cube_normal(&obj, &anywhere, &normal);
+        expect_vec(normal, k.face, k.c.what);
+    }
+}
+
+TEST(cube, misses_leave_face_normal)
+{
+    scene_object obj = sphere(vec3{0, 0, 0}, 1);
+    const ray_case cases[] = {
+        {"origin inside", {0, 0, 0}, {1, 0, 0}, 0, 0},
+        {"origin inside, on no face", {0.5f, -0.5f, 0.9f}, {0, 0, 1}, 0, 0},
+        {"just past the edge", {-5, 1.0001f, 0}, {1, 0, 0}, 0, 0},
+        {"pointing away", {-5, 0, 0}, {-1, 0, 0}, 0, 0},
+        {"outside on x, moving along y", {-5, 0, 0}, {0, 1, 0}, 0, 0},
+        {"passes beside in z", {-5, 0, 3}, {1, 0, 0}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        vec3 origin = c.origin, direction = c.direction;
+        ray r = {&origin, &direction, 0, 0};
+        float t;
+        obj.face_normal = vec3{0, 1, 0};
+        EXPECT_FALSE(cube_intersect(&r, &obj, &t)) << c.what;
+        expect_vec(obj.face_normal, vec3{0, 1, 0}, c.what);
+    }
+}
+
+TEST(triangle, two_sided_hits_and_barycentrics)
+{
+    scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
+    struct {
+        ray_case c;
+        float tri_u, tri_v;  // what the test leaves in the ray; -7: not written
+    } cases[] = {
+        {{"front", {0.25f, 0.25f, -1}, {0, 0, 1}, 1, 1}, 0.25f, 0.25f},
+        {{"back", {0.25f, 0.25f, 1}, {0, 0, -1}, 1, 1}, 0.25f, 0.25f},
+        {{"on the hypotenuse", {0.5f, 0.5f, -1}, {0, 0, 1}, 1, 1}, 0.5f, 0.5f},
+        {{"at v1", {1, 0, -2}, {0, 0, 1}, 1, 2}, 1, 0},
+        {{"beyond the hypotenuse", {0.75f, 0.75f, -1}, {0, 0, 1}, 0, 0}, 0.75f, 0.75f},
+        {{"left of v0-v2", {-0.1f, 0.5f, -1}, {0, 0, 1}, 0, 0}, -0.1f, -7},
+        {{"below v0-v1", {0.5f, -0.1f, -1}, {0, 0, 1}, 0, 0}, 0.5f, -0.1f},
+        {{"behind the origin", {0.25f, 0.25f, 1}, {0, 0, 1}, 0, 0}, 0.25f, 0.25f},
+        {{"origin in the triangle: t = 0", {0.25f, 0.25f, 0}, {0, 0, 1}, 0, 0}, 0.25f, 0.25f},
+        {{"in the plane", {-1, 0.25f, 0}, {1, 0, 0}, 0, 0}, -7, -7},
+        {{"nearly in the plane", {-1, 0.25f, 0}, {1, 0, 1e-7f}, 0, 0}, -7, -7},
+    };
+    for (const auto &k : cases) {
+        vec3 origin = k.c.origin, direction = k.c.direction;
+        ray r = {&origin, &direction, -7, -7};
+        float t = -1;
+        int hit = triangle_intersect(&r, &obj, &t);
+        EXPECT_EQ(hit != 0, k.c.hit != 0) << k.c.what;
+        if (hit) {
+            EXPECT_FLOAT_EQ(t, k.c.t) << k.c.what;
+        }
+        EXPECT_FLOAT_EQ(r.tri_u, k.tri_u) << k.c.what;
+        EXPECT_FLOAT_EQ(r.tri_v, k.tri_v) << k.c.what;
+    }
+}
+
+TEST(triangle, texture_coords_come_from_the_last_test)
+{
+    scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
+    vec3 origin = {0.25f, 0.25f, -1}, direction = {0, 0, 1};
+    ray r = {&origin, &direction, 0, 0};
+    float t, u, v;
+    ASSERT_TRUE(triangle_intersect(&r, &obj, &t));
+    vec3 point = ray_point(&r, t);
+    triangle_coords(&r, &point, 0, &u, &v);
+    EXPECT_FLOAT_EQ(u, 64);
+    EXPECT_FLOAT_EQ(v, 64);
+
+    // A later test of another triangle through the same ray overwrites them.
+    scene_object other = triangle(vec3{0, 0, 5}, vec3{0.5f, 0, 5}, vec3{0, 0.5f, 5});
+    EXPECT_TRUE(triangle_intersect(&r, &other, &t));
+    triangle_coords(&r, &point, 0, &u, &v);
+    EXPECT_FLOAT_EQ(u, 128);
+    EXPECT_FLOAT_EQ(v, 128);
+}
+
+TEST(triangle, degenerate_triangles_are_never_hit)
+{
+    const scene_object degenerate[] = {
+        triangle(vec3{1, 1, 0}, vec3{1, 1, 0}, vec3{1, 1, 0}),
+        triangle(vec3{0, 0, 0}, vec3{1, 1, 0}, vec3{2, 2, 0}),
+    };
+    for (scene_object obj : degenerate) {
+        vec3 origin = {1, 1, -1}, direction = {0, 0, 1};
+        ray r = {&origin, &direction, 0, 0};
+        float t;
+        EXPECT_FALSE(triangle_intersect(&r, &obj, &t));
+    }
+}
+
+TEST(triangle, normal_is_the_given_one)
+{
+    scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
+    vec3 point = {0, 0, 0}, normal;
+    triangle_normal(&obj, &point, &normal);
+    expect_vec(normal, vec3{0, 0, 0}, "none given");
+    obj.normal = vec3{0, 0, -3};
+    triangle_normal(&obj, &point, &normal);
+    expect_vec(normal, vec3{0, 0, -3}, "as given");
+}
+
+TEST(planar, mappings_by_world_coordinates)
+{
+    vec3 point = {1.5f, 2, -3};
+    float u, v;
+    planar_xz_coords(nullptr, &point, 0, &u, &v);
+    EXPECT_FLOAT_EQ(u, 15);
+    EXPECT_FLOAT_EQ(v, -30);
+    planar_xy_coords(nullptr, &point, 0, &u, &v);
+    EXPECT_FLOAT_EQ(u, 105);
+    EXPECT_FLOAT_EQ(v, 140);
+}
+
+TEST(object_kinds, names_choose_the_slots)
+{
+    struct {
+        const char *name;
+        intersect_slot intersect;
+        surface_normal_slot normal;
+        texture_coords_slot coords;
+        int bounds, default_material;
+    } kinds[] = {
+        {"plane", plane_intersect, flat_normal, planar_xz_coords, 0, 0},
+        {"disc", disc_intersect, flat_normal, planar_xz_coords, 0, 0},
+        {"sphere", sphere_intersect, sphere_normal, sphere_coords, 1, 0},
+        {"cube", cube_intersect, cube_normal, planar_xz_coords, 1, 0},
+        {"triangle", triangle_intersect, triangle_normal, triangle_coords, 0, 1},
+    };
+    for (const auto &k : kinds) {
+        const object_kind *kind = find_object_kind(k.name);
+        ASSERT_NE(kind, nullptr) << k.name;
+        EXPECT_EQ(kind->intersect, k.intersect) << k.name;
+        EXPECT_EQ(kind->surface_normal, k.normal) << k.name;
+        EXPECT_EQ(kind->texture_coords, k.coords) << k.name;
+        EXPECT_EQ(kind->has_bounds, k.bounds) << k.name;
+        EXPECT_EQ(kind->uses_default_material, k.default_material) << k.name;
+    }
+    EXPECT_EQ(find_object_kind("Sphere"), nullptr);
+    EXPECT_EQ(find_object_kind(""), nullptr);
+    EXPECT_EQ(find_object_kind("spheres"), nullptr);
+}

@@ -1,0 +1,66 @@
+// The rayctl command through the real interpreter.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene/settings.h"
+#include "tests/support/script_test.h"
+
+using rayctl_test = script_test;
+
+TEST_F(rayctl_test, start_up_values)
+{
+    EXPECT_EQ(trace_quality, 8);
+    EXPECT_EQ(lensflares, 1);
+    EXPECT_EQ(force_fps, 0);
+    EXPECT_EQ(frame_command, "");
+}
+
+TEST_F(rayctl_test, options_reach_their_settings)
+{
+    ASSERT_EQ(eval("rayctl -trace_quality 4.7 -lensflares 0 -force_fps -5"), TCL_OK);
+    EXPECT_EQ(result(), "");
+    EXPECT_EQ(trace_quality, 4);
+    EXPECT_EQ(lensflares, 0);
+    EXPECT_EQ(force_fps, -5);  // no target rate; allowed
+    EXPECT_EQ(eval("rayctl -trace_quality 1"), TCL_OK);
+    EXPECT_EQ(eval("rayctl -trace_quality 256"), TCL_OK);
+    EXPECT_EQ(trace_quality, 256);
+}
+
+TEST_F(rayctl_test, command_is_kept_whole_and_cleared_by_an_empty_word)
+{
+    ASSERT_EQ(eval("rayctl -command {set a 1; raycam -fog_start $a\nincr frames}"), TCL_OK);
+    EXPECT_EQ(frame_command, "set a 1; raycam -fog_start $a\nincr frames");
+
+    std::string long_script = "set x {" + std::string(10000, 'x') + "}";
+    ASSERT_EQ(eval("rayctl -command {" + long_script + "}"), TCL_OK);
+    EXPECT_EQ(frame_command, long_script);
+
+    ASSERT_EQ(eval("rayctl -command {}"), TCL_OK);
+    EXPECT_EQ(frame_command, "");
+}
+
+TEST_F(rayctl_test, block_sizes_outside_the_range_are_refused)
+{
+    ASSERT_EQ(eval("rayctl -command tick"), TCL_OK);
+    const struct {
+        const char *line;
+        const char *message;
+    } cases[] = {
+        {"rayctl -force_fps 30 -trace_quality 0 -command tock",
+         "rayctl: -trace_quality 0 is outside 1..256"},
+        {"rayctl -trace_quality -3 -lensflares 0", "rayctl: -trace_quality -3 is outside 1..256"},
+        {"rayctl -trace_quality 257", "rayctl: -trace_quality 257 is outside 1..256"},
+        {"rayctl -trace_quality abc", "rayctl: -trace_quality 0 is outside 1..256"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(eval(c.line), TCL_ERROR) << c.line;
+        EXPECT_EQ(result(), c.message);
+        EXPECT_EQ(trace_quality, 8) << c.line;
+        EXPECT_EQ(force_fps, 0) << c.line;
+        EXPECT_EQ(lensflares, 1) << c.line;
+        EXPECT_EQ(frame_command, "tick") << c.line;
+    }
+}

@@ -1,0 +1,60 @@
+// Axis-aligned cubes: center and half edge (radius).  The intersection
+// leaves the entered face's normal in the object for cube_normal.
+
+#include "trace/primitives.h"
+
+// Slab test against the faces the origin lies outside of.  The face hit is
+// on the axis whose face plane is farthest along the ray (ties go to the
+// earlier axis, x before y before z).  A ray starting inside the cube, or
+// between the two faces of every axis, misses it.  A point exactly on an
+// edge counts as inside.  A hit writes face_normal; a miss leaves it.
+int cube_intersect(ray *r, scene_object *obj, float *t)
+{
+    const float origin[3] = {r->origin->x, r->origin->y, r->origin->z};
+    const float dir[3] = {r->direction->x, r->direction->y, r->direction->z};
+    const float center[3] = {obj->center.x, obj->center.y, obj->center.z};
+    const float h = obj->radius;
+    float lo[3], hi[3], plane_t[3];
+
+    for (int i = 0; i < 3; i++) {
+        lo[i] = center[i] - h;
+        hi[i] = center[i] + h;
+        plane_t[i] = -1;
+        float candidate;
+        if (origin[i] < lo[i]) {
+            candidate = lo[i];
+        } else if (origin[i] > hi[i]) {
+            candidate = hi[i];
+        } else {
+            continue;
+        }
+        if (dir[i] != 0) plane_t[i] = (candidate - origin[i]) / dir[i];
+    }
+
+    int k = 0;
+    for (int i = 1; i < 3; i++) {
+        if (plane_t[i] > plane_t[k]) k = i;
+    }
+    float hit = plane_t[k];
+    if (!(hit >= 0)) return 0;
+
+    for (int i = 0; i < 3; i++) {
+        if (i == k) continue;
+        float p = origin[i] + dir[i] * hit;
+        if (p < lo[i] || p > hi[i]) return 0;
+    }
+
+    float p_k = origin[k] + dir[k] * hit;
+    float side = center[k] > p_k ? -1.0f : 1.0f;
+    float normal[3] = {0, 0, 0};
+    normal[k] = side;
+    obj->face_normal = vec3{normal[0], normal[1], normal[2]};
+    *t = hit;
+    return 1;
+}
+
+// The normal of the face the last hit entered, whatever the point.
+void cube_normal(scene_object *obj, const vec3 *, vec3 *normal)
+{
+    *normal = obj->face_normal;
+}

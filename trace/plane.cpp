@@ -1,0 +1,27 @@
+// Planes: the points p with normal . p = mov.  The normal is used as the
+// script gave it; it need not be of unit length.
+
+#include "trace/primitives.h"
+#include "trace/vec.h"
+
+// Hits nearer than this are the surface a ray leaves, not a new hit.  A
+// double, so a distance of exactly 0.0001f (just below it) is a miss.
+static const double nearest_plane_hit = 0.0001;
+
+// A ray parallel to the plane misses it; so does every ray when the normal
+// is (0, 0, 0).
+int plane_intersect(ray *r, scene_object *obj, float *t)
+{
+    float q = vdot(*r->direction, obj->normal);
+    if (q == 0) return 0;
+    float hit = (obj->mov - vdot(obj->normal, *r->origin)) / q;
+    if (!(hit >= nearest_plane_hit)) return 0;
+    *t = hit;
+    return 1;
+}
+
+// The normal as given, for planes and discs.
+void flat_normal(scene_object *obj, const vec3 *, vec3 *normal)
+{
+    *normal = obj->normal;
+}

@@ -1,0 +1,49 @@
+// Spheres: center and radius, with 1 / radius kept in the object.
+
+#include <cmath>
+
+#include "trace/primitives.h"
+#include "trace/vec.h"
+
+// 256 / pi: maps an angle in 0 .. pi onto the 256 texels of a texture.
+static const float texels_per_radian = 81.48733f;
+
+// Nearest root t >= 0 of |origin + t d - center| = radius, with the full
+// quadratic (factors 2 and 4).  A ray that starts inside hits the far side.
+// A sphere of radius 0 is never hit: its normal would not be defined.
+int sphere_intersect(ray *r, scene_object *obj, float *t)
+{
+    if (obj->radius == 0) return 0;
+    const vec3 &d = *r->direction;
+    vec3 oc = vsub(*r->origin, obj->center);
+    float a = vdot(d, d);
+    float b = 2 * vdot(oc, d);
+    float k = vdot(oc, oc) - obj->radius * obj->radius;
+    float discriminant = b * b - 4 * a * k;
+    if (discriminant < 0) return 0;
+    float s = std::sqrt(discriminant);
+    float i = 1 / (2 * a);
+    float root = (-b - s) * i;
+    if (root < 0) root = (-b + s) * i;
+    if (!(root >= 0)) return 0;
+    *t = root;
+    return 1;
+}
+
+// (point - center) / radius: unit length only for points on the sphere.
+void sphere_normal(scene_object *obj, const vec3 *point, vec3 *normal)
+{
+    *normal = vscale(vsub(*point, obj->center), obj->inverse_radius);
+}
+
+// Two angles of the direction from the center, each folded into 0 .. pi
+// by its absolute value, so the texture is mirrored on the two halves.
+void sphere_coords(ray *, const vec3 *point, int index, float *u, float *v)
+{
+    const scene_object *obj = &object_pool[index];
+    vec3 e = vsub(*point, obj->center);
+    float l = std::sqrt(vdot(e, e));
+    vec3 n = vec3{e.x / l, e.y / l, e.z / l};
+    *u = texels_per_radian * std::fabs(std::atan2(n.x, n.z));
+    *v = texels_per_radian * std::fabs(std::atan2(n.y, n.z));
+}

@@ -1,0 +1,45 @@
+// Triangles: vertices v0, v1, v2 with edge1 = v1 - v0 and edge2 = v2 - v0
+// kept in the object.  Hit from both sides.  The normal is the one the
+// script gave, not derived from the vertices.
+
+#include "trace/primitives.h"
+#include "trace/vec.h"
+
+// Below this |det| the ray runs (nearly) in the triangle's plane.  A
+// triangle of zero area has det 0 and is never hit.
+static const double parallel_limit = 0.000001;
+
+// Moller-Trumbore.  Leaves the barycentrics in the ray for triangle_coords:
+// tri_u once det passes, tri_v once tri_u passes, hit or not.  A hit at
+// t = 0 is a miss.
+int triangle_intersect(ray *r, scene_object *obj, float *t)
+{
+    const vec3 &d = *r->direction;
+    vec3 p = vcross(d, obj->edge2);
+    float det = vdot(obj->edge1, p);
+    if (-parallel_limit < det && det < parallel_limit) return 0;
+    float inv = 1 / det;
+    vec3 s = vsub(*r->origin, obj->v0);
+    r->tri_u = vdot(s, p) * inv;
+    if (r->tri_u < 0 || r->tri_u > 1) return 0;
+    vec3 q = vcross(s, obj->edge1);
+    r->tri_v = vdot(d, q) * inv;
+    if (r->tri_v < 0 || r->tri_u + r->tri_v > 1) return 0;
+    float hit = vdot(obj->edge2, q) * inv;
+    if (!(hit > 0)) return 0;
+    *t = hit;
+    return 1;
+}
+
+void triangle_normal(scene_object *obj, const vec3 *, vec3 *normal)
+{
+    *normal = obj->normal;
+}
+
+// v0 at texel (0, 0), v1 at (256, 0), v2 at (0, 256), from the barycentrics
+// the last triangle test left in the ray.
+void triangle_coords(ray *r, const vec3 *, int, float *u, float *v)
+{
+    *u = texture_size * r->tri_u;
+    *v = texture_size * r->tri_v;
+}
