@@ -7,3 +7,6 @@
 // filtering, no mipmaps) and returns its name; the name is also the
 // texture's batch slot.  Returns 0 when no GL context is current.
 int upload_texture(const uint8_t *texels);
+// Non-zero when a GL context is current on this thread, so that textures
+// can be made.
+int gl_context_current();

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// What read_ppm returns: the size and the raster as it stands in the file,
-// one byte per sample, red, green, blue, row after row.
+// What read_ppm returns: the size and the raster, one byte per sample,
+// red, green, blue, row after row.  Samples are as they stand in the file
+// when its maxval is 255, otherwise scaled to 0 .. 255.
 struct image_block {
     int32_t width;
     int32_t height;
@@ -18,6 +19,7 @@ struct image_block {
 image_block *read_ppm(const char *path, std::string *error);
 void free_image(image_block *image);
 
-// A new 256 x 256 texel block from an image of at least that size (its
-// top-left 256 x 256 pixels).  Returns null with the reason in *error.
+// A new 256 x 256 texel block (new[], owned by the caller) from an image
+// of at least that size (its top-left 256 x 256 pixels).  Returns null
+// with the reason in *error.
 uint8_t *load_ppm_texels(const char *path, std::string *error);

@@ -1,0 +1,31 @@
+// GL texture objects for texel blocks.
+
+#include "display/textures.h"
+
+#include <GL/gl.h>
+
+#include "scene/scene.h"
+
+// The GL answers GL_VERSION only inside a current context; without one
+// the dispatch library returns null instead of calling a driver.
+int gl_context_current()
+{
+    return glGetString(GL_VERSION) != nullptr;
+}
+
+// Uploads the red, green and blue bytes of each texel; the GL keeps three
+// components and drops the fourth byte.  The new texture is left bound.
+int upload_texture(const uint8_t *texels)
+{
+    if (!gl_context_current()) return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    // One level only: without a minifying filter that needs no mipmaps the
+    // texture would be incomplete and draw as plain colour.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, texture_size, texture_size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels);
+    return static_cast<int>(name);
+}

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "scene/ppm.h"
+#include "scene/scene.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+class ppm_test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { dir = new std::string(make_temp_dir("ppm")); }
+    static void TearDownTestSuite() { delete dir; }
+
+    static std::string path(const std::string &name) { return *dir + "/" + name; }
+
+    // Writes a file of header text followed by raw raster bytes.
+    static std::string write(const std::string &name, const std::string &header,
+                             const std::string &raster = "")
+    {
+        write_file(path(name), header + raster);
+        return path(name);
+    }
+
+    // Runs an image tool into a file; false when the tool is not there.
+    static bool make_with_tool(const std::string &command, const std::string &name)
+    {
+        std::string line = command + " > '" + path(name) + "' 2>/dev/null";
+        return std::system(line.c_str()) == 0;
+    }
+
+    static std::string contents(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static std::string *dir;
+};
+std::string *ppm_test::dir = nullptr;
+
+// A raster of width x height pixels where each sample tells where it is.
+std::string pattern_raster(int width, int height)
+{
+    std::string raster;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            raster += static_cast<char>(x);
+            raster += static_cast<char>(y);
+            raster += static_cast<char>(x ^ y);
+        }
+    }
+    return raster;
+}
+
+struct image_deleter {
+    void operator()(image_block *image) const { free_image(image); }
+};
+typedef std::unique_ptr<image_block, image_deleter> image_ptr;
+typedef std::unique_ptr<uint8_t[]> texels_ptr;
+
+// read_ppm with its console lines captured.
+image_ptr read_quietly(const std::string &file, std::string *error, std::string *out = nullptr,
+                       std::string *err = nullptr)
+{
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    image_ptr image(read_ppm(file.c_str(), error));
+    std::fflush(stdout);
+    std::string o = ::testing::internal::GetCapturedStdout();
+    std::string e = ::testing::internal::GetCapturedStderr();
+    if (out) *out = o;
+    if (err) *err = e;
+    return image;
+}
+
+texels_ptr load_quietly(const std::string &file, std::string *error)
+{
+    ::testing::internal::CaptureStderr();
+    texels_ptr texels(load_ppm_texels(file.c_str(), error));
+    ::testing::internal::GetCapturedStderr();
+    return texels;
+}
+
+const uint8_t *texel(const texels_ptr &texels, int x, int y)
+{
+    return texels.get() + 4 * (x + texture_size * y);
+}
+
+}  // namespace
+
+TEST_F(ppm_test, reads_a_commented_image_and_reports_it)
+{
+    std::string file = write("commented.ppm", "P6\n# made by hand\n256 256\n255\n",
+                             pattern_raster(256, 256));
+    std::string error, out, err;
+    image_ptr image = read_quietly(file, &error, &out, &err);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, 256);
+    EXPECT_EQ(image->height, 256);
+    EXPECT_EQ(err, "Picture: " + file + "(256 x 256) (maxval=255)\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(image->raster), 196608),
+              pattern_raster(256, 256));
+
+    texels_ptr texels = load_quietly(file, &error);
+    ASSERT_TRUE(texels) << error;
+    const int points[][2] = {{0, 0}, {1, 0}, {0, 1}, {255, 0}, {17, 200}, {255, 255}};
+    for (const auto &p : points) {
+        const uint8_t *t = texel(texels, p[0], p[1]);
+        EXPECT_EQ(t[0], p[0]);
+        EXPECT_EQ(t[1], p[1]);
+        EXPECT_EQ(t[2], p[0] ^ p[1]);
+        EXPECT_EQ(t[3], 255);
+    }
+}
+
+TEST_F(ppm_test, header_variants_that_read_alike)
+{
+    // A comment longer than a line buffer, blanks and carriage returns
+    // around the numbers, a tab between width and height, comments after
+    // the magic.
+    const char *const headers[] = {
+        "P6\n# a very long comment line ........................................................"
+        "..................................................................\n256 256\n255\n",
+        "P6\r\n256 256\r\n255\r\n",
+        "P6 # from a camera\n#\n#\n 256\t256 \n 255 \n",
+    };
+    for (const char *header : headers) {
+        std::string file = write("variant.ppm", header, pattern_raster(256, 256));
+        std::string error;
+        texels_ptr texels = load_quietly(file, &error);
+        ASSERT_TRUE(texels) << header << ": " << error;
+        EXPECT_EQ(texel(texels, 200, 3)[0], 200);
+        EXPECT_EQ(texel(texels, 200, 3)[1], 3);
+    }
+}
+
+TEST_F(ppm_test, short_raster_is_reported_and_zero_filled)
+{
+    std::string raster(196608 - 1, '\x7f');
+    std::string file = write("short.ppm", "P6\n256 256\n255\n", raster);
+    std::string error, out;
+    image_ptr image = read_quietly(file, &error, &out);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(out, "BAD PPM:short file!\n");
+    EXPECT_EQ(image->raster[196606], 0x7f);
+    EXPECT_EQ(image->raster[196607], 0);
+
+    // Two-byte samples: a sample cut in half counts as missing.
+    std::string wide_file = write("short16.ppm", "P6\n1 1\n65535\n", std::string("\xff\xff\xff", 3));
+    image = read_quietly(wide_file, &error, &out);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(out, "BAD PPM:short file!\n");
+    EXPECT_EQ(image->raster[0], 255);
+    EXPECT_EQ(image->raster[1], 0);
+    EXPECT_EQ(image->raster[2], 0);
+}
+
+TEST_F(ppm_test, samples_of_other_depths_are_scaled_to_bytes)
+{
+    const struct {
+        const char *header;
+        std::string raster;
+        uint8_t expected[3];
+    } cases[] = {
+        {"P6\n1 1\n15\n", std::string("\x00\x07\x0f", 3), {0, 119, 255}},
+        {"P6\n1 1\n1\n", std::string("\x01\x00\x01", 3), {255, 0, 255}},
+        {"P6\n1 1\n100\n", std::string("\x32\xc8\x01", 3), {128, 255, 3}},  // 200 > maxval
+        {"P6\n1 1\n65535\n", std::string("\x00\x00\x80\x00\xff\xff", 6), {0, 128, 255}},
+        {"P6\n1 1\n1023\n", std::string("\x01\xff\x03\xff\x00\x02", 6), {127, 255, 0}},
+    };
+    for (const auto &c : cases) {
+        std::string file = write("depth.ppm", c.header, c.raster);
+        std::string error, out;
+        image_ptr image = read_quietly(file, &error, &out);
+        ASSERT_TRUE(image) << c.header << error;
+        EXPECT_EQ(out, "") << c.header;
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(image->raster[k], c.expected[k]) << c.header << " sample " << k;
+        }
+    }
+}
+
+TEST_F(ppm_test, unreadable_files_give_reasons)
+{
+    const std::string ok_raster = pattern_raster(256, 256);
+    mkdir(path("folder.ppm").c_str(), 0755);
+    const struct {
+        std::string file;
+        const char *reason;
+    } cases[] = {
+        {path("missing.ppm"), "cannot open it: No such file or directory"},
+        {path("folder.ppm"), "cannot read it: Is a directory"},
+        {write("empty.ppm", ""), "it is empty"},
+        {write("grey.ppm", "P5\n256 256\n255\n", ok_raster), "does not begin with \"P6\""},
+        {write("text.ppm", "P3\n1 1\n255\n1 2 3\n"), "does not begin with \"P6\""},
+        {write("oneline.ppm", "P6 256 256 255\n", ok_raster), "line of its own"},
+        {write("nosize.ppm", "P6\n# only a comment\n"), "ends before the size line"},
+        {write("nomaxval.ppm", "P6\n256 256\n"), "ends before the maxval line"},
+        {write("sizeword.ppm", "P6\nwide high\n255\n"), "does not begin with a width"},
+        {write("threenumbers.ppm", "P6\n256 256 255\n", ok_raster), "not a width and a height"},
+        {write("maxval0.ppm", "P6\n256 256\n0\n", ok_raster), "maxval line \"0\""},
+        {write("maxvalbig.ppm", "P6\n256 256\n70000\n", ok_raster), "not a number in 1..65535"},
+        {write("maxvalcomment.ppm", "P6\n256 256\n# comment\n255\n", ok_raster),
+         "maxval line \"# comment\""},
+        {write("negative.ppm", "P6\n-256 256\n255\n"), "negative"},
+        {write("huge.ppm", "P6\n2000000000 2000000000\n255\n"), "too large"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        image_ptr image = read_quietly(c.file, &error);
+        EXPECT_FALSE(image) << c.file;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
+    }
+}
+
+TEST_F(ppm_test, textures_need_at_least_256_by_256)
+{
+    const struct {
+        std::string file;
+        const char *reason;
+    } cases[] = {
+        {write("small.ppm", "P6\n128 128\n255\n", pattern_raster(128, 128)),
+         "it is 128 x 128 pixels, smaller than the 256 x 256 of a texture"},
+        {write("flat.ppm", "P6\n256 255\n255\n", pattern_raster(256, 255)), "256 x 255"},
+        // The size split over two lines reads as height 0 (and the height
+        // as maxval).
+        {write("twolines.ppm", "P6\n256\n256\n255\n", pattern_raster(256, 256)),
+         "256 x 0 pixels, smaller than the 256 x 256 of a texture (width and height must "
+         "stand on one line)"},
+        {path("missing.ppm"), "cannot open it"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        texels_ptr texels = load_quietly(c.file, &error);
+        EXPECT_FALSE(texels) << c.file;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
+    }
+    std::string error, err;
+    image_ptr image = read_quietly(path("twolines.ppm"), &error, nullptr, &err);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->height, 0);
+    EXPECT_EQ(err, "Picture: " + path("twolines.ppm") + "(256 x 0) (maxval=256)\n");
+}
+
+TEST_F(ppm_test, images_made_by_netpbm)
+{
+    if (!make_with_tool("ppmmake rgb:ff/80/00 256 256", "orange.ppm") ||
+        !make_with_tool("ppmmake rgb:ff/80/00 256 256 | pamdepth 65535", "orange16.ppm") ||
+        !make_with_tool("ppmmake rgb:10/20/30 4 4 | pnmtopnm -plain", "plain.ppm")) {
+        GTEST_SKIP() << "netpbm tools not installed";
+    }
+    for (const char *name : {"orange.ppm", "orange16.ppm"}) {
+        std::string error;
+        texels_ptr texels = load_quietly(path(name), &error);
+        ASSERT_TRUE(texels) << name << ": " << error;
+        for (const auto &t : {texel(texels, 0, 0), texel(texels, 255, 255)}) {
+            EXPECT_EQ(t[0], 255) << name;
+            EXPECT_EQ(t[1], 128) << name;
+            EXPECT_EQ(t[2], 0) << name;
+            EXPECT_EQ(t[3], 255) << name;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(read_quietly(path("plain.ppm"), &error));
+    EXPECT_NE(error.find("P6"), std::string::npos);
+}
+
+TEST_F(ppm_test, larger_images_made_by_imagemagick_give_their_top_left_corner)
+{
+    const char *convert = "/usr/bin/convert";
+    struct stat st;
+    if (stat(convert, &st) != 0) GTEST_SKIP() << "ImageMagick not installed";
+    std::string picture = std::string(convert) +
+                          " -size 300x260 gradient:red-blue -fill lime -draw 'point 0,0'"
+                          " -draw 'point 255,255' -draw 'point 256,0' -depth ";
+    ASSERT_TRUE(make_with_tool(picture + "8 ppm:-", "wide.ppm"));
+    ASSERT_TRUE(make_with_tool(picture + "16 ppm:-", "wide16.ppm"));
+
+    // The raster is the end of the file, 3 bytes (6 for 16-bit) a pixel.
+    std::string bytes = contents(path("wide.ppm"));
+    std::string bytes16 = contents(path("wide16.ppm"));
+    ASSERT_GE(bytes.size(), 300u * 260 * 3);
+    ASSERT_GE(bytes16.size(), 300u * 260 * 6);
+    const uint8_t *raster =
+        reinterpret_cast<const uint8_t *>(bytes.data() + bytes.size() - 300 * 260 * 3);
+    const uint8_t *raster16 =
+        reinterpret_cast<const uint8_t *>(bytes16.data() + bytes16.size() - 300 * 260 * 6);
+
+    std::string error;
+    texels_ptr texels = load_quietly(path("wide.ppm"), &error);
+    ASSERT_TRUE(texels) << error;
+    texels_ptr texels16 = load_quietly(path("wide16.ppm"), &error);
+    ASSERT_TRUE(texels16) << error;
+    for (int y = 0; y < 256; y += 5) {
+        for (int x = 0; x < 256; x += 3) {
+            for (int c = 0; c < 3; c++) {
+                int k = 3 * (x + 300 * y) + c;
+                ASSERT_EQ(texel(texels, x, y)[c], raster[k]) << x << ", " << y;
+                int sample16 = raster16[2 * k] << 8 | raster16[2 * k + 1];
+                ASSERT_EQ(texel(texels16, x, y)[c], (sample16 * 255 + 32767) / 65535)
+                    << x << ", " << y;
+            }
+        }
+    }
+    const uint8_t lime[] = {0, 255, 0};
+    for (const auto &t : {texel(texels, 0, 0), texel(texels, 255, 255), texel(texels16, 0, 0)}) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(t), 3),
+                  std::string(reinterpret_cast<const char *>(lime), 3));
+    }
+    // Column 256 of the image is not in the texture: row 0 ends with the
+    // gradient, not the lime point beside it.
+    EXPECT_NE(texel(texels, 255, 0)[1], 255);
+}
