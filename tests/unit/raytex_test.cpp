@@ -29,6 +29,17 @@ protected:
         ASSERT_TRUE(gl.ok()) << gl.error();
     }
 
+    // The program keeps texel blocks for its whole life; a test gives
+    // back those it made.
+    void TearDown() override
+    {
+        for (int i = first_script_texture; i < texture_count; i++) {
+            delete[] texture_table[i].pixels;
+            texture_table[i].pixels = nullptr;
+        }
+        script_test::TearDown();
+    }
+
     // A P6 file of one colour, width x height.
     static std::string solid_ppm(const std::string &name, int width, int height, uint8_t r,
                                  uint8_t g, uint8_t b)
