@@ -1,11 +1,129 @@
-// PLACEHOLDER until frame composition is written.
+// Composition of one frame: the traced picture from the vertex batches and
+// the mixed quads, then the lens flares, all added onto black.
+
 #include "display/render_frame.h"
-#include "display/window.h"
+
 #include <GL/gl.h>
 
+#include <cstdio>
+
+#include "display/grid.h"
+#include "display/window.h"
+#include "flares/flares.h"
+#include "recon/batches.h"
+#include "recon/sample.h"
+#include "scene/settings.h"
+#include "trace/primary.h"
+
+// The lens flares are drawn in a fixed space of this many units across and
+// down, whatever the trace grid.
+static const int overlay_grid = 256;
+
+// Draws the quads of texture batch slot with its texture bound (batch 0
+// holds the texture named by overflow_texture_name).  Expects the vertex,
+// colour and texture-coordinate arrays enabled and GL_TEXTURE_2D on.
+static void draw_texture_batch(int slot)
+{
+    const vertex_batch *vb = &batch[slot];
+    glBindTexture(GL_TEXTURE_2D, slot == 0 ? overflow_texture_name : slot);
+    glVertexPointer(3, GL_FLOAT, 0, vb->vertices);
+    glColorPointer(3, GL_FLOAT, 0, vb->colors);
+    glTexCoordPointer(2, GL_FLOAT, 0, vb->texcoords);
+    glDrawArrays(GL_QUADS, 0, batch_count[slot]);
+}
+
+// Draws the untextured quads.  Expects the vertex and colour arrays enabled
+// and texturing off.
+static void draw_untextured_batch()
+{
+    glVertexPointer(3, GL_FLOAT, 0, untextured_batch.vertices);
+    glColorPointer(3, GL_FLOAT, 0, untextured_batch.colors);
+    glDrawArrays(GL_QUADS, 0, batch_count[untextured_slot]);
+}
+
+// Draws a full batch in the middle of the walk and leaves the GL state as
+// the walk had it: texturing off, no client arrays.  With additive
+// blending, drawing early changes nothing in the picture.
+static void flush_batch_now(int slot)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    if (slot == untextured_slot) {
+        draw_untextured_batch();
+    } else {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnable(GL_TEXTURE_2D);
+        draw_texture_batch(slot);
+        glDisable(GL_TEXTURE_2D);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// A mixed block in immediate mode, in the state the walk runs in
+// (texturing off, additive blending); colours in quad vertex order.
+static void draw_mixed_now(const vec3 colours[4], int x, int y, int size)
+{
+    const int vx[4] = {x, x, x + size, x + size};
+    const int vy[4] = {y, y + size, y + size, y};
+    glBegin(GL_QUADS);
+    for (int c = 0; c < 4; c++) {
+        glColor3f(colours[c].x, colours[c].y, colours[c].z);
+        glVertex2i(vx[c], vy[c]);
+    }
+    glEnd();
+}
+
+// One frame, in an order that matters: the view transform first (the
+// flares and every ray of the frame use it), then the swap that shows the
+// previous frame, then clearing, the walk (which draws mixed blocks at
+// once), the texture batches in ascending name, the untextured batch (also
+// the fog layer of textured quads) and the lens flares in their 256 x 256
+// space.  Prints the frame's untextured quad count.  Leaves the grid size
+// as it found it.
 void render_frame()
 {
+    flush_batch = flush_batch_now;
+    draw_mixed_colours = draw_mixed_now;
+
+    update_view_transform(view_transform);
     present();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glPushMatrix();
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_BLEND);
+
+    reset_batches();
+    trace_frame_blocks();
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (int b = 0; b < texture_batches; b++) {
+        if (batch_count[b] == 0) continue;
+        glEnable(GL_TEXTURE_2D);
+        draw_texture_batch(b);
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    std::printf("%d vertex pos \n", untextured_quads);
+    draw_untextured_batch();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+
+    if (lensflares) {
+        int w = grid_width, h = grid_height;
+        set_grid_size(overlay_grid, overlay_grid);
+        glEnable(GL_TEXTURE_2D);
+        draw_lens_flares();
+        set_grid_size(w, h);
+    }
+
+    glPopMatrix();
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
 }

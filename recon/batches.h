@@ -30,8 +30,9 @@ extern int untextured_quads;
 // untextured_slot), after which its count is reset by the caller.  Set by
 // the display; with none set a full batch is simply refilled.
 extern void (*flush_batch)(int slot);
-// Draws a block whose corners disagree about texturing, at once.  Set by
-// the display.
+// Draws a block whose corners disagree about texturing, at once, with the
+// colours in quad vertex order: top-left, bottom-left, bottom-right,
+// top-right.  Set by the display.
 extern void (*draw_mixed_colours)(const vec3 colours[4], int x, int y, int size);
 
 void reset_batches();

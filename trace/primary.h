@@ -20,3 +20,23 @@ void trace_point();
 // hit; on a miss the outputs are left as they were.
 int find_nearest_hit(ray *r, int excluded, int *index, vec3 *point, vec3 *normal,
                      const material **mat, float *t);
+
+// Barycentrics of the hit kept by the search in progress.  A triangle test
+// writes them into the ray whether or not it wins, so the search keeps the
+// nearest hit's own and puts them back into the ray when it is done.
+extern float nearest_tri_u, nearest_tri_v;
+
+// Takes a hit of object k at distance t into a running search: the first
+// hit, or a strictly nearer one, becomes the result.  At equal distance the
+// object tested first stays, so an indexed object beats a direct one and a
+// lower slot beats a higher one.
+inline void take_hit(const ray *r, int k, float t, int *found, float *best, int *index)
+{
+    if (!*found || *best > t) {
+        *index = k;
+        *best = t;
+        nearest_tri_u = r->tri_u;
+        nearest_tri_v = r->tri_v;
+    }
+    *found = 1;
+}

@@ -1,11 +1,210 @@
-// PLACEHOLDER until shading is written.
+// Shading of hits: up to four point lights with hard shadows, the shadow
+// signature that lets the reconstruction split blocks at shadow edges,
+// mirror reflection and distance fog.
+
 #include "trace/shading.h"
+
+#include <cmath>
+
+#include "recon/batches.h"
+#include "scene/camera.h"
+#include "trace/primary.h"
+#include "trace/vec.h"
 
 int reflection_depth = 0;
 sample reflection_ring[reflection_ring_size];
+// Next ring record; wraps from 255 to 0.
+static uint8_t reflection_ring_next = 0;
 
-void plain_shade(const vec3 *, vec3 *, const material *, int, sample *, float, float, float) {}
-void reflective_shade(const vec3 *, vec3 *, const material *, int, sample *, float, float,
-                      float)
+// Shadow test of one light: a ray from point along the unit direction to
+// the light, distance away.  Candidates are the direct objects, or the
+// block's occluders while candidate_mode is on (indexed objects therefore
+// shadow only through those); the shaded object itself is skipped.  An
+// object hit strictly nearer than the light occludes: it goes into the
+// signature and, with candidate_mode off, into the sample's occluders and
+// the block's.  Stops at the first occluder unless every_occluder is set.
+// Returns whether the light is blocked.
+static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
+                       sample *s, uint8_t *signature, int every_occluder)
 {
+    vec3 origin = *point;
+    vec3 dir = *direction;
+    ray shadow{&origin, &dir, 0, 0};
+    const int from_block = candidate_mode;
+    const int count = from_block ? block_occluder_count : object_count;
+    int blocked = 0;
+    for (int i = 0; i < count; i++) {
+        int k = from_block ? block_occluders[i] : i;
+        if (k == index) continue;
+        scene_object *obj = &object_pool[k];
+        float t;
+        if (!obj->intersect(&shadow, obj, &t) || !(t < distance)) continue;
+        if (!from_block) {
+            add_sample_occluder(s, k);
+            add_block_occluder(k);
+        }
+        *signature = static_cast<uint8_t>(*signature + k);
+        blocked = 1;
+        if (!every_occluder) break;
+    }
+    return blocked;
+}
+
+// The common start of both shadings: the sample's identity, texture and
+// coordinates, then the light of slots 0..3 summed into *received.  A
+// light is skipped whole when maxdist is not greater than its squared
+// distance.  The shadow test runs before the facing test, so a light
+// behind the surface still records its occluders.  An unblocked light
+// facing the surface adds color * (N . L) / d^2 with N as given (not
+// normalised) and L unit.  Plain shading (reflective 0) stops each shadow
+// test at its first occluder and ORs the running signature into the
+// identity's high byte for every blocked light (materials with shadow_ids
+// only); reflective shading counts every occluder and marks the identity
+// itself.  Ends with the lit colour in s->color.
+static void gather_light(const vec3 *point, const vec3 *normal, const material *mat, int index,
+                         sample *s, float u, float v, vec3 *received, uint8_t *signature,
+                         int reflective)
+{
+    s->identity = static_cast<uint32_t>(index);
+    s->occluder_count = 0;
+    s->u = u;
+    s->v = v;
+    s->texels = mat->texture;
+    s->texture_name = mat->texture_id;
+    *received = vec3{0, 0, 0};
+    *signature = 0;
+
+    for (int i = 0; i < shading_lights; i++) {
+        const light *lamp = light_slots[i];
+        if (!lamp) continue;
+        vec3 to_light = vsub(lamp->position, *point);
+        float d2 = vdot(to_light, to_light);
+        if (!(lamp->maxdist > d2)) continue;
+        float d = std::sqrt(d2);
+        vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
+        if (shadow_test(point, &dir, d, index, s, signature, reflective)) {
+            if (!reflective && mat->shadow_ids) {
+                s->identity |= static_cast<uint32_t>(*signature) << 24;
+            }
+            continue;
+        }
+        float c = vdot(*normal, dir);
+        if (c <= 0) continue;
+        c = c / d2;
+        received->x += lamp->color.x * c;
+        received->y += lamp->color.y * c;
+        received->z += lamp->color.z * c;
+    }
+
+    float w = mat->self_ilum;
+    s->color = vec3{((1 - w) + w * received->x) * mat->color.x,
+                    ((1 - w) + w * received->y) * mat->color.y,
+                    ((1 - w) + w * received->z) * mat->color.z};
+}
+
+// Blends a sample toward the fog colour by its hit distance t: weight
+// (t - fog_start) * fog_scale, taken as 1 unless it is at most 1 (so also
+// when it is not a number).  Hits nearer than fog_start are left alone.
+static void apply_fog(sample *s, float t)
+{
+    if (!(t >= fog_start)) return;
+    float f = (t - fog_start) * fog_scale;
+    if (!(f <= 1)) f = 1;
+    float keep = 1 - f;
+    s->color = vscale(s->color, keep);
+    s->fog = vec3{s->fog.x * keep + f * fog_color.x, s->fog.y * keep + f * fog_color.y,
+                  s->fog.z * keep + f * fog_color.z};
+}
+
+// Lit colour with hard shadows (each light's test stops at its first
+// occluder), no additive term, then fog.
+void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index, sample *s,
+                 float u, float v, float t)
+{
+    vec3 received;
+    uint8_t signature;
+    gather_light(point, normal, mat, index, s, u, v, &received, &signature, 0);
+    s->fog = vec3{0, 0, 0};
+    apply_fog(s, t);
+}
+
+// Lit colour as plain_shade, but every occluder of every light enters the
+// signature; then one mirror ray, whose colour goes into the additive fog
+// term weighted by reflect, by the viewing angle (0.4 head-on, 0 edge-on)
+// and by 1 / the depth of this surface in the reflection chain.  The
+// mirror direction uses the primary ray's direction even for surfaces seen
+// in a reflection.  Normalises primary_direction and the normal in place.
+// The signature, with what the mirror sees folded in, marks the identity
+// for materials with shadow_ids.
+void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int index,
+                      sample *s, float u, float v, float t)
+{
+    reflection_depth++;
+    vec3 received;
+    uint8_t signature;
+    gather_light(point, normal, mat, index, s, u, v, &received, &signature, 1);
+
+    vnormalise(&primary_direction);
+    vnormalise(normal);
+    const vec3 incident = primary_direction;
+    float a = 2 * vdot(incident, *normal);
+    vec3 mirror = vec3{incident.x - a * normal->x, incident.y - a * normal->y,
+                       incident.z - a * normal->z};
+    float weight = -a / 5;
+    if (weight < 0) weight = 0;
+
+    vec3 origin = *point;
+    ray reflected{&origin, &mirror, 0, 0};
+    int seen = index;
+    vec3 q;
+    trace_reflection(&q, &reflected, &seen, &signature);
+
+    weight = weight / static_cast<float>(reflection_depth);
+    s->fog = vec3{mat->reflect * q.x * weight, mat->reflect * q.y * weight,
+                  mat->reflect * q.z * weight};
+    reflection_depth--;
+    if (mat->shadow_ids) s->identity |= static_cast<uint32_t>(signature) << 24;
+    apply_fog(s, t);
+}
+
+// Traces one mirror ray into the next ring record and returns its resolved
+// colour in *q: the surface's colour with its nearest texel plus its fog
+// term, or the fog colour when the ray leaves the scene.  At the deepest
+// level the mirror reflects black and nothing else changes.  The object the
+// ray leaves (*index on entry) is never hit; on return *index is the object
+// hit, 0 for a miss.  The signature takes the seen identity's object byte
+// and shadow byte (nothing for a miss).
+void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
+{
+    if (reflection_depth >= max_reflection_depth) {
+        *q = vec3{0, 0, 0};
+        return;
+    }
+    sample *e = &reflection_ring[reflection_ring_next++];
+
+    int k = 0;
+    vec3 point, normal;
+    const material *mat = nullptr;
+    float t = 0;
+    int found = find_nearest_hit(r, *index, &k, &point, &normal, &mat, &t);
+    if (!found && candidate_mode) {
+        candidate_mode = 0;
+        found = find_nearest_hit(r, *index, &k, &point, &normal, &mat, &t);
+    }
+    if (found) {
+        *index = k;
+        scene_object *obj = &object_pool[k];
+        float u = 0, v = 0;
+        if (mat->texture) obj->texture_coords(r, &point, k, &u, &v);
+        obj->shade(&point, &normal, mat, k, e, u, v, t);
+    } else {
+        *index = 0;
+        e->texels = nullptr;
+        e->fog = fog_color;
+        e->color = vec3{0, 0, 0};
+        e->occluder_count = 0;
+        e->identity = 0;
+    }
+    *signature = static_cast<uint8_t>(*signature + (e->identity & 0xFF) + (e->identity >> 24));
+    *q = resolve_sample_colour(e);
 }

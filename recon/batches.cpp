@@ -1,0 +1,149 @@
+// Quad emission: leaf blocks become quads in per-texture vertex batches,
+// or are drawn at once when their corners disagree about texturing.
+
+#include "recon/batches.h"
+
+#include <cmath>
+
+vertex_batch batch[texture_batches];
+vertex_batch untextured_batch;
+int batch_count[batch_slots];
+int overflow_texture_name = 0;
+int untextured_quads = 0;
+void (*flush_batch)(int slot) = nullptr;
+void (*draw_mixed_colours)(const vec3 colours[4], int x, int y, int size) = nullptr;
+
+// Texture coordinates are in texels; GL wants 1 across a texture.
+static const float texture_scale = 0.00390625f;  // 1 / 256
+
+void reset_batches()
+{
+    for (int b = 0; b < batch_slots; b++) batch_count[b] = 0;
+    overflow_texture_name = 0;
+    untextured_quads = 0;
+}
+
+// Makes room for one quad in a slot: a full batch is drawn as it is and
+// started again, so nothing is written past its end.
+static void make_room(int slot)
+{
+    if (batch_count[slot] + 4 <= batch_vertices) return;
+    if (flush_batch) flush_batch(slot);
+    batch_count[slot] = 0;
+}
+
+// Names 1..19 have the batch of the same number.  Every other name shares
+// batch 0, one texture at a time: when a different name arrives, the quads
+// of the one it holds are drawn first.
+int batch_for_texture(int name)
+{
+    if (name >= 1 && name < texture_batches) return name;
+    if (name != overflow_texture_name && batch_count[0] > 0) {
+        if (flush_batch) flush_batch(0);
+        batch_count[0] = 0;
+    }
+    overflow_texture_name = name;
+    return 0;
+}
+
+// Writes one vertex: colour, position (z 0) and, for a textured batch, the
+// sample's texture coordinates scaled from texels.
+static void put_vertex(vertex_batch *vb, int n, const vec3 &colour, float x, float y,
+                       const sample *s, int textured)
+{
+    vb->colors[3 * n] = colour.x;
+    vb->colors[3 * n + 1] = colour.y;
+    vb->colors[3 * n + 2] = colour.z;
+    vb->vertices[3 * n] = x;
+    vb->vertices[3 * n + 1] = y;
+    vb->vertices[3 * n + 2] = 0;
+    if (textured) {
+        vb->texcoords[2 * n] = s->u * texture_scale;
+        vb->texcoords[2 * n + 1] = s->v * texture_scale;
+    }
+}
+
+// Appends a quad to the untextured batch: the vertex colours are what each
+// corner's sample gives (fog + color, or fog alone for the fog layer of a
+// textured quad).  Vertex order: top-left, bottom-left, bottom-right,
+// top-right.
+static void append_untextured(const sample *s00, const sample *s10, const sample *s01,
+                              const sample *s11, float x, float y, float size, int with_color)
+{
+    make_room(untextured_slot);
+    const sample *corner[4] = {s00, s01, s11, s10};
+    const float vx[4] = {x, x, x + size, x + size};
+    const float vy[4] = {y, y + size, y + size, y};
+    int n = batch_count[untextured_slot];
+    for (int c = 0; c < 4; c++) {
+        vec3 colour = corner[c]->fog;
+        if (with_color) {
+            colour = vec3{colour.x + corner[c]->color.x, colour.y + corner[c]->color.y,
+                          colour.z + corner[c]->color.z};
+        }
+        put_vertex(&untextured_batch, n + c, colour, vx[c], vy[c], corner[c], 0);
+    }
+    batch_count[untextured_slot] = n + 4;
+    untextured_quads++;
+}
+
+void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s01,
+                          const sample *s11, int x, int y, int size)
+{
+    append_untextured(s00, s10, s01, s11, static_cast<float>(x), static_cast<float>(y),
+                      static_cast<float>(size), 1);
+}
+
+// The quad goes to the batch of s00's texture with the lit colours (the
+// texture modulates them when drawn); its fog goes to the untextured batch
+// at the same place, added on screen.
+void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
+                        const sample *s11, float x, float y, float size)
+{
+    int b = batch_for_texture(s00->texture_name);
+    make_room(b);
+    const sample *corner[4] = {s00, s01, s11, s10};
+    const float vx[4] = {x, x, x + size, x + size};
+    const float vy[4] = {y, y + size, y + size, y};
+    int n = batch_count[b];
+    for (int c = 0; c < 4; c++) {
+        put_vertex(&batch[b], n + c, corner[c]->color, vx[c], vy[c], corner[c], 1);
+    }
+    batch_count[b] = n + 4;
+    append_untextured(s00, s10, s01, s11, x, y, size, 0);
+}
+
+// Corners that disagree about texturing: each corner's colour is resolved
+// here, texel included, and the quad is drawn at once.
+void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
+                     const sample *s11, int x, int y, int size)
+{
+    const vec3 colours[4] = {resolve_sample_colour(s00), resolve_sample_colour(s01),
+                             resolve_sample_colour(s11), resolve_sample_colour(s10)};
+    if (draw_mixed_colours) draw_mixed_colours(colours, x, y, size);
+}
+
+// A texture coordinate's texel column or row: truncated toward zero, then
+// wrapped to 0..255 by its low 8 bits.  A coordinate too large for an int
+// (or not a number) reads texel 0.
+static int texel_index(float coordinate)
+{
+    if (!(std::fabs(coordinate) < 2147483648.0f)) return 0;
+    return static_cast<int>(coordinate) & (texture_size - 1);
+}
+
+// The colour a sample shows: its colour modulated by the nearest texel
+// (white without a texture) plus its fog term, not clamped.
+vec3 resolve_sample_colour(const sample *s)
+{
+    float tr = 255, tg = 255, tb = 255;
+    if (s->texels) {
+        const uint8_t *texel =
+            s->texels + 4 * (texel_index(s->u) + texture_size * texel_index(s->v));
+        tr = texel[0];
+        tg = texel[1];
+        tb = texel[2];
+    }
+    return vec3{(s->color.x * tr + 255 * s->fog.x) / 255, (s->color.y * tg + 255 * s->fog.y) / 255,
+                (s->color.z * tb + 255 * s->fog.z) / 255};
+}

@@ -1,0 +1,202 @@
+// The per-frame sample table and corner cache, the per-block candidate
+// sets and the adaptive block walk.
+
+#include "recon/sample.h"
+
+#include "display/grid.h"
+#include "recon/batches.h"
+#include "scene/settings.h"
+#include "trace/primary.h"
+
+sample sample_table[max_samples];
+int sample_count = 0;
+uint32_t sample_cache[max_corner_points];
+int cache_stride = 1;
+int trace_x, trace_y;
+
+int candidate_mode = 0;
+int block_objects[max_objects];
+int block_object_count = 0;
+int block_occluders[max_objects];
+int block_occluder_count = 0;
+
+int traced_points = 0;
+int leaf_blocks = 0;
+
+// Set membership by generation: an index is in a set when its stamp equals
+// the set's current generation, so emptying a set is one increment and a
+// set can hold every object at once.
+static uint32_t block_generation = 1;
+static uint32_t object_stamp[max_objects];
+static uint32_t occluder_stamp[max_objects];
+
+// The corner points of this frame's walk: 0 .. walk_width by
+// 0 .. walk_height, the grid rounded up to whole blocks.
+static int walk_width, walk_height;
+
+// Only slots that hold objects may become candidates: a miss contributes
+// index 0, which is no object in a scene without direct objects.
+static int is_live_object(int k)
+{
+    return (k >= 0 && k < object_count) || (k >= aux_base && k < aux_object_count);
+}
+
+void add_block_object(int index)
+{
+    if (!is_live_object(index) || object_stamp[index] == block_generation) return;
+    object_stamp[index] = block_generation;
+    block_objects[block_object_count++] = index;
+}
+
+void add_block_occluder(int index)
+{
+    if (!is_live_object(index) || occluder_stamp[index] == block_generation) return;
+    occluder_stamp[index] = block_generation;
+    block_occluders[block_occluder_count++] = index;
+}
+
+void add_sample_occluder(sample *s, int index)
+{
+    for (int i = 0; i < s->occluder_count; i++) {
+        if (s->occluders[i] == index) return;
+    }
+    if (s->occluder_count < max_occluders) s->occluders[s->occluder_count++] = index;
+}
+
+void reset_block_candidates()
+{
+    block_object_count = 0;
+    block_occluder_count = 0;
+    candidate_mode = 0;
+    if (++block_generation == 0) {
+        for (int k = 0; k < max_objects; k++) object_stamp[k] = occluder_stamp[k] = 0;
+        block_generation = 1;
+    }
+}
+
+// The block edge the walk uses: trace_quality held to 1 .. max_trace_quality,
+// so the walk always advances and its corners stay inside the cache.
+static int block_edge()
+{
+    if (trace_quality < 1) return 1;
+    if (trace_quality > max_trace_quality) return max_trace_quality;
+    return trace_quality;
+}
+
+// The grid extent the walk covers on one axis: the grid held to
+// 0 .. max_grid_edge.
+static int walked_extent(int grid_size)
+{
+    if (grid_size < 0) return 0;
+    if (grid_size > max_grid_edge) return max_grid_edge;
+    return grid_size;
+}
+
+static int round_up(int value, int edge) { return (value + edge - 1) / edge * edge; }
+
+// Empties the cache entries of every corner point this frame's walk can
+// reach (the rest of the cache is not read this frame) and the sample
+// table.  Fixes the cache layout for the frame: rows of cache_stride points.
+void reset_sample_cache()
+{
+    int edge = block_edge();
+    walk_width = round_up(walked_extent(grid_width), edge);
+    walk_height = round_up(walked_extent(grid_height), edge);
+    cache_stride = walk_width + 1;
+    int used = cache_stride * (walk_height + 1);
+    for (int i = 0; i < used; i++) sample_cache[i] = no_sample;
+    sample_count = 0;
+}
+
+// Called at the very start of tracing a point: its sample is the next
+// record, and its cache entry names it.  Every corner point is traced at
+// most once a frame and has a record of its own, so the table never runs
+// out.
+sample *allocate_sample()
+{
+    int index = sample_count++;
+    sample_cache[trace_y * cache_stride + trace_x] = static_cast<uint32_t>(index);
+    return &sample_table[index];
+}
+
+// Walks the grid in top-level blocks, column after column and top to
+// bottom within a column.  The order decides which corner samples exist
+// when a block is refined, and so which candidates the tracer tries.
+void trace_frame_blocks()
+{
+    traced_points = 0;
+    leaf_blocks = 0;
+    reset_sample_cache();
+    int edge = block_edge();
+    int width = walked_extent(grid_width);
+    int height = walked_extent(grid_height);
+    for (int bx = 0; bx < width; bx += edge) {
+        for (int by = 0; by < height; by += edge) {
+            reset_block_candidates();
+            trace_block(bx, by, bx + edge, by + edge);
+        }
+    }
+}
+
+// Traces the corners that have no sample yet (a cached corner replays its
+// occluders into the block's set instead), then splits the block in four
+// when the corner identities differ and it is larger than one unit, or
+// else hands it to quad emission.  The first corners seen while
+// candidate_mode is off seed the candidate sets and switch it on.
+void trace_block(int x0, int y0, int x1, int y1)
+{
+    const int corner_x[4] = {x0, x1, x0, x1};
+    const int corner_y[4] = {y0, y0, y1, y1};
+    const sample *corner[4];
+    for (int c = 0; c < 4; c++) {
+        trace_x = corner_x[c];
+        trace_y = corner_y[c];
+        uint32_t entry = sample_cache[trace_y * cache_stride + trace_x];
+        if (entry == no_sample) {
+            trace_point();
+            traced_points++;
+        } else {
+            const sample *cached = &sample_table[entry];
+            for (int i = 0; i < cached->occluder_count; i++) {
+                add_block_occluder(cached->occluders[i]);
+            }
+        }
+    }
+    for (int c = 0; c < 4; c++) {
+        corner[c] = &sample_table[sample_cache[corner_y[c] * cache_stride + corner_x[c]]];
+    }
+    const sample *s00 = corner[0], *s10 = corner[1], *s01 = corner[2], *s11 = corner[3];
+
+    if (!candidate_mode) {
+        for (int c = 0; c < 4; c++) add_block_object(corner[c]->identity & identity_index_mask);
+        for (int c = 0; c < 4; c++) {
+            add_block_occluder(corner[c]->identity & identity_index_mask);
+        }
+        candidate_mode = 1;
+    }
+
+    int half = (x1 - x0) >> 1;
+    int xm = x0 + half;
+    int ym = y0 + half;
+    int uniform = s00->identity == s10->identity && s10->identity == s01->identity &&
+                  s11->identity == s01->identity;
+    if (half != 0 && !uniform) {
+        trace_block(x0, y0, xm, ym);
+        trace_block(xm, y0, x1, ym);
+        trace_block(x0, ym, xm, y1);
+        trace_block(xm, ym, x1, y1);
+        return;
+    }
+
+    leaf_blocks++;
+    int size = x1 - x0;
+    const uint8_t *texels = s00->texels;
+    if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) {
+        emit_textured_quad(s00, s10, s01, s11, static_cast<float>(x0), static_cast<float>(y0),
+                           static_cast<float>(size));
+    } else if (!s00->texels && !s10->texels && !s01->texels && !s11->texels) {
+        emit_untextured_quad(s00, s10, s01, s11, x0, y0, size);
+    } else {
+        draw_mixed_quad(s00, s10, s01, s11, x0, y0, size);
+    }
+}

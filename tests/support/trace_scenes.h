@@ -1,0 +1,136 @@
+// Scenes built straight into the tables, for tests and benchmarks of the
+// tracer that run without a window or an interpreter.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/interpreter.h"
+#include "display/grid.h"
+#include "recon/batches.h"
+#include "recon/sample.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "scene/settings.h"
+#include "trace/primitives.h"
+#include "trace/shading.h"
+#include "trace/spatial_index.h"
+
+// A fresh program state with the start-up camera axes of a camera at the
+// origin looking along +z (right +x, up +y), a 256 x 256 grid, block edge
+// 8, no index and no drawing hooks.
+inline void reset_trace_scene()
+{
+    reset_program_state();
+    current_camera->from = vec3{0, 0, 0};
+    current_camera->dir = vec3{0, 0, 1};
+    view_right = vec3{1, 0, 0};
+    view_up = vec3{0, 1, 0};
+    view_half_height = current_camera->half_height;
+    half_width = current_camera->aspect * current_camera->half_height;
+    set_grid_values(256, 256);
+    trace_quality = 8;
+    node_count = 0;
+    reflection_depth = 0;
+    flush_batch = nullptr;
+    draw_mixed_colours = nullptr;
+    reset_batches();
+}
+
+// Aims the camera from eye at target through the real look-at.
+inline void aim_camera(vec3 eye, vec3 target)
+{
+    current_camera->from = eye;
+    look_at(current_camera, &target);
+}
+
+inline material *scene_material(const char *name, vec3 colour, float self_ilum = 0,
+                                float reflect = 0)
+{
+    return create_material(colour.x, colour.y, colour.z, self_ilum, 0, 0, reflect, name);
+}
+
+// Installs the slots rayobj would for a material: reflective shading when
+// it reflects.
+inline void set_object_material(scene_object *obj, const material *mat)
+{
+    obj->material = mat;
+    obj->shade = mat->reflect != 0 ? reflective_shade : plain_shade;
+}
+
+// A sphere in the direct region, or among the indexed objects with aux.
+inline int add_sphere(vec3 center, float radius, const material *mat, int aux = 0)
+{
+    int k = aux ? create_aux_object() : create_object();
+    scene_object *obj = &object_pool[k];
+    obj->intersect = sphere_intersect;
+    obj->surface_normal = sphere_normal;
+    obj->texture_coords = sphere_coords;
+    obj->center = center;
+    obj->radius = radius;
+    obj->inverse_radius = 1 / radius;
+    obj->min_x = center.x - radius;
+    obj->max_x = center.x + radius;
+    obj->min_y = center.y - radius;
+    obj->max_y = center.y + radius;
+    obj->min_z = center.z - radius;
+    obj->max_z = center.z + radius;
+    set_object_material(obj, mat);
+    return k;
+}
+
+// The plane normal . p = mov (normal used as given).
+inline int add_plane(vec3 normal, float mov, const material *mat, int aux = 0)
+{
+    int k = aux ? create_aux_object() : create_object();
+    scene_object *obj = &object_pool[k];
+    obj->intersect = plane_intersect;
+    obj->surface_normal = flat_normal;
+    obj->texture_coords = planar_xz_coords;
+    obj->normal = normal;
+    obj->mov = mov;
+    set_object_material(obj, mat);
+    return k;
+}
+
+inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *mat)
+{
+    int k = create_object();
+    scene_object *obj = &object_pool[k];
+    obj->intersect = triangle_intersect;
+    obj->surface_normal = triangle_normal;
+    obj->texture_coords = triangle_coords;
+    obj->v0 = v0;
+    obj->v1 = v1;
+    obj->v2 = v2;
+    obj->edge1 = vec3{v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
+    obj->edge2 = vec3{v2.x - v0.x, v2.y - v0.y, v2.z - v0.z};
+    obj->normal = normal;
+    set_object_material(obj, mat);
+    return k;
+}
+
+inline void set_light(int slot, vec3 position, vec3 colour)
+{
+    delete light_slots[slot];
+    light_slots[slot] = create_light(position.x, position.y, position.z, colour.x, colour.y,
+                                     colour.z);
+}
+
+// Builds the index over the auxiliary objects without its console lines.
+inline void build_index_quietly()
+{
+    std::fflush(stdout);
+    int saved = dup(1);
+    int sink = open("/dev/null", O_WRONLY);
+    if (sink >= 0) dup2(sink, 1);
+    build_aux_index();
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+    }
+    if (sink >= 0) close(sink);
+}

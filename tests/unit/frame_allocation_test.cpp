@@ -1,0 +1,99 @@
+// A frame allocates nothing: every table the tracer and the reconstruction
+// use is static.  This file replaces the global allocation functions of the
+// test program to count calls; only the test program links it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "tests/support/trace_scenes.h"
+
+static std::atomic<long> allocations{0};
+
+static void *counted_allocation(std::size_t size)
+{
+    allocations++;
+    return std::malloc(size ? size : 1);
+}
+
+void *operator new(std::size_t size)
+{
+    void *p = counted_allocation(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void *operator new[](std::size_t size)
+{
+    void *p = counted_allocation(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return counted_allocation(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return counted_allocation(size);
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+int mixed_drawn = 0;
+void count_mixed(const vec3 *, int, int, int) { mixed_drawn++; }
+
+// Spheres on a floor under two lights, a mirror ball, a textured ball, fog
+// and indexed spheres: every path of a frame (refinement, candidates,
+// shadows, reflections, textures, mixed blocks) runs.
+TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
+{
+    static uint8_t texels[texel_block_bytes];
+    reset_trace_scene();
+    aim_camera(vec3{0, -3, -8}, vec3{0, 0, 0});
+    fog_color = vec3{0.2f, 0.2f, 0.3f};
+    fog_start = 5;
+    fog_scale = 0.05f;
+    material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.8f}, 1);
+    material *red = scene_material("red", vec3{1, 0.2f, 0.2f}, 1);
+    material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
+    material *textured = scene_material("textured", vec3{1, 1, 1}, 1);
+    textured->texture = texels;
+    textured->texture_id = 25;
+    add_plane(vec3{0, -1, 0}, -1, floor_mat);
+    add_sphere(vec3{-2, 0, 0}, 1, red);
+    add_sphere(vec3{0, 0, 1}, 1, mirror);
+    add_sphere(vec3{2, 0, 0}, 1, textured);
+    for (int i = 0; i < 30; i++) add_sphere(vec3{-6 + 0.4f * i, -2, 4}, 0.2f, red, 1);
+    build_index_quietly();
+    set_light(0, vec3{-3, -6, -3}, vec3{40, 40, 40});
+    set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
+    draw_mixed_colours = count_mixed;
+
+    reset_batches();
+    trace_frame_blocks();
+    long before = allocations.load();
+    for (int frame = 0; frame < 2; frame++) {
+        reset_batches();
+        trace_frame_blocks();
+    }
+    long during = allocations.load() - before;
+    EXPECT_EQ(during, 0);
+    // The count does see allocations.
+    void *probe = ::operator new(16);
+    ::operator delete(probe);
+    EXPECT_GT(allocations.load(), before);
+    // The frame did refine, reflect and texture.
+    EXPECT_GT(traced_points, 1089);
+    EXPECT_GT(mixed_drawn, 0);
+    EXPECT_GT(batch_count[0], 0);
+    reset_program_state();
+    draw_mixed_colours = nullptr;
+}
+
+}  // namespace

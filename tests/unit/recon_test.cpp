@@ -1,0 +1,414 @@
+// The block walk with its sample cache and candidate sets, and quad
+// emission into the vertex batches.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "tests/support/trace_scenes.h"
+#include "trace/primary.h"
+
+namespace {
+
+// What the drawing hooks were asked to do.
+struct flush_record {
+    int slot;
+    int count;
+    int texture_name;
+};
+std::vector<flush_record> flushes;
+struct mixed_record {
+    vec3 colours[4];
+    int x, y, size;
+};
+std::vector<mixed_record> mixed_quads;
+
+void record_flush(int slot)
+{
+    flushes.push_back(flush_record{slot, batch_count[slot], overflow_texture_name});
+}
+
+void record_mixed(const vec3 colours[4], int x, int y, int size)
+{
+    mixed_quads.push_back(mixed_record{{colours[0], colours[1], colours[2], colours[3]}, x, y,
+                                       size});
+}
+
+class reconstruction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_trace_scene();
+        fog_start = 1000;
+        flushes.clear();
+        mixed_quads.clear();
+        flush_batch = record_flush;
+        draw_mixed_colours = record_mixed;
+        backdrop = scene_material("backdrop", vec3{0.5f, 0.5f, 0.5f}, 1);
+    }
+    void TearDown() override
+    {
+        reset_program_state();
+        flush_batch = nullptr;
+        draw_mixed_colours = nullptr;
+    }
+
+    // A wall z = 10 facing the camera fills the whole view.
+    int add_wall() { return add_plane(vec3{0, 0, -1}, -10, backdrop); }
+
+    void walk_frame()
+    {
+        reset_batches();
+        trace_frame_blocks();
+    }
+
+    // The sample of a corner point in this frame.
+    const sample *corner_sample(int x, int y)
+    {
+        uint32_t entry = sample_cache[y * cache_stride + x];
+        return entry == no_sample ? nullptr : &sample_table[entry];
+    }
+
+    material *backdrop = nullptr;
+};
+
+void expect_colour(const float *c, vec3 expected)
+{
+    EXPECT_FLOAT_EQ(c[0], expected.x);
+    EXPECT_FLOAT_EQ(c[1], expected.y);
+    EXPECT_FLOAT_EQ(c[2], expected.z);
+}
+
+// A uniform view costs the corners of the top-level blocks and one quad
+// each; blocks at the right and bottom edges reach past the grid.
+TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
+{
+    add_wall();
+    const struct {
+        int width, height, quality;
+        int traced, leaves;
+    } cases[] = {
+        {256, 256, 8, 1089, 1024},  {100, 100, 8, 196, 169}, {256, 200, 8, 858, 800},
+        {10, 10, 3, 25, 16},        {16, 16, 0, 289, 256},  {16, 16, -4, 289, 256},
+        {256, 256, 16, 289, 256},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " quality "
+                                          << c.quality);
+        set_grid_values(c.width, c.height);
+        trace_quality = c.quality;
+        walk_frame();
+        EXPECT_EQ(traced_points, c.traced);
+        EXPECT_EQ(sample_count, c.traced);
+        EXPECT_EQ(leaf_blocks, c.leaves);
+        EXPECT_EQ(untextured_quads, c.leaves);
+        EXPECT_EQ(batch_count[untextured_slot], 4 * c.leaves);
+        EXPECT_TRUE(mixed_quads.empty());
+        EXPECT_TRUE(flushes.empty());
+    }
+
+    // Grid 100, edge 8: the last column of blocks spans 96 .. 104, and the
+    // corner points up to 104 have cache entries of their own.
+    set_grid_values(100, 100);
+    trace_quality = 8;
+    walk_frame();
+    EXPECT_EQ(cache_stride, 105);
+    ASSERT_NE(corner_sample(104, 104), nullptr);
+    ASSERT_NE(corner_sample(104, 0), nullptr);
+    EXPECT_NE(corner_sample(104, 0), corner_sample(0, 104));
+    float right_edge = 0;
+    for (int n = 0; n < batch_count[untextured_slot]; n++) {
+        right_edge = std::fmax(right_edge, untextured_batch.vertices[3 * n]);
+    }
+    EXPECT_EQ(right_edge, 104.0f);
+}
+
+// Nothing in view: every corner misses, and each block is one leaf in the
+// fog colour.
+TEST_F(reconstruction, an_empty_view_is_fog)
+{
+    fog_color = vec3{0.1f, 0.2f, 0.3f};
+    walk_frame();
+    EXPECT_EQ(traced_points, 1089);
+    EXPECT_EQ(leaf_blocks, 1024);
+    for (int i = 0; i < sample_count; i++) ASSERT_EQ(sample_table[i].identity, miss_identity);
+    for (int n = 0; n < batch_count[untextured_slot]; n++) {
+        expect_colour(&untextured_batch.colors[3 * n], fog_color);
+    }
+}
+
+// Every block whose corners differ is split, down to edge 1; the leaves
+// tile the grid exactly.  A small ball in front of the wall shows its
+// outline with leaves of every size.
+TEST_F(reconstruction, blocks_split_down_to_one_unit_and_tile_the_grid)
+{
+    add_wall();
+    add_sphere(vec3{0, 0, 5}, 0.3f, backdrop);
+    walk_frame();
+    std::map<int, int> sizes;
+    long area = 0;
+    for (int n = 0; n < batch_count[untextured_slot]; n += 4) {
+        const float *v = &untextured_batch.vertices[3 * n];
+        int size = static_cast<int>(v[6] - v[0]);
+        ASSERT_EQ(v[4] - v[1], size);  // square
+        sizes[size]++;
+        area += static_cast<long>(size) * size;
+    }
+    EXPECT_EQ(area, 256L * 256);
+    EXPECT_EQ(sizes.size(), 4u);
+    EXPECT_GT(sizes[1], 0);
+    EXPECT_GT(sizes[2], 0);
+    EXPECT_GT(sizes[4], 0);
+    EXPECT_GT(sizes[8], 0);
+    EXPECT_EQ(leaf_blocks, untextured_quads);
+    EXPECT_GT(traced_points, 1089);
+}
+
+// A shadow that covers one corner of an otherwise uniform block splits it:
+// the shadow signature is part of the identity.  Without it
+// ("-badshadows") the block stays whole.
+TEST_F(reconstruction, a_shadowed_corner_splits_its_block)
+{
+    set_grid_values(8, 8);
+    int wall = add_wall();
+    // Corner (8, 8) sees the wall at (10 sx, 10 sy, 10); a light straight
+    // in front of that point and a small ball just off the wall.
+    float sx = half_width, sy = view_half_height;
+    set_light(0, vec3{10 * sx, 10 * sy, 0}, vec3{100, 100, 100});
+    int ball = add_sphere(vec3{10 * sx, 10 * sy, 9}, 0.05f, backdrop);
+
+    walk_frame();
+    EXPECT_EQ(corner_sample(8, 8)->identity, static_cast<uint32_t>(wall | ball << 24));
+    EXPECT_EQ(corner_sample(0, 0)->identity, static_cast<uint32_t>(wall));
+    EXPECT_GT(traced_points, 4);
+    EXPECT_GE(leaf_blocks, 4);
+
+    backdrop->shadow_ids = 0;
+    walk_frame();
+    EXPECT_EQ(corner_sample(8, 8)->identity, static_cast<uint32_t>(wall));
+    EXPECT_EQ(traced_points, 4);
+    EXPECT_EQ(leaf_blocks, 1);
+}
+
+// A corner shared with an earlier block is not traced again; its
+// occluders are replayed into the later block's set.
+TEST_F(reconstruction, shared_corners_are_reused_with_their_occluders)
+{
+    add_wall();
+    float sx = (8 - 128) * half_width / 128, sy = (8 - 128) * view_half_height / 128;
+    set_light(0, vec3{10 * sx, 10 * sy, 0}, vec3{100, 100, 100});
+    int ball = add_sphere(vec3{10 * sx, 10 * sy, 9}, 0.05f, backdrop);
+
+    reset_batches();
+    reset_sample_cache();
+    reset_block_candidates();
+    trace_block(0, 0, 8, 8);
+    const sample *shared = corner_sample(8, 8);
+    ASSERT_EQ(shared->occluder_count, 1);
+    ASSERT_EQ(shared->occluders[0], ball);
+    int samples_before = sample_count;
+
+    reset_block_candidates();
+    trace_block(8, 0, 16, 8);
+    EXPECT_EQ(corner_sample(8, 8), shared);
+    std::vector<int> occluders(block_occluders, block_occluders + block_occluder_count);
+    EXPECT_NE(std::find(occluders.begin(), occluders.end(), ball), occluders.end());
+    EXPECT_GT(sample_count, samples_before + 1);
+    // The sub-blocks were traced with the block's candidates.
+    EXPECT_EQ(candidate_mode, 1);
+}
+
+// Every grid point traced (edge 1): more samples than 16-bit indices could
+// name, and more quads than one batch holds, so the batch is drawn once
+// early and refilled.
+TEST_F(reconstruction, a_fully_refined_frame_keeps_every_sample_and_quad)
+{
+    add_wall();
+    trace_quality = 1;
+    walk_frame();
+    EXPECT_EQ(traced_points, 257 * 257);
+    EXPECT_EQ(sample_count, 257 * 257);
+    EXPECT_EQ(corner_sample(256, 256), &sample_table[257 * 257 - 1]);
+    EXPECT_EQ(leaf_blocks, 65536);
+    EXPECT_EQ(untextured_quads, 65536);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].slot, untextured_slot);
+    EXPECT_EQ(flushes[0].count, batch_vertices);
+    EXPECT_EQ(batch_count[untextured_slot], batch_vertices);
+}
+
+// A textured ball in front of the untextured wall: whole textured leaves
+// go to the ball's texture batch (with their fog layer in the untextured
+// one), and the edge-1 leaves on its outline, whose corners disagree, are
+// drawn at once.
+TEST_F(reconstruction, leaves_are_textured_untextured_or_mixed)
+{
+    static uint8_t texels[texel_block_bytes];
+    add_wall();
+    material *textured = scene_material("textured", vec3{1, 1, 1}, 0);
+    textured->texture = texels;
+    textured->texture_id = 5;
+    add_sphere(vec3{0, 0, 5}, 1, textured);
+    walk_frame();
+
+    int textured_quads = batch_count[5] / 4;
+    int mixed = static_cast<int>(mixed_quads.size());
+    EXPECT_GT(textured_quads, 0);
+    EXPECT_GT(mixed, 0);
+    for (const auto &m : mixed_quads) EXPECT_EQ(m.size, 1);
+    EXPECT_EQ(leaf_blocks, untextured_quads + mixed);
+    for (int b = 0; b < texture_batches; b++) {
+        if (b != 5) {
+            EXPECT_EQ(batch_count[b], 0);
+        }
+    }
+}
+
+sample make_sample(vec3 fog, vec3 color)
+{
+    sample s{};
+    s.fog = fog;
+    s.color = color;
+    return s;
+}
+
+TEST_F(reconstruction, untextured_quads_add_fog_and_colour_per_corner)
+{
+    sample s00 = make_sample({0.1f, 0.1f, 0.1f}, {0.5f, 0, 0});
+    sample s10 = make_sample({0, 0, 0}, {0, 1, 0});
+    sample s01 = make_sample({0, 0, 0}, {0, 0, 1});
+    sample s11 = make_sample({0, 0, 0.5f}, {1, 1, 0});
+    emit_untextured_quad(&s00, &s10, &s01, &s11, 16, 24, 8);
+    ASSERT_EQ(batch_count[untextured_slot], 4);
+    // Top-left, bottom-left, bottom-right, top-right.
+    const float positions[4][2] = {{16, 24}, {16, 32}, {24, 32}, {24, 24}};
+    const vec3 colours[4] = {{0.6f, 0.1f, 0.1f}, {0, 0, 1}, {1, 1, 0.5f}, {0, 1, 0}};
+    for (int n = 0; n < 4; n++) {
+        EXPECT_EQ(untextured_batch.vertices[3 * n], positions[n][0]);
+        EXPECT_EQ(untextured_batch.vertices[3 * n + 1], positions[n][1]);
+        EXPECT_EQ(untextured_batch.vertices[3 * n + 2], 0.0f);
+        expect_colour(&untextured_batch.colors[3 * n], colours[n]);
+    }
+    for (int b = 0; b < texture_batches; b++) EXPECT_EQ(batch_count[b], 0);
+}
+
+TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
+{
+    static uint8_t texels[texel_block_bytes];
+    sample s[4];
+    for (int i = 0; i < 4; i++) {
+        s[i] = make_sample({0.1f * i, 0, 0}, {1, 0.5f, 0.25f * i});
+        s[i].texels = texels;
+        s[i].texture_name = 3;
+        s[i].u = 64.0f * i;
+        s[i].v = 512 + 32.0f * i;
+    }
+    emit_textured_quad(&s[0], &s[1], &s[2], &s[3], 2.5f, 3, 1);
+    EXPECT_EQ(batch_count[3], 4);
+    EXPECT_EQ(batch_count[untextured_slot], 4);
+    EXPECT_EQ(untextured_quads, 1);
+    // Vertex order s00, s01, s11, s10.
+    const int order[4] = {0, 2, 3, 1};
+    for (int n = 0; n < 4; n++) {
+        const sample &c = s[order[n]];
+        expect_colour(&batch[3].colors[3 * n], c.color);
+        EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n], c.u / 256);
+        EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n + 1], c.v / 256);
+        expect_colour(&untextured_batch.colors[3 * n], c.fog);
+        EXPECT_EQ(batch[3].vertices[3 * n], untextured_batch.vertices[3 * n]);
+    }
+    EXPECT_EQ(batch[3].vertices[0], 2.5f);
+    EXPECT_EQ(batch[3].vertices[6], 3.5f);
+}
+
+// Names 1..19 have their own batch; any other name shares batch 0, which
+// is drawn before it changes hands.
+TEST_F(reconstruction, texture_names_choose_batches)
+{
+    static uint8_t texels[texel_block_bytes];
+    const struct {
+        int name;
+        int slot;
+        int flushed;  // batch 0 drawn before this quad, with this name bound
+    } steps[] = {{19, 19, 0}, {25, 0, 0}, {25, 0, 0}, {1, 1, 0}, {30, 0, 25}, {0, 0, 30}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        size_t before = flushes.size();
+        int count_before = batch_count[step.slot];
+        sample s = make_sample({0, 0, 0}, {1, 1, 1});
+        s.texels = texels;
+        s.texture_name = step.name;
+        emit_textured_quad(&s, &s, &s, &s, 0, 0, 1);
+        if (step.flushed) {
+            ASSERT_EQ(flushes.size(), before + 1);
+            EXPECT_EQ(flushes.back().slot, 0);
+            EXPECT_EQ(flushes.back().texture_name, step.flushed);
+            EXPECT_EQ(batch_count[0], 4);
+        } else {
+            EXPECT_EQ(flushes.size(), before);
+            EXPECT_EQ(batch_count[step.slot], count_before + 4);
+        }
+        if (step.slot == 0) {
+            EXPECT_EQ(overflow_texture_name, step.name);
+        }
+    }
+}
+
+TEST_F(reconstruction, resolved_colours_take_the_nearest_texel)
+{
+    static uint8_t texels[texel_block_bytes];
+    auto set_texel = [](int column, int row, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t *t = &texels[4 * (column + 256 * row)];
+        t[0] = r;
+        t[1] = g;
+        t[2] = b;
+    };
+    set_texel(0, 0, 128, 64, 255);
+    set_texel(44, 255, 255, 0, 51);
+
+    const struct {
+        const char *what;
+        vec3 fog, color;
+        int textured;
+        float u, v;
+        vec3 expected;
+    } cases[] = {
+        {"no texture", {0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 2}, 0, 0, 0, {0.6f, 0.7f, 2.3f}},
+        {"texel (0, 0)", {0, 0, 0}, {1, 1, 1}, 1, 0.9f, 0.5f, {128 / 255.0f, 64 / 255.0f, 1}},
+        {"u 300.7 v -1.2 wrap to (44, 255)", {0, 0.5f, 0}, {1, 1, 0.5f}, 1, 300.7f, -1.2f,
+         {1, 0.5f, 0.1f}},
+        {"u 256 wraps to 0", {0, 0, 0}, {1, 1, 1}, 1, 256, 0, {128 / 255.0f, 64 / 255.0f, 1}},
+        {"far out of range reads texel 0", {0, 0, 0}, {1, 1, 1}, 1, 1e20f, NAN,
+         {128 / 255.0f, 64 / 255.0f, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sample s = make_sample(c.fog, c.color);
+        s.texels = c.textured ? texels : nullptr;
+        s.u = c.u;
+        s.v = c.v;
+        vec3 r = resolve_sample_colour(&s);
+        EXPECT_FLOAT_EQ(r.x, c.expected.x);
+        EXPECT_FLOAT_EQ(r.y, c.expected.y);
+        EXPECT_FLOAT_EQ(r.z, c.expected.z);
+    }
+
+    // A mixed block draws the resolved colours at once, in vertex order,
+    // and adds nothing to any batch.
+    sample plain = make_sample({0, 0, 0}, {0.25f, 0.5f, 1});
+    sample textured = make_sample({0, 0, 0}, {1, 1, 1});
+    textured.texels = texels;
+    draw_mixed_quad(&textured, &plain, &plain, &plain, 40, 48, 1);
+    ASSERT_EQ(mixed_quads.size(), 1u);
+    EXPECT_EQ(mixed_quads[0].x, 40);
+    EXPECT_EQ(mixed_quads[0].y, 48);
+    EXPECT_EQ(mixed_quads[0].size, 1);
+    EXPECT_FLOAT_EQ(mixed_quads[0].colours[0].x, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(mixed_quads[0].colours[1].y, 0.5f);
+    for (int b = 0; b < batch_slots; b++) EXPECT_EQ(batch_count[b], 0);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Lighting, shadows and their signature, fog and reflections.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/trace_scenes.h"
+#include "trace/primary.h"
+
+namespace {
+
+class shading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_trace_scene();
+        reset_sample_cache();
+        reset_block_candidates();
+        fog_start = 1000;  // no fog unless a test asks for it
+        surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
+        // The shaded point: the origin of a floor y = 0 facing +y.
+        floor = add_plane(vec3{0, 1, 0}, 0, surface);
+    }
+    void TearDown() override { reset_program_state(); }
+
+    // Shades the floor's point (0, 0, 0) with the given normal.
+    sample shade_floor(vec3 normal = vec3{0, 1, 0}, float t = 1)
+    {
+        sample s{};
+        vec3 point{0, 0, 0};
+        object_pool[floor].shade(&point, &normal, object_pool[floor].material, floor, &s, 3, 4,
+                                 t);
+        return s;
+    }
+
+    material *surface = nullptr;
+    int floor = 0;
+};
+
+void expect_colour(const vec3 &c, float r, float g, float b)
+{
+    EXPECT_FLOAT_EQ(c.x, r);
+    EXPECT_FLOAT_EQ(c.y, g);
+    EXPECT_FLOAT_EQ(c.z, b);
+}
+
+TEST_F(shading, received_light_weighted_by_self_ilum)
+{
+    set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
+    // Fully lit: colour (100) * cos 1 / d^2 100 = 1 times the material colour.
+    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+    // The normal is used as given: twice as long, twice the light.
+    expect_colour(shade_floor(vec3{0, 2, 0}).color, 1, 0.5f, 2);
+    // Light 2 at distance 5 adds 4 more (slot 4 and up never light).
+    set_light(2, vec3{0, 5, 0}, vec3{100, 100, 100});
+    set_light(4, vec3{0, 5, 0}, vec3{100, 100, 100});
+    expect_colour(shade_floor().color, 2.5f, 1.25f, 5);
+    // Unlit materials show their colour whatever the lights.
+    surface->self_ilum = 0;
+    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+    // Half and half.
+    surface->self_ilum = 0.5f;
+    light_slots[2]->color = vec3{0, 0, 0};
+    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+
+    sample s = shade_floor();
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(floor));
+    EXPECT_EQ(s.u, 3.0f);
+    EXPECT_EQ(s.v, 4.0f);
+    expect_colour(s.fog, 0, 0, 0);
+    EXPECT_EQ(s.occluder_count, 0);
+}
+
+// A light is blocked only by an object strictly nearer than the light; a
+// light whose squared distance is maxdist or more is skipped whole, without
+// a shadow test.
+TEST_F(shading, what_blocks_a_light)
+{
+    set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
+    const struct {
+        const char *what;
+        vec3 center;
+        float maxdist;
+        int lit;
+        int occluded;
+    } cases[] = {
+        {"between", {0, 5, 0}, default_maxdist, 0, 1},
+        {"beyond the light", {0, 15, 0}, default_maxdist, 1, 0},
+        {"surface at the light's distance", {0, 11, 0}, default_maxdist, 1, 0},
+        {"maxdist equal to d^2", {0, 5, 0}, 100, 0, 0},
+        {"maxdist above d^2", {0, 5, 0}, 100.0001f, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_program_state();
+        fog_start = 1000;
+        surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
+        floor = add_plane(vec3{0, 1, 0}, 0, surface);
+        int ball = add_sphere(c.center, 1, surface);
+        set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
+        light_slots[0]->maxdist = c.maxdist;
+        reset_block_candidates();
+
+        sample s = shade_floor();
+        EXPECT_FLOAT_EQ(s.color.x, c.lit ? 0.5f : 0);
+        EXPECT_EQ(s.occluder_count, c.occluded);
+        EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (c.occluded ? ball << 24 : 0));
+        EXPECT_EQ(block_occluder_count, c.occluded);
+    }
+}
+
+// Behind the surface a light adds nothing, but its occluder is still
+// recorded and marks the identity.  With shadow_ids 0 the identity stays
+// bare; the shadow and the records are the same.
+TEST_F(shading, occluders_are_recorded_also_for_lights_behind_and_badshadows)
+{
+    int ball = add_sphere(vec3{0, -5, 0}, 1, surface);
+    set_light(0, vec3{0, -10, 0}, vec3{100, 100, 100});
+    for (int shadow_ids : {1, 0}) {
+        SCOPED_TRACE(shadow_ids);
+        surface->shadow_ids = shadow_ids;
+        reset_block_candidates();
+        sample s = shade_floor();
+        EXPECT_FLOAT_EQ(s.color.x, 0);
+        ASSERT_EQ(s.occluder_count, 1);
+        EXPECT_EQ(s.occluders[0], ball);
+        ASSERT_EQ(block_occluder_count, 1);
+        EXPECT_EQ(block_occluders[0], ball);
+        EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (shadow_ids ? ball << 24 : 0));
+    }
+
+    // Lit from above and shadowed from below: the blocked light marks the
+    // identity all the same.
+    surface->shadow_ids = 1;
+    set_light(1, vec3{0, 10, 0}, vec3{100, 100, 100});
+    sample s = shade_floor();
+    EXPECT_FLOAT_EQ(s.color.x, 0.5f);
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | ball << 24);
+}
+
+// Plain shading stops at a light's first occluder; reflective shading
+// counts every occluder in its signature.  With candidate_mode on, only
+// the block's occluders cast shadows and nothing is recorded.
+TEST_F(shading, occluder_signatures_and_candidates)
+{
+    int upper = add_sphere(vec3{0, 7, 0}, 1, surface);
+    int lower = add_sphere(vec3{0, 4, 0}, 1, surface);
+    set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
+
+    sample s = shade_floor();
+    ASSERT_EQ(s.occluder_count, 1);
+    EXPECT_EQ(s.occluders[0], upper);
+    EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(upper));
+
+    material *mirror = scene_material("mirror", vec3{0.5f, 0.25f, 1}, 1, 1);
+    set_object_material(&object_pool[floor], mirror);
+    reset_block_candidates();
+    // Seen at 45 degrees, so the mirror ray passes the spheres.
+    primary_direction = vec3{0.70710678f, -0.70710678f, 0};
+    s = shade_floor();
+    EXPECT_EQ(s.occluder_count, 2);
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (upper + lower) << 24);
+    EXPECT_FLOAT_EQ(s.color.x, 0);
+
+    // Candidates: only the block's occluders are tried.
+    set_object_material(&object_pool[floor], surface);
+    reset_block_candidates();
+    candidate_mode = 1;
+    s = shade_floor();
+    EXPECT_FLOAT_EQ(s.color.x, 0.5f);
+    add_block_occluder(lower);
+    s = shade_floor();
+    EXPECT_FLOAT_EQ(s.color.x, 0);
+    EXPECT_EQ(s.occluder_count, 0);
+    EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(lower));
+    EXPECT_EQ(block_occluder_count, 1);
+}
+
+TEST_F(shading, fog_by_distance)
+{
+    surface->self_ilum = 0;
+    fog_start = 10;
+    fog_scale = 0.01f;
+    fog_color = vec3{0.2f, 0.4f, 0.8f};
+    const struct {
+        float t;
+        float keep;  // 1 - f
+    } cases[] = {{5, 1}, {10, 1}, {60, 0.5f}, {110, 0}, {200, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.t);
+        sample s = shade_floor(vec3{0, 1, 0}, c.t);
+        expect_colour(s.color, 0.5f * c.keep, 0.25f * c.keep, c.keep);
+        float f = 1 - c.keep;
+        expect_colour(s.fog, 0.2f * f, 0.4f * f, 0.8f * f);
+    }
+    // A fog depth of 0: at fog_start the weight is 0 * infinity, not a
+    // number, and counts as full fog.
+    fog_scale = INFINITY;
+    sample s = shade_floor(vec3{0, 1, 0}, 10);
+    expect_colour(s.color, 0, 0, 0);
+    expect_colour(s.fog, 0.2f, 0.4f, 0.8f);
+}
+
+// A mirror ball straight ahead at the screen centre: weight 0.4 head-on; the
+// mirror ray leaves the scene and brings back the fog colour, which adds
+// nothing to the signature.
+TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_colour)
+{
+    object_count = 0;
+    fog_color = vec3{0.2f, 0.4f, 0.6f};
+    material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
+    int ball = add_sphere(vec3{0, 0, 10}, 1, mirror);
+    trace_x = 128;
+    trace_y = 128;
+    trace_point();
+    const sample &s = sample_table[0];
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(ball));
+    expect_colour(s.color, 1, 1, 1);
+    expect_colour(s.fog, 0.5f * 0.4f * 0.2f, 0.5f * 0.4f * 0.4f, 0.5f * 0.4f * 0.6f);
+    EXPECT_EQ(reflection_depth, 0);
+}
+
+// Two mirrors in a V: A at 45 degrees straight ahead sends the ray to B,
+// which sends it back to A, and so on.  The fourth surface of the chain
+// reflects black; each level's reflection is weighted by sqrt 2 / 5 and
+// divided by its depth.
+TEST_F(shading, facing_mirrors_stop_at_the_fourth_surface)
+{
+    object_count = 0;
+    material *red = scene_material("red", vec3{1, 0, 0}, 0, 1);
+    material *green = scene_material("green", vec3{0, 1, 0}, 0, 1);
+    int a = add_plane(vec3{1, 0, -1}, -10, red);    // through (0, 0, 10)
+    int b = add_plane(vec3{-1, 0, -1}, -20, green);  // through (10, 0, 10)
+    trace_x = 128;
+    trace_y = 128;
+    trace_point();
+    const sample &s = sample_table[0];
+    EXPECT_EQ(s.identity & identity_index_mask, static_cast<uint32_t>(a));
+    EXPECT_EQ(reflection_depth, 0);
+
+    // Resolved colours from the deepest surface up: B at depth 4 reflects
+    // black, A at 3, B at 2, and the sample's own reflection of B.
+    double w = std::sqrt(2.0) / 5;
+    double b4[3] = {0, 1, 0};
+    double a3[3], b2[3], fog1[3];
+    for (int i = 0; i < 3; i++) a3[i] = (i == 0) + b4[i] * w / 3;
+    for (int i = 0; i < 3; i++) b2[i] = (i == 1) + a3[i] * w / 2;
+    for (int i = 0; i < 3; i++) fog1[i] = b2[i] * w;
+    EXPECT_NEAR(s.fog.x, fog1[0], 1e-6);
+    EXPECT_NEAR(s.fog.y, fog1[1], 1e-6);
+    EXPECT_NEAR(s.fog.z, fog1[2], 1e-6);
+    expect_colour(s.color, 1, 0, 0);
+    (void)b;
+}
+
+}  // namespace

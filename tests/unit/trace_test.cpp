@@ -1,0 +1,214 @@
+// Primary rays, the view transform and the nearest-hit search.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/trace_scenes.h"
+#include "trace/primary.h"
+
+namespace {
+
+class primary_rays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_trace_scene();
+        reset_sample_cache();
+        reset_block_candidates();
+    }
+    void TearDown() override { reset_program_state(); }
+
+    // Traces grid point (x, y) and returns its sample.
+    const sample *trace_at(int x, int y)
+    {
+        trace_x = x;
+        trace_y = y;
+        trace_point();
+        return &sample_table[sample_cache[y * cache_stride + x]];
+    }
+};
+
+vec3 unit(vec3 a)
+{
+    float inv = 1 / std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return vec3{a.x * inv, a.y * inv, a.z * inv};
+}
+
+TEST_F(primary_rays, grid_points_look_through_the_view_extents)
+{
+    // Start-up extents: half_width 0.579899, half_height 0.41421357.
+    ASSERT_FLOAT_EQ(half_width, 0.579899f);
+    ASSERT_FLOAT_EQ(view_half_height, 0.41421357f);
+    const struct {
+        int x, y;
+        vec3 toward;  // before normalising
+    } cases[] = {
+        {128, 128, {0, 0, 1}},
+        {0, 128, {-0.579899f, 0, 1}},
+        {128, 256, {0, 0.41421357f, 1}},
+        {256, 0, {0.579899f, -0.41421357f, 1}},
+        {64, 192, {-0.579899f / 2, 0.41421357f / 2, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "point " << c.x << "," << c.y);
+        trace_at(c.x, c.y);
+        vec3 expected = unit(c.toward);
+        EXPECT_FLOAT_EQ(primary_direction.x, expected.x);
+        EXPECT_FLOAT_EQ(primary_direction.y, expected.y);
+        EXPECT_FLOAT_EQ(primary_direction.z, expected.z);
+    }
+    // The centre looks exactly along dir.
+    trace_at(128, 128);
+    EXPECT_EQ(primary_direction.x, 0.0f);
+    EXPECT_EQ(primary_direction.y, 0.0f);
+    EXPECT_EQ(primary_direction.z, 1.0f);
+}
+
+TEST_F(primary_rays, view_transform_gives_components_along_the_camera_axes)
+{
+    aim_camera(vec3{0, 0, -5}, vec3{0, 0, 0});
+    update_view_transform(view_transform);
+    vec3 p = transform_point(view_transform, view_right.x + 2 * current_camera->dir.x,
+                             view_right.y + 2 * current_camera->dir.y,
+                             view_right.z + 2 * current_camera->dir.z);
+    EXPECT_FLOAT_EQ(p.x, 1);
+    EXPECT_FLOAT_EQ(p.y, 0);
+    EXPECT_FLOAT_EQ(p.z, 2);
+    EXPECT_EQ(view_transform[15], 1.0f);
+    EXPECT_EQ(view_transform[3], 0.0f);
+    EXPECT_EQ(view_transform[12], 0.0f);
+
+    // A tilted camera: 3 right, -1 up, 0.5 along the view.
+    aim_camera(vec3{3, 4, -5}, vec3{0, 1, 2});
+    update_view_transform(view_transform);
+    const vec3 &d = current_camera->dir;
+    vec3 q = transform_point(view_transform, 3 * view_right.x - view_up.x + 0.5f * d.x,
+                             3 * view_right.y - view_up.y + 0.5f * d.y,
+                             3 * view_right.z - view_up.z + 0.5f * d.z);
+    EXPECT_NEAR(q.x, 3, 1e-5);
+    EXPECT_NEAR(q.y, -1, 1e-5);
+    EXPECT_NEAR(q.z, 0.5, 1e-5);
+}
+
+TEST_F(primary_rays, a_miss_takes_the_fog_colour)
+{
+    fog_color = vec3{0.25f, 0.5f, 0.75f};
+    const sample *s = trace_at(10, 20);
+    EXPECT_EQ(s->identity, miss_identity);
+    EXPECT_EQ(s->fog.x, 0.25f);
+    EXPECT_EQ(s->fog.y, 0.5f);
+    EXPECT_EQ(s->fog.z, 0.75f);
+    EXPECT_EQ(s->color.x, 0.0f);
+    EXPECT_EQ(s->texels, nullptr);
+    EXPECT_EQ(s->occluder_count, 0);
+}
+
+// While a block is refined, rays are tested against the block's objects
+// only; a ray that misses all of them is searched again in the whole scene
+// and leaves candidate_mode off.
+TEST_F(primary_rays, candidate_objects_first_then_the_whole_scene)
+{
+    const material *mat = scene_material("m", vec3{1, 1, 1});
+    int off_axis = add_sphere(vec3{5, 0, 10}, 1, mat);
+    int near = add_sphere(vec3{0, 0, 10}, 1, mat);
+    int far = add_sphere(vec3{0, 0, 20}, 1, mat);
+
+    add_block_object(off_axis);
+    add_block_object(far);
+    candidate_mode = 1;
+    EXPECT_EQ(trace_at(128, 128)->identity, static_cast<uint32_t>(far));
+    EXPECT_EQ(candidate_mode, 1);
+
+    reset_block_candidates();
+    add_block_object(off_axis);
+    candidate_mode = 1;
+    EXPECT_EQ(trace_at(128, 128)->identity, static_cast<uint32_t>(near));
+    EXPECT_EQ(candidate_mode, 0);
+}
+
+// At equal distance the object tested first stays: the indexed objects are
+// walked before the direct ones, and direct objects in slot order.
+TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
+{
+    const material *mat = scene_material("m", vec3{1, 1, 1});
+    int direct_a = add_sphere(vec3{0, 0, 10}, 1, mat);
+    int direct_b = add_sphere(vec3{0, 0, 10}, 1, mat);
+    int indexed = add_sphere(vec3{0, 0, 10}, 1, mat, 1);
+    int nearer = add_sphere(vec3{0, 0, 7}, 1, mat);
+    vec3 origin{0, 0, 0}, direction{0, 0, 1};
+    ray r{&origin, &direction, 0, 0};
+
+    const struct {
+        int indexed_objects;  // index built over the auxiliary sphere
+        int use_nearer;       // the nearer direct sphere takes part
+        int excluded;
+        int expected;
+    } cases[] = {
+        {1, 0, -1, indexed}, {1, 0, indexed, direct_a}, {0, 0, -1, direct_a},
+        {0, 0, direct_a, direct_b}, {1, 1, -1, nearer},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "excluded " << c.excluded << " expected "
+                                          << c.expected);
+        object_count = c.use_nearer ? 3 : 2;
+        if (c.indexed_objects) {
+            build_index_quietly();
+        } else {
+            node_count = 0;
+        }
+        int index = -7;
+        vec3 point{}, normal{};
+        const material *hit_mat = nullptr;
+        float t = -1;
+        ASSERT_EQ(find_nearest_hit(&r, c.excluded, &index, &point, &normal, &hit_mat, &t), 1);
+        EXPECT_EQ(index, c.expected);
+        EXPECT_EQ(hit_mat, mat);
+        EXPECT_FLOAT_EQ(t, c.expected == nearer ? 6 : 9);
+        EXPECT_FLOAT_EQ(point.z, t);
+        EXPECT_FLOAT_EQ(normal.z, -1);
+    }
+
+    // A miss leaves the outputs as they were.
+    direction = vec3{0, 1, 0};
+    int index = -7;
+    float t = -1;
+    vec3 point{1, 2, 3}, normal{};
+    const material *hit_mat = nullptr;
+    EXPECT_EQ(find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t), 0);
+    EXPECT_EQ(index, -7);
+    EXPECT_EQ(t, -1.0f);
+    EXPECT_EQ(point.x, 1.0f);
+    EXPECT_EQ(hit_mat, nullptr);
+}
+
+// A textured triangle behind another one: the texture coordinates are those
+// of the triangle that is seen, although the farther one was tested later
+// with the same ray.  An untextured hit then leaves the coordinates alone.
+TEST_F(primary_rays, texture_coordinates_belong_to_the_nearest_hit)
+{
+    static uint8_t texels[texel_block_bytes];
+    material *textured = scene_material("tex", vec3{1, 1, 1});
+    textured->texture = texels;
+    const material *plain = scene_material("plain", vec3{1, 1, 1});
+    // (0, 0) lies at barycentrics (0.25, 0.25) of the near one and (0.5, 0.5)
+    // of the far one.
+    add_triangle(vec3{-1, -1, 1}, vec3{3, -1, 1}, vec3{-1, 3, 1}, vec3{0, 0, -1}, textured);
+    add_triangle(vec3{-2, -2, 2}, vec3{2, -2, 2}, vec3{-2, 2, 2}, vec3{0, 0, -1}, textured);
+    add_sphere(vec3{50, 0, 10}, 1, plain);
+
+    const sample *s = trace_at(128, 128);
+    EXPECT_EQ(s->identity, 0u);
+    EXPECT_EQ(s->texels, texels);
+    EXPECT_FLOAT_EQ(s->u, 64);
+    EXPECT_FLOAT_EQ(s->v, 64);
+
+    // A point that sees only the sphere at x = 50, off to the right.
+    current_camera->dir = unit(vec3{50, 0, 10});
+    s = trace_at(128, 128);
+    EXPECT_EQ(s->identity, 2u);
+    EXPECT_EQ(s->texels, nullptr);
+    EXPECT_FLOAT_EQ(s->u, 64);
+}
+
+}  // namespace
