@@ -1,0 +1,27 @@
+// A virtual X server for window tests, and what a user does to windows.
+// Kept apart from the tests because Xlib's macros clash with GoogleTest.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+struct xvfb_server {
+    pid_t pid = -1;
+    std::string display;  // ":N"
+    void *connection = nullptr;
+
+    // Starts Xvfb with one width x height x 24 screen on a free display.
+    bool start(int width, int height);
+    ~xvfb_server();
+
+    struct window_info {
+        unsigned long id = 0;
+        int width = 0, height = 0;
+        bool viewable = false;
+    };
+    // Waits up to 10 s for a window of this class.
+    window_info wait_for_window(const char *class_name);
+    // What a window manager sends when the user closes a window.
+    void ask_to_close(unsigned long id);
+};
