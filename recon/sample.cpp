@@ -30,10 +30,6 @@ static uint32_t block_generation = 1;
 static uint32_t object_stamp[max_objects];
 static uint32_t occluder_stamp[max_objects];
 
-// The corner points of this frame's walk: 0 .. walk_width by
-// 0 .. walk_height, the grid rounded up to whole blocks.
-static int walk_width, walk_height;
-
 // Only slots that hold objects may become candidates: a miss contributes
 // index 0, which is no object in a scene without direct objects.
 static int is_live_object(int k)
@@ -95,15 +91,16 @@ static int walked_extent(int grid_size)
 static int round_up(int value, int edge) { return (value + edge - 1) / edge * edge; }
 
 // Empties the cache entries of every corner point this frame's walk can
-// reach (the rest of the cache is not read this frame) and the sample
-// table.  Fixes the cache layout for the frame: rows of cache_stride points.
+// reach, 0 .. X by 0 .. Y with the grid rounded up to whole blocks (the
+// rest of the cache is not read this frame), and the sample table.  Fixes
+// the cache layout for the frame: rows of cache_stride points.
 void reset_sample_cache()
 {
     int edge = block_edge();
-    walk_width = round_up(walked_extent(grid_width), edge);
-    walk_height = round_up(walked_extent(grid_height), edge);
-    cache_stride = walk_width + 1;
-    int used = cache_stride * (walk_height + 1);
+    int corner_width = round_up(walked_extent(grid_width), edge);
+    int corner_height = round_up(walked_extent(grid_height), edge);
+    cache_stride = corner_width + 1;
+    int used = cache_stride * (corner_height + 1);
     for (int i = 0; i < used; i++) sample_cache[i] = no_sample;
     sample_count = 0;
 }

@@ -1,0 +1,144 @@
+// Cost of tracing a frame: fixed scenes built straight into the tables,
+// traced at grid 256 with the adaptive block walk (edge 8) and, for
+// comparison, at every grid point (edge 1).  No window: the batches are
+// filled but not drawn, so the times are those of the tracer and the
+// reconstruction alone.
+//
+//   trace_bench [seconds per measurement, default 1]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/support/trace_scenes.h"
+
+namespace {
+
+// A frame's figures: rays traced, quads made and the time per frame.
+struct frame_figures {
+    int traced;
+    int quads;
+    double ms;
+};
+
+// Traces frames until at least `seconds` have passed (and at least 3
+// frames), after one frame to warm the caches.
+frame_figures measure(int quality, double seconds)
+{
+    trace_quality = quality;
+    reset_batches();
+    trace_frame_blocks();
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    int frames = 0;
+    double elapsed = 0;
+    do {
+        reset_batches();
+        trace_frame_blocks();
+        frames++;
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < seconds || frames < 3);
+    return frame_figures{traced_points, leaf_blocks, 1000 * elapsed / frames};
+}
+
+void camera_at(vec3 eye, vec3 target)
+{
+    current_camera->from = eye;
+    look_at(current_camera, &target);
+}
+
+// One plane straight ahead fills the view: no block is ever split.
+void filling_wall()
+{
+    material *wall = scene_material("wall", vec3{0.6f, 0.6f, 0.7f});
+    add_plane(vec3{0, 0, -1}, -10, wall);
+}
+
+// Spheres on a floor under four lights, one of them a mirror, with fog.
+void demo_scene()
+{
+    camera_at(vec3{0, -4, -12}, vec3{0, 0, 0});
+    fog_color = vec3{0.3f, 0.3f, 0.4f};
+    fog_start = 10;
+    fog_scale = 0.03f;
+    material *floor_mat = scene_material("floor", vec3{0.7f, 0.7f, 0.6f}, 1);
+    material *red = scene_material("red", vec3{1, 0.3f, 0.3f}, 1);
+    material *blue = scene_material("blue", vec3{0.3f, 0.4f, 1}, 1);
+    material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.9f);
+    add_plane(vec3{0, -1, 0}, -1, floor_mat);
+    add_sphere(vec3{0, 0, 0}, 1, mirror);
+    for (int i = 0; i < 6; i++) {
+        float x = -5 + 2 * i;
+        add_sphere(vec3{x, 0.4f, 3}, 0.6f, i % 2 ? red : blue);
+        add_sphere(vec3{x + 1, 0.5f, -3}, 0.5f, i % 2 ? blue : red);
+    }
+    set_light(0, vec3{-4, -8, -4}, vec3{60, 60, 60});
+    set_light(1, vec3{5, -6, -2}, vec3{40, 40, 30});
+    set_light(2, vec3{0, -10, 6}, vec3{50, 50, 60});
+    set_light(3, vec3{-6, -3, 2}, vec3{20, 25, 20});
+}
+
+// 1000 indexed spheres in a 10 x 10 x 10 lattice in front of the camera,
+// lit by one light.
+void indexed_spheres()
+{
+    camera_at(vec3{0, 0, -25}, vec3{0, 0, 0});
+    material *ball = scene_material("ball", vec3{0.8f, 0.8f, 0.8f}, 1);
+    for (int i = 0; i < 10; i++) {
+        for (int j = 0; j < 10; j++) {
+            for (int k = 0; k < 10; k++) {
+                add_sphere(vec3{-9 + 2.0f * i, -9 + 2.0f * j, -9 + 2.0f * k}, 0.45f, ball, 1);
+            }
+        }
+    }
+    build_index_quietly();
+    set_light(0, vec3{-20, -30, -30}, vec3{2000, 2000, 2000});
+}
+
+// Two mirrors in a V straight ahead: each sends the view to the other, so
+// most points run the full chain of reflections.
+void facing_mirrors()
+{
+    fog_start = 1000;
+    material *left = scene_material("left", vec3{0.4f, 0.1f, 0.1f}, 1, 0.9f);
+    material *right = scene_material("right", vec3{0.1f, 0.1f, 0.4f}, 1, 0.9f);
+    material *ball = scene_material("ball", vec3{0.9f, 0.9f, 0.2f}, 1);
+    add_plane(vec3{1, 0, -1}, -10, left);
+    add_plane(vec3{-1, 0, -1}, -20, right);
+    add_sphere(vec3{4, 0, 12}, 1, ball);
+    set_light(0, vec3{5, -5, 5}, vec3{50, 50, 50});
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    if (!(seconds > 0)) {
+        std::fprintf(stderr, "usage: trace_bench [seconds per measurement]\n");
+        return 1;
+    }
+    const struct {
+        const char *name;
+        void (*build)();
+    } scenes[] = {
+        {"one plane filling the view", filling_wall},
+        {"spheres on a floor, 4 lights, mirror, fog", demo_scene},
+        {"1000 indexed spheres", indexed_spheres},
+        {"two mirrors facing each other", facing_mirrors},
+    };
+
+    std::printf("grid 256 x 256; block edge 8 (adaptive) against edge 1 (every point)\n\n");
+    std::printf("%-42s %8s %8s %10s | %8s %8s %10s | %6s\n", "scene", "traced", "quads",
+                "ms/frame", "traced", "quads", "ms/frame", "ratio");
+    for (const auto &scene : scenes) {
+        reset_trace_scene();
+        scene.build();
+        frame_figures adaptive = measure(8, seconds);
+        frame_figures full = measure(1, seconds);
+        std::printf("%-42s %8d %8d %10.3f | %8d %8d %10.3f | %6.1f\n", scene.name,
+                    adaptive.traced, adaptive.quads, adaptive.ms, full.traced, full.quads,
+                    full.ms, full.ms / adaptive.ms);
+    }
+    return 0;
+}
