@@ -1,0 +1,57 @@
+#!/bin/bash
+# Whole frames through the real program, headless: tracing, the block
+# walk, handing the quads to the software GL and finishing the frame.
+# For each scene, at grid 256 with block edge 8 and with edge 1 (every
+# grid point traced), prints the untextured quads per frame, the
+# milliseconds per frame (mean over the measured frames, after warm-up)
+# and the peak memory of the process.
+#
+# Usage: bench/frame_bench.sh [build dir, default build] [frames, default 100]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+frames="${2:-100}"
+bin="$build/bin/raytracer"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The measuring per-frame command: 20 frames of warm-up, then $frames
+# timed ones; prints the figures and ends the program.
+harness() {
+  cat <<TCL
+rayctl -trace_quality $1 -force_fps 0 -command {
+    incr ::bench_frame
+    if {\$::bench_frame == 20} { set ::bench_start [clock microseconds] }
+    if {\$::bench_frame == 20 + $frames} {
+        set ms [expr {([clock microseconds] - \$::bench_start) / 1000.0 / $frames}]
+        set f [open /proc/[pid]/status]
+        regexp {VmHWM:\s+(\d+)} [read \$f] -> peak
+        close \$f
+        puts [format "BENCH %.2f %d" \$ms [expr {\$peak / 1024}]]
+        exit 0
+    }
+}
+set ::bench_frame 0
+TCL
+}
+
+run() {  # name, scene file, block edge
+  local dir="$work/$1-$3"
+  mkdir -p "$dir"
+  { echo "cd {$(dirname "$2")}"; echo "source {$2}"; echo "cd {$dir}"; harness "$3"; } > "$dir/defs.tcl"
+  (cd "$dir" && LP_NUM_THREADS=0 "$bin" --headless > out.txt 2>&1)
+  local quads figures
+  quads=$(grep ' vertex pos' "$dir/out.txt" | tail -1 | cut -d' ' -f1)
+  figures=$(grep '^BENCH' "$dir/out.txt" | cut -d' ' -f2-)
+  echo "$quads $figures"
+}
+
+printf "%-34s %28s | %28s | %s\n" "" "edge 8: quads ms/frame MiB" "edge 1: quads ms/frame MiB" "ratio"
+for entry in "uniform:$root/bench/scenes/uniform.tcl" "demo:$root/examples/demo/defs.tcl" \
+             "swarm:$root/bench/scenes/swarm.tcl" "mirrors:$root/bench/scenes/mirrors.tcl"; do
+  name="${entry%%:*}"; scene="${entry#*:}"
+  read -r q8 ms8 mb8 <<< "$(run "$name" "$scene" 8)"
+  read -r q1 ms1 mb1 <<< "$(run "$name" "$scene" 1)"
+  ratio=$(awk -v a="$ms1" -v b="$ms8" 'BEGIN { printf "%.1f", a / b }')
+  printf "%-34s %8s %10s %8s | %8s %10s %8s | %s\n" "$name" "$q8" "$ms8" "$mb8" "$q1" "$ms1" "$mb1" "$ratio"
+done
