@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -50,4 +51,19 @@ TEST_F(window_test, escape_ends_the_program)
     ASSERT_EQ(std::system(command.c_str()), 0);
     program_run result = run.get();
     EXPECT_EQ(result.exit_code, 1) << result.err;
+}
+
+TEST(window_modes, refused_fullscreen_mode_aborts)
+{
+    // A 1024 x 768 server has no 800 x 600 mode to switch to.
+    xvfb_server server;
+    if (!server.start(1024, 768)) GTEST_SKIP() << "Xvfb is not available";
+    std::string dir = make_scene_dir("nomode", "");
+    program_run run = run_raytracer(dir, {"--frames", "3"}, 60, {"DISPLAY=" + server.display});
+    EXPECT_EQ(run.signal, SIGABRT);
+    EXPECT_NE(run.err.find("no 800 x 600 mode"), std::string::npos);
+
+    program_run windowed =
+        run_raytracer(dir, {"--windowed", "--frames", "3"}, 60, {"DISPLAY=" + server.display});
+    EXPECT_EQ(windowed.exit_code, 0) << windowed.err;
 }
