@@ -148,3 +148,19 @@ TEST(startup, no_display_names_headless)
     EXPECT_NE(run.err.find("no display"), std::string::npos);
     EXPECT_NE(run.err.find("--headless"), std::string::npos);
 }
+
+TEST(startup, without_the_cycle_counter)
+{
+    // A copy of the program in a folder without its cycle counter library.
+    std::string dir = make_scene_dir("nocycles", timed_scene(""));
+    std::string copy = dir + "/raytracer";
+    std::string command = "cp '" + raytracer_path() + "' '" + copy + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    program_run run = run_program_at(copy, dir, {"--headless"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("dll: 0 \n"), std::string::npos);
+    size_t said = run.err.find("libcyclemeter.so");
+    EXPECT_NE(said, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("libcyclemeter.so", said + 1), std::string::npos) << "said more than once";
+    EXPECT_NE(run.out.find("MHZ:0- 0\n"), std::string::npos);
+}

@@ -53,8 +53,25 @@ static std::string slurp(const std::string &path)
     return ss.str();
 }
 
+static program_run run_binary(const std::string &bin, const std::string &dir,
+                              const std::vector<std::string> &args, int timeout_seconds,
+                              const std::vector<std::string> &extra_env);
+
 program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_seconds, const std::vector<std::string> &extra_env)
+{
+    return run_binary(raytracer_path(), dir, args, timeout_seconds, extra_env);
+}
+
+program_run run_program_at(const std::string &binary, const std::string &dir,
+                           const std::vector<std::string> &args, int timeout_seconds)
+{
+    return run_binary(binary, dir, args, timeout_seconds, {});
+}
+
+static program_run run_binary(const std::string &bin, const std::string &dir,
+                              const std::vector<std::string> &args, int timeout_seconds,
+                              const std::vector<std::string> &extra_env)
 {
     std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
     pid_t pid = fork();
@@ -76,7 +93,6 @@ program_run run_raytracer(const std::string &dir, const std::vector<std::string>
         // Keep the software GL on one core, as the benchmarks do.
         setenv("LP_NUM_THREADS", "0", 0);
         std::vector<char *> argv;
-        std::string bin = raytracer_path();
         argv.push_back(const_cast<char *>(bin.c_str()));
         for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);

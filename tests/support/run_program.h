@@ -37,3 +37,6 @@ picture read_picture(const std::string &path);
 
 // Path of the built raytracer.
 std::string raytracer_path();
+// The same run with another copy of the program.
+program_run run_program_at(const std::string &binary, const std::string &dir,
+                           const std::vector<std::string> &args, int timeout_seconds = 60);
