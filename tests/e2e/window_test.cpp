@@ -16,7 +16,8 @@ class window_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!server.start(800, 600)) GTEST_SKIP() << "Xvfb is not available";
+        if (!xvfb_available()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server.start(800, 600)) << "Xvfb did not start";
     }
     std::future<program_run> start(const std::string &tag, std::vector<std::string> args)
     {
@@ -57,7 +58,8 @@ TEST(window_modes, refused_fullscreen_mode_aborts)
 {
     // A 1024 x 768 server has no 800 x 600 mode to switch to.
     xvfb_server server;
-    if (!server.start(1024, 768)) GTEST_SKIP() << "Xvfb is not available";
+    if (!xvfb_available()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server.start(1024, 768)) << "Xvfb did not start";
     std::string dir = make_scene_dir("nomode", "");
     program_run run = run_raytracer(dir, {"--frames", "3"}, 60, {"DISPLAY=" + server.display});
     EXPECT_EQ(run.signal, SIGABRT);

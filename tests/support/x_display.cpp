@@ -10,8 +10,31 @@
 #include <cstdlib>
 #include <thread>
 
+// One attempt; two servers started at the same moment can pick the same
+// display number, and the later one then gives up.
+static bool start_once(xvfb_server *server, int width, int height);
+
 bool xvfb_server::start(int width, int height)
 {
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (start_once(this, width, height)) return true;
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
+    }
+    return false;
+}
+
+bool xvfb_available() { return std::system("command -v Xvfb > /dev/null 2>&1") == 0; }
+
+static bool start_once(xvfb_server *server, int width, int height)
+{
+    pid_t &pid = server->pid;
+    std::string &display = server->display;
+    void *&connection = server->connection;
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();

@@ -6,12 +6,16 @@
 
 #include <string>
 
+// Whether the Xvfb program is installed.
+bool xvfb_available();
+
 struct xvfb_server {
     pid_t pid = -1;
     std::string display;  // ":N"
     void *connection = nullptr;
 
-    // Starts Xvfb with one width x height x 24 screen on a free display.
+    // Starts Xvfb with one width x height x 24 screen on a free display,
+    // trying a few times.
     bool start(int width, int height);
     ~xvfb_server();
 
