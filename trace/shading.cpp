@@ -145,19 +145,26 @@ void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int 
     gather_light(point, normal, mat, index, s, u, v, &received, &signature, 1);
 
     vnormalise(&primary_direction);
-    vnormalise(normal);
-    const vec3 incident = primary_direction;
-    float a = 2 * vdot(incident, *normal);
-    vec3 mirror = vec3{incident.x - a * normal->x, incident.y - a * normal->y,
-                       incident.z - a * normal->z};
-    float weight = -a / 5;
-    if (weight < 0) weight = 0;
+    vec3 q = {0, 0, 0};
+    float weight = 0;
+    // A surface without a usable normal (a triangle given none) has no
+    // mirror direction: it reflects nothing rather than tracing a ray of
+    // non-numbers.
+    float length2 = vdot(*normal, *normal);
+    if (length2 > 0 && std::isfinite(length2)) {
+        vnormalise(normal);
+        const vec3 incident = primary_direction;
+        float a = 2 * vdot(incident, *normal);
+        vec3 mirror = vec3{incident.x - a * normal->x, incident.y - a * normal->y,
+                           incident.z - a * normal->z};
+        weight = -a / 5;
+        if (weight < 0) weight = 0;
 
-    vec3 origin = *point;
-    ray reflected{&origin, &mirror, 0, 0};
-    int seen = index;
-    vec3 q;
-    trace_reflection(&q, &reflected, &seen, &signature);
+        vec3 origin = *point;
+        ray reflected{&origin, &mirror, 0, 0};
+        int seen = index;
+        trace_reflection(&q, &reflected, &seen, &signature);
+    }
 
     weight = weight / static_cast<float>(reflection_depth);
     s->fog = vec3{mat->reflect * q.x * weight, mat->reflect * q.y * weight,

@@ -220,6 +220,25 @@ TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_colour)
     EXPECT_EQ(reflection_depth, 0);
 }
 
+// A reflective triangle made without a normal has no mirror direction: it
+// reflects nothing, and no non-number reaches the sample.
+TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
+{
+    object_count = 0;
+    fog_color = vec3{0.2f, 0.4f, 0.6f};
+    material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
+    int panel = add_triangle(vec3{-5, -5, 10}, vec3{5, -5, 10}, vec3{0, 5, 10}, vec3{0, 0, 0},
+                             mirror);
+    trace_x = 128;
+    trace_y = 128;
+    trace_point();
+    const sample &s = sample_table[0];
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(panel));
+    expect_colour(s.color, 1, 1, 1);
+    expect_colour(s.fog, 0, 0, 0);
+    EXPECT_EQ(reflection_depth, 0);
+}
+
 // Two mirrors in a V: A at 45 degrees straight ahead sends the ray to B,
 // which sends it back to A, and so on.  The fourth surface of the chain
 // reflects black; each level's reflection is weighted by sqrt 2 / 5 and
