@@ -1,7 +1,124 @@
-// PLACEHOLDER until the command is written.
-#include "scene/commands.h"
+// The rayflare command: loads a flare sprite into a flare slot.
+//
+//   rayflare image.ppm -flare n -mul m -res size
+//
+// The image (a P6 PPM of at least 256 x 256 pixels, its top-left corner
+// used) becomes a new GL texture.  The slot's flare sits at m / 256 of the
+// way along the line from the screen centre through light 0, counted in
+// whole grid widths (128 puts it on the light, 0 on the centre, -128 at
+// the light's mirror image), as a square of size x size overlay units; a
+// negative size turns the sprite half round, a size below 2 hides it.
+// Loading a slot again replaces it.  A refused call prints nothing on
+// standard output, uses no GL name and leaves every slot as it was.
 
-int rayflare_command(ClientData, Tcl_Interp *interp, int, const char **)
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/option_scanner.h"
+#include "display/textures.h"
+#include "flares/flares.h"
+#include "scene/commands.h"
+#include "scene/ppm.h"
+#include "scene/scene.h"
+
+static const char rayflare_usage[] = "Usage: Flareload name.ppm -flare nr -mul nr ";
+
+enum {
+    option_flare,
+    option_mul,
+    option_res,
+};
+
+// Compared in this order.
+static const scan_option rayflare_options[] = {
+    {"-flare", scan_ints, 1},
+    {"-mul", scan_ints, 1},
+    {"-res", scan_ints, 1},
+};
+static const int rayflare_option_count = sizeof rayflare_options / sizeof rayflare_options[0];
+
+struct rayflare_call {
+    std::string path;
+    int flare = 0;
+    int mul = 0;
+    int res = 0;
+};
+
+static scan_result rayflare_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
 {
-    return usage_error(interp, "rayflare: not available yet");
+    rayflare_call *call = static_cast<rayflare_call *>(ctx);
+    switch (option) {
+    case option_flare: target->ints = &call->flare; break;
+    case option_mul: target->ints = &call->mul; break;
+    case option_res: target->ints = &call->res; break;
+    }
+    return scan_continue;
+}
+
+// Every word that is no option and no value; the last one is the image.
+static scan_result rayflare_positional(void *ctx, Tcl_Interp *, const char *word)
+{
+    static_cast<rayflare_call *>(ctx)->path = word;
+    return scan_continue;
+}
+
+// Uploads the texels as a new texture of three components with linear
+// filtering and no mipmaps, printing the GL error state after each step
+// (the errors are reported, not acted on).  Returns the new name, which
+// is left bound.
+static GLuint upload_flare_texture(const uint8_t *texels)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    std::printf("Glget%d error %d\n", static_cast<int>(name), static_cast<int>(glGetError()));
+    glBindTexture(GL_TEXTURE_2D, name);
+    std::printf("Glget error %d\n", static_cast<int>(glGetError()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, texture_size, texture_size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels);
+    std::printf("Glget error %d\n", static_cast<int>(glGetError()));
+    return name;
+}
+
+// Checks the slot, the image and the GL context, in that order, and
+// reads the image before anything is printed or made, so that a refused
+// call changes nothing.  The progress lines follow only for an image that
+// will be used; the first two end without a newline and run on into the
+// GL lines.  The texel block is given back once the GL has its copy.
+int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
+{
+    if (argc == 1) return usage_error(interp, rayflare_usage);
+
+    rayflare_call call;
+    const scan_handlers handlers = {rayflare_option, rayflare_positional};
+    option_scanner(interp, argc, argv, rayflare_options, rayflare_option_count, &handlers, &call);
+
+    if (call.flare < 0 || call.flare >= max_flares) {
+        return command_error(interp, "rayflare: flare number %d is outside 0..%d", call.flare,
+                             max_flares - 1);
+    }
+    if (call.path.empty()) {
+        return command_error(interp, "rayflare: no image file given for flare %d", call.flare);
+    }
+    if (!gl_context_current()) return command_error(interp, "rayflare: no GL context");
+
+    std::string error;
+    uint8_t *texels = load_ppm_texels(call.path.c_str(), &error);
+    if (!texels) {
+        return command_error(interp, "rayflare: cannot load flare %d from \"%s\": %s", call.flare,
+                             call.path.c_str(), error.c_str());
+    }
+
+    std::printf(">%s -> %d -> %d", call.path.c_str(), call.flare, call.mul);
+    std::printf("lensflareload(%d) %s  - %d", call.flare, call.path.c_str(), call.mul);
+    GLuint name = upload_flare_texture(texels);
+    delete[] texels;
+
+    flare_texture[call.flare] = static_cast<int32_t>(name);
+    flare_mul[call.flare] = static_cast<float>(call.mul) / 256.0f;
+    flare_half_size[call.flare] = call.res / 2;
+    return TCL_OK;
 }
