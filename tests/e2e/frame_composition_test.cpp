@@ -11,18 +11,6 @@
 
 namespace {
 
-// A P6 image of 256 x 256 pixels of one colour.
-std::string solid_image(int r, int g, int b)
-{
-    std::string raster;
-    for (int k = 0; k < 256 * 256; k++) {
-        raster += static_cast<char>(r);
-        raster += static_cast<char>(g);
-        raster += static_cast<char>(b);
-    }
-    return "P6\n256 256\n255\n" + raster;
-}
-
 picture run_frames(const std::string &dir, int frames, std::string *out = nullptr)
 {
     program_run run = run_raytracer(
@@ -103,8 +91,8 @@ TEST(frame_composition, textures_beyond_the_named_batches_and_their_fog)
         std::string text = script;
         text.replace(text.find("%FOG%"), 5, c.fog);
         std::string dir = make_scene_dir("texture_names", text);
-        write_file(dir + "/wall.ppm", solid_image(200, 100, 50));
-        write_file(dir + "/ball.ppm", solid_image(20, 220, 120));
+        write_file(dir + "/wall.ppm", solid_ppm(200, 100, 50));
+        write_file(dir + "/ball.ppm", solid_ppm(20, 220, 120));
         picture p = run_frames(dir, 2);
         ASSERT_TRUE(p.ok());
         expect_pixel(p, 10, 10, c.wall[0], c.wall[1], c.wall[2], c.tolerance);

@@ -10,18 +10,6 @@
 
 namespace {
 
-// A P6 image of 256 x 256 pixels of one colour.
-std::string solid_image(int r, int g, int b)
-{
-    std::string raster;
-    for (int k = 0; k < 256 * 256; k++) {
-        raster += static_cast<char>(r);
-        raster += static_cast<char>(g);
-        raster += static_cast<char>(b);
-    }
-    return "P6\n256 256\n255\n" + raster;
-}
-
 // A wall filling the whole view, unlit (self_ilum 0 shows the material
 // colour as it is), nearer than the fog.
 std::string wall_scene(const std::string &texture_lines, const std::string &material_options)
@@ -63,7 +51,7 @@ TEST(texture_picture, texel_times_surface_colour)
         picture p = run_scene(
             "texwall",
             wall_scene("raytex solid -ppm solid.ppm\n", c.material + std::string(" -texture solid")),
-            [](const std::string &dir) { write_file(dir + "/solid.ppm", solid_image(200, 100, 50)); },
+            [](const std::string &dir) { write_file(dir + "/solid.ppm", solid_ppm(200, 100, 50)); },
             &out);
         ASSERT_TRUE(p.ok()) << out;
         const int points[][2] = {{400, 300}, {5, 5}, {794, 594}, {123, 456}};

@@ -119,6 +119,18 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
     return run;
 }
 
+std::string solid_ppm(int r, int g, int b)
+{
+    std::string raster;
+    raster.reserve(256 * 256 * 3);
+    for (int k = 0; k < 256 * 256; k++) {
+        raster += static_cast<char>(r);
+        raster += static_cast<char>(g);
+        raster += static_cast<char>(b);
+    }
+    return "P6\n256 256\n255\n" + raster;
+}
+
 picture read_picture(const std::string &path)
 {
     picture p;

@@ -32,6 +32,8 @@ struct picture {
     // Red, green, blue of pixel (x, y), y down from the top.
     const uint8_t *at(int x, int y) const { return &rgb[3 * (x + width * y)]; }
 };
+// A binary P6 image of 256 x 256 pixels of one colour, as file text.
+std::string solid_ppm(int r, int g, int b);
 // Reads a binary P6 picture as the program writes them.
 picture read_picture(const std::string &path);
 
