@@ -1,6 +1,6 @@
 // rayscreenmode width height fullscreen: re-opens the display in another
 // mode.  The trace grid keeps its size and is stretched over the new
-// viewport.
+// viewport.  A refused call prints nothing and leaves the display open.
 
 #include <cstdio>
 
@@ -15,10 +15,10 @@ int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char *
         return command_error(interp, "usage: rayscreenmode width height fullscreen");
     }
     int width = scan_atoi(argv[1]), height = scan_atoi(argv[2]), fullscreen = scan_atoi(argv[3]);
-    std::printf("%d %d %d SSSSSSSSSSSSSSSSSSSSSSSSSS\n", width, height, fullscreen);
     if (width < 1 || height < 1 || width > 16384 || height > 16384) {
         return command_error(interp, "rayscreenmode: %d x %d is no window size", width, height);
     }
+    std::printf("%d %d %d SSSSSSSSSSSSSSSSSSSSSSSSSS\n", width, height, fullscreen);
     close_display();
     screen_width = width;
     screen_height = height;
