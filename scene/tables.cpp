@@ -67,6 +67,7 @@ material *create_material(float r, float g, float b, float self_ilum, int textur
 {
     if (material_count >= max_materials) return nullptr;
     material *mat = &material_table[material_count++];
+    std::memset(mat, 0, sizeof *mat);
     mat->color = vec3{r, g, b};
     mat->self_ilum = self_ilum;
     mat->texture = texture_table[texture_index].pixels;
