@@ -164,3 +164,15 @@ TEST(startup, without_the_cycle_counter)
     EXPECT_EQ(run.err.find("libcyclemeter.so", said + 1), std::string::npos) << "said more than once";
     EXPECT_NE(run.out.find("MHZ:0- 0\n"), std::string::npos);
 }
+
+TEST(startup, events_are_served_between_frames)
+{
+    // A Tcl timer fires only if the main loop hands the interpreter its
+    // events; the per-frame command then ends the run.
+    std::string dir = make_scene_dir("events",
+                                     "after 50 {set ::fired 1}\n"
+                                     "rayctl -command {if {[info exists ::fired]} {puts fired; exit 0}}\n");
+    program_run run = run_raytracer(dir, {"--headless"}, 30);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("fired\n"), std::string::npos);
+}
