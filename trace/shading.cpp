@@ -53,8 +53,9 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
 // The common start of both shadings: the sample's identity, texture and
 // coordinates, then the light of slots 0..3 summed into *received.  A
 // light is skipped whole when maxdist is not greater than its squared
-// distance.  The shadow test runs before the facing test, so a light
-// behind the surface still records its occluders.  An unblocked light
+// distance, and so is one at the point itself (distance 0, no direction).
+// The shadow test runs before the facing test, so a light behind the
+// surface still records its occluders.  An unblocked light
 // facing the surface adds color * (N . L) / d^2 with N as given (not
 // normalised) and L unit.  Plain shading (reflective 0) stops each shadow
 // test at its first occluder and ORs the running signature into the
@@ -81,6 +82,7 @@ static void gather_light(const vec3 *point, const vec3 *normal, const material *
         float d2 = vdot(to_light, to_light);
         if (!(lamp->maxdist > d2)) continue;
         float d = std::sqrt(d2);
+        if (!(d > 0)) continue;
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
         if (shadow_test(point, &dir, d, index, s, signature, reflective)) {
             if (!reflective && mat->shadow_ids) {

@@ -71,6 +71,24 @@ TEST_F(shading, received_light_weighted_by_self_ilum)
     EXPECT_EQ(s.occluder_count, 0);
 }
 
+// A light at the shaded point itself has no direction from it: it neither
+// lights nor shadows the point, in plain and in reflective shading, and
+// leaves no non-number in the sample; the other lights shade as before.
+TEST_F(shading, a_light_at_the_shaded_point_is_skipped)
+{
+    set_light(0, vec3{0, 0, 0}, vec3{100, 100, 100});
+    set_light(1, vec3{0, 10, 0}, vec3{100, 100, 100});
+    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+
+    surface->reflect = 0.5f;
+    object_pool[floor].shade = reflective_shade;
+    primary_direction = vec3{0, -1, 1};
+    sample s = shade_floor();
+    expect_colour(s.color, 0.5f, 0.25f, 1);
+    expect_colour(s.fog, 0, 0, 0);
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(floor));
+}
+
 // A light is blocked only by an object strictly nearer than the light; a
 // light whose squared distance is maxdist or more is skipped whole, without
 // a shadow test.
