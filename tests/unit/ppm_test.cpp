@@ -130,8 +130,8 @@ TEST_F(ppm_test, header_variants_that_read_alike)
     // around the numbers, a tab between width and height, comments after
     // the magic.
     const char *const headers[] = {
-        "P6\n# a very long comment line ........................................................"
-        "..................................................................\n256 256\n255\n",
+        ("P6\n# a very long comment line ......................................................."
+         "...................................................................\n256 256\n255\n"),
         "P6\r\n256 256\r\n255\r\n",
         "P6 # from a camera\n#\n#\n 256\t256 \n 255 \n",
     };
