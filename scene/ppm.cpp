@@ -8,6 +8,8 @@
 
 #include "scene/ppm.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -169,14 +171,22 @@ static bool read_raster(FILE *file, uint8_t *raster, size_t sample_count, int ma
 }
 
 // Reads a P6 image into a new image_block.  Returns null with the reason
-// in *error when the file cannot be opened or read, is no P6 image, or
-// has a header this reader cannot make sense of; a raster that is merely
-// short is kept, zero-filled.
+// in *error when the file cannot be opened or read, is a device or a pipe
+// (an endless stream without a line end would never finish the header),
+// is no P6 image, or has a header this reader cannot make sense of; a
+// raster that is merely short is kept, zero-filled.
 image_block *read_ppm(const char *path, std::string *error)
 {
     FILE *file = std::fopen(path, "rb");
     if (!file) {
         *error = std::string("cannot open it: ") + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !S_ISDIR(status.st_mode)) {
+        *error = "it is a device or a pipe, not an image file";
+        std::fclose(file);
         return nullptr;
     }
     int width, height, maxval;

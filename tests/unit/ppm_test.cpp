@@ -201,6 +201,8 @@ TEST_F(ppm_test, unreadable_files_give_reasons)
     } cases[] = {
         {path("missing.ppm"), "cannot open it: No such file or directory"},
         {path("folder.ppm"), "cannot read it: Is a directory"},
+        // An endless stream without a line end.
+        {"/dev/zero", "it is a device or a pipe, not an image file"},
         {write("empty.ppm", ""), "it is empty"},
         {write("grey.ppm", "P5\n256 256\n255\n", ok_raster), "does not begin with \"P6\""},
         {write("text.ppm", "P3\n1 1\n255\n1 2 3\n"), "does not begin with \"P6\""},
