@@ -135,11 +135,35 @@ void trace_frame_blocks()
     }
 }
 
+// Covers the w x h area at (x0, y0) with square blocks whose edges are
+// powers of two, the largest that fit first, column after column and top
+// to bottom, then the strips left at the right and at the bottom.  Used
+// for a block whose edge is no power of two: halving it would give
+// children that are not square, and the leaves, drawn as squares, would
+// overlap in places and leave gaps in others.
+static void split_into_squares(int x0, int y0, int w, int h)
+{
+    if (w <= 0 || h <= 0) return;
+    int edge = 1;
+    while (2 * edge <= w && 2 * edge <= h) edge *= 2;
+    int columns = w / edge, rows = h / edge;
+    for (int i = 0; i < columns; i++) {
+        for (int j = 0; j < rows; j++) {
+            int x = x0 + i * edge, y = y0 + j * edge;
+            trace_block(x, y, x + edge, y + edge);
+        }
+    }
+    split_into_squares(x0 + columns * edge, y0, w - columns * edge, rows * edge);
+    split_into_squares(x0, y0 + rows * edge, w, h - rows * edge);
+}
+
 // Traces the corners that have no sample yet (a cached corner replays its
-// occluders into the block's set instead), then splits the block in four
-// when the corner identities differ and it is larger than one unit, or
-// else hands it to quad emission.  The first corners seen while
-// candidate_mode is off seed the candidate sets and switch it on.
+// occluders into the block's set instead), then splits the block when the
+// corner identities differ and it is larger than one unit, or else hands
+// it to quad emission: a block whose edge is a power of two splits in
+// four, any other into power-of-two squares.  The first corners seen
+// while candidate_mode is off seed the candidate sets and switch it on.
+// Blocks are square: y1 - y0 = x1 - x0.
 void trace_block(int x0, int y0, int x1, int y1)
 {
     const int corner_x[4] = {x0, x1, x0, x1};
@@ -177,6 +201,11 @@ void trace_block(int x0, int y0, int x1, int y1)
     int ym = y0 + half;
     int uniform = s00->identity == s10->identity && s10->identity == s01->identity &&
                   s11->identity == s01->identity;
+    int size = x1 - x0;
+    if (half != 0 && !uniform && (size & (size - 1)) != 0) {
+        split_into_squares(x0, y0, size, size);
+        return;
+    }
     if (half != 0 && !uniform) {
         trace_block(x0, y0, xm, ym);
         trace_block(xm, y0, x1, ym);
@@ -186,7 +215,6 @@ void trace_block(int x0, int y0, int x1, int y1)
     }
 
     leaf_blocks++;
-    int size = x1 - x0;
     const uint8_t *texels = s00->texels;
     if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) {
         emit_textured_quad(s00, s10, s01, s11, static_cast<float>(x0), static_cast<float>(y0),

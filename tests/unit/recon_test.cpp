@@ -167,6 +167,37 @@ TEST_F(reconstruction, blocks_split_down_to_one_unit_and_tile_the_grid)
     EXPECT_GT(traced_points, 1089);
 }
 
+// A block edge that is no power of two cannot be halved into squares: a
+// block that must split is covered with power-of-two squares instead, so
+// the leaves, drawn as squares, still cover every cell of the walked area
+// exactly once.
+TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
+{
+    add_wall();
+    add_sphere(vec3{0, 0, 5}, 1.5f, backdrop);  // about 16 cells round the centre
+    set_grid_values(64, 64);
+    for (int quality : {3, 6, 12, 40}) {
+        SCOPED_TRACE(::testing::Message() << "quality " << quality);
+        trace_quality = quality;
+        walk_frame();
+        const int extent = (64 + quality - 1) / quality * quality;
+        std::vector<int> cover(static_cast<size_t>(extent) * extent, 0);
+        for (int n = 0; n < batch_count[untextured_slot]; n += 4) {
+            const float *v = &untextured_batch.vertices[3 * n];
+            int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]);
+            int size = static_cast<int>(v[6] - v[0]);
+            ASSERT_EQ(v[4] - v[1], size);  // square
+            ASSERT_TRUE(x >= 0 && y >= 0 && x + size <= extent && y + size <= extent);
+            for (int cy = y; cy < y + size; cy++) {
+                for (int cx = x; cx < x + size; cx++) cover[cy * extent + cx]++;
+            }
+        }
+        EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), extent * extent);
+        EXPECT_GT(leaf_blocks, (extent / quality) * (extent / quality));
+        EXPECT_EQ(leaf_blocks, untextured_quads);
+    }
+}
+
 // A shadow that covers one corner of an otherwise uniform block splits it:
 // the shadow signature is part of the identity.  Without it
 // ("-badshadows") the block stays whole.
