@@ -10,50 +10,60 @@
 #include <cstdlib>
 #include <thread>
 
-// One attempt; two servers started at the same moment can pick the same
-// display number, and the later one then gives up.
-static bool start_once(xvfb_server *server, int width, int height);
+// One attempt on one display number: starts the server and waits up to
+// 10 s until a client can connect.  Fails when the number is taken (the
+// server then exits at once) or the server does not come up.
+static bool start_once(xvfb_server *server, int number, int width, int height);
 
 bool xvfb_server::start(int width, int height)
 {
-    for (int attempt = 0; attempt < 5; attempt++) {
-        if (start_once(this, width, height)) return true;
+    // Numbers from a range no desktop uses, different for each test
+    // process, so tests running side by side rarely collide; a taken
+    // number is simply skipped.
+    int number = 200 + static_cast<int>(getpid() % 500) * 3;
+    for (int attempt = 0; attempt < 8; attempt++, number++) {
+        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0) continue;
+        if (start_once(this, number, width, height)) return true;
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
             pid = -1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
     }
     return false;
 }
 
 bool xvfb_available() { return std::system("command -v Xvfb > /dev/null 2>&1") == 0; }
 
-static bool start_once(xvfb_server *server, int width, int height)
+static bool start_once(xvfb_server *server, int number, int width, int height)
 {
-    pid_t &pid = server->pid;
-    std::string &display = server->display;
-    void *&connection = server->connection;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
+    server->display = ":" + std::to_string(number);
+    server->pid = fork();
+    if (server->pid == 0) {
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+        execlp("Xvfb", "Xvfb", server->display.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t n = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (n <= 0) return false;
-    display = ":" + std::to_string(std::strtol(number, nullptr, 10));
-    connection = XOpenDisplay(display.c_str());
-    return connection != nullptr;
+    if (server->pid < 0) return false;
+    for (int i = 0; i < 200; i++) {
+        if (waitpid(server->pid, nullptr, WNOHANG) == server->pid) {
+            server->pid = -1;  // it gave up: the number was taken
+            return false;
+        }
+        server->connection = XOpenDisplay(server->display.c_str());
+        // Connected, and to our own server: it is still running.
+        if (server->connection && waitpid(server->pid, nullptr, WNOHANG) == 0) return true;
+        if (server->connection) {
+            XCloseDisplay(static_cast<Display *>(server->connection));
+            server->connection = nullptr;
+            server->pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 xvfb_server::~xvfb_server()
