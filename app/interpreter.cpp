@@ -67,7 +67,8 @@ void start_script(int with_tk)
 void reset_program_state()
 {
     reset_flares();
-    reset_scene_tables();
+    reset_object_pool();
+    reset_light_slots();
     object_count = 0;
     aux_object_count = aux_base;
     material_count = 0;

@@ -105,7 +105,7 @@ static uint64_t start_up(char **argv)
     std::printf("dll: %d \n", cyclemeter);
 
     reset_flares();
-    reset_scene_tables();
+    reset_object_pool();
 
     cycle_clock = reinterpret_cast<cycle_clock_fn>(find_function(cyclemeter, "_asm_rdtsc"));
     if (!cycle_clock) {
@@ -116,7 +116,7 @@ static uint64_t start_up(char **argv)
     }
 
     reset_camera();
-    for (auto &slot : light_slots) slot = nullptr;
+    reset_light_slots();
 
     display_headless = run_options.headless;
     display_windowed = run_options.windowed;

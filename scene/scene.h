@@ -108,8 +108,10 @@ constexpr float default_maxdist = 100000000.0f;
 extern light *light_slots[max_lights];
 
 // Start-up reset of the object pool: every slot shades plainly and has no
-// material.  Clears the lights too.
-void reset_scene_tables();
+// material.
+void reset_object_pool();
+// Empties the 20 light slots, freeing any records they hold.
+void reset_light_slots();
 // Reset of the texture table done when the interpreter is set up.
 void reset_texture_table();
 

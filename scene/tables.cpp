@@ -20,12 +20,16 @@ int texture_count = first_script_texture;
 
 light *light_slots[max_lights];
 
-void reset_scene_tables()
+void reset_object_pool()
 {
     for (int k = 0; k < max_objects; k++) {
         object_pool[k].shade = plain_shade;
         object_pool[k].material = nullptr;
     }
+}
+
+void reset_light_slots()
+{
     for (int i = 0; i < max_lights; i++) {
         delete light_slots[i];
         light_slots[i] = nullptr;
