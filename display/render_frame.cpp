@@ -82,11 +82,14 @@ static void draw_mixed_now(const vec3 colours[4], int x, int y, int size)
 // the fog layer of textured quads) and the lens flares in their 256 x 256
 // space.  Prints the frame's untextured quad count.  Leaves the grid size
 // as it found it.
-void render_frame()
+void install_frame_drawing()
 {
     flush_batch = flush_batch_now;
     draw_mixed_colours = draw_mixed_now;
+}
 
+void render_frame()
+{
     update_view_transform(view_transform);
     present();
     glClearColor(0, 0, 0, 1);

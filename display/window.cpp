@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/render_frame.h"
 #include "platform/window_system.h"
 
 int screen_width = 800, screen_height = 600;
@@ -91,6 +92,7 @@ void open_display(int w, int h, int fullscreen)
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
     glColor3f(1, 1, 1);
+    install_frame_drawing();
 }
 
 void close_display()
