@@ -7,6 +7,7 @@
 #include "recon/batches.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
+#include "trace/spatial_index.h"
 
 sample sample_table[max_samples];
 int sample_count = 0;
@@ -119,8 +120,11 @@ sample *allocate_sample()
 // Walks the grid in top-level blocks, column after column and top to
 // bottom within a column.  The order decides which corner samples exist
 // when a block is refined, and so which candidates the tracer tries.
+// First rebuilds the spatial index if indexed objects were added or
+// changed since it was built, so every ray of the frame sees them.
 void trace_frame_blocks()
 {
+    refresh_index();
     traced_points = 0;
     leaf_blocks = 0;
     reset_sample_cache();

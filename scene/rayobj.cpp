@@ -18,6 +18,7 @@
 #include "scene/scene.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
+#include "trace/spatial_index.h"
 
 static const char rayobj_usage[] =
     "Usage: rayobj objname -create plane -normal x y z -radius nr -material name  ";
@@ -218,6 +219,7 @@ int rayobj_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
         complete_object(obj, find_object_kind(staged.kind.c_str()), &call);
         int slot = staged.auxiliary ? create_aux_object() : create_object();
         object_pool[slot] = *obj;
+        if (staged.auxiliary) request_index_rebuild();
     }
     return TCL_OK;
 }

@@ -13,6 +13,11 @@ int node_count = 0;
 
 // Set once a node could not be had, so the warning is printed only once.
 static int node_table_overflowed = 0;
+// Set when indexed objects were added or changed since the last build.
+static int index_stale = 0;
+// Whether the build prints its "mt:" and "achse:" lines: the start-up
+// build does, rebuilds between frames do not.
+static int print_build_lines = 1;
 
 // Node axes 0, 1, 2 are x, z, y: the record fields that belong to each.
 static float vec3::*const axis_components[3] = {&vec3::x, &vec3::z, &vec3::y};
@@ -55,9 +60,11 @@ static int build_node(int depth, const int32_t *list, int32_t *out, int unsepara
 {
     int n = 0;
     while (list[n] != 0) n++;
-    std::printf("mt:%d->%d\n", n, depth);
     int axis = depth % 3;
-    std::printf("achse:%d\n", axis);
+    if (print_build_lines) {
+        std::printf("mt:%d->%d\n", n, depth);
+        std::printf("achse:%d\n", axis);
+    }
 
     float sum = 0;
     for (int i = 0; i < n; i++) {
@@ -118,16 +125,34 @@ int build_index(int depth, const int32_t *list, int32_t *out)
 }
 
 // Builds the index over auxiliary slots aux_base .. aux_object_count - 1
-// in creation order, from an empty table, and prints "nodes:%d".
-void build_aux_index()
+// in creation order, from an empty table.
+static void rebuild_aux_index()
 {
     std::vector<int32_t> list;
     for (int k = aux_base; k < aux_object_count; k++) list.push_back(k);
     list.push_back(0);
     node_count = 0;
     node_table_overflowed = 0;
+    index_stale = 0;
     build_index(0, list.data(), nullptr);
+}
+
+void build_aux_index()
+{
+    print_build_lines = 1;
+    rebuild_aux_index();
     std::printf("nodes:%d\n", node_count);
+}
+
+void request_index_rebuild() { index_stale = 1; }
+
+int refresh_index()
+{
+    if (!index_stale) return 0;
+    print_build_lines = 0;
+    rebuild_aux_index();
+    print_build_lines = 1;
+    return 1;
 }
 
 // Visits one side of a node: its subtree, or the objects of its leaf list

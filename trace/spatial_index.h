@@ -31,8 +31,17 @@ extern int node_count;
 int build_index(int depth, const int32_t *list, int32_t *out);
 
 // Builds the index over every auxiliary object, printing the build lines
-// and "nodes:%d".  Start-up calls it once.
+// and "nodes:%d".  Start-up calls it once, after the scene script.
 void build_aux_index();
+
+// Marks the index out of date: every command that adds indexed objects or
+// changes an indexed object's geometry or bounds calls it, and the next
+// frame rebuilds the index before it traces anything.
+void request_index_rebuild();
+// Rebuilds the index over every auxiliary object, without console lines,
+// when a rebuild was requested since the last build.  The frame calls it
+// before tracing.  Returns 1 when it rebuilt.
+int refresh_index();
 
 // Walks the subtree of node with the walk ray; tests objects with the test
 // ray; updates the running nearest hit.
