@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/frame_rate.h"
+#include "app/heap_policy.h"
 #include "app/interpreter.h"
 #include "display/grid.h"
 #include "display/render_frame.h"
@@ -170,6 +171,10 @@ static void finish_run()
 
 int main(int argc, char **argv)
 {
+    if (!keep_memory_between_frames()) {
+        std::fprintf(stderr, "raytracer: the C library refused the heap settings; frames will "
+                             "take page faults\n");
+    }
     parse_command_line(argc, argv);
     // Unbuffered, so the program's lines interleave with the script's in
     // the order they are made, also into a pipe or a file.
