@@ -2,123 +2,161 @@
 
 #include "app/option_scanner.h"
 
-#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-// Scanner states: what the next word is read as.
-enum {
-    state_positional = 0,  // free: options or positional words
-    state_number_armed = 1,
-    state_number_value = 2,
-    state_text_armed = 3,
-    state_text_value = 4,
-    state_flag = 6,
-};
-
-int scan_atoi(const char *word)
+bool scan_number(const char *word, double *value)
 {
-    long value = std::strtol(word, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    const char *start = word;
+    while (*start == ' ' || *start == '\t') start++;
+    if (*start == '\0') return false;
+    char *stop;
+    double number = std::strtod(start, &stop);
+    if (stop == start) return false;
+    while (*stop == ' ' || *stop == '\t') stop++;
+    if (*stop != '\0') return false;
+    *value = number;
+    return true;
 }
 
-float scan_atof(const char *word)
+bool scan_integer(const char *word, int *value)
 {
-    return static_cast<float>(std::strtod(word, nullptr));
+    double number;
+    if (!scan_number(word, &number) || !std::isfinite(number)) return false;
+    if (number >= 2147483647.0) {
+        *value = INT_MAX;
+    } else if (number <= -2147483648.0) {
+        *value = INT_MIN;
+    } else {
+        *value = static_cast<int>(number);
+    }
+    return true;
 }
 
 int command_error(Tcl_Interp *interp, const char *format, ...)
 {
-    char message[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
+    std::vector<char> message(length > 0 ? length + 1 : 1, '\0');
+    if (length > 0) std::vsnprintf(message.data(), message.size(), format, again);
+    va_end(again);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.data(), -1));
     return TCL_ERROR;
+}
+
+static int find_option(const char *word, const scan_option *options, int option_count)
+{
+    for (int k = 0; k < option_count; k++) {
+        if (std::strcmp(word, options[k].name) == 0) return k;
+    }
+    return -1;
+}
+
+// "unknown option "WORD": must be -a, -b, or -c", in the options' order.
+static int unknown_option(Tcl_Interp *interp, const char *command, const char *word,
+                          const scan_option *options, int option_count)
+{
+    std::string message = std::string(command) + ": unknown option \"" + word + "\": must be ";
+    for (int k = 0; k < option_count; k++) {
+        if (k > 0) message += option_count > 2 ? ", " : " ";
+        if (k > 0 && k == option_count - 1) message += "or ";
+        message += options[k].name;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.c_str(), -1));
+    return TCL_ERROR;
+}
+
+// Reads the values of an armed option from the words after index *i and
+// moves *i to the last of them.  Returns TCL_ERROR with the reason when a
+// value is missing, is an option word, or is no number where one is due.
+static int read_values(Tcl_Interp *interp, int argc, const char **argv, int *i,
+                       const scan_option *options, int option_count, const scan_option &option,
+                       scan_kind kind, const scan_target &target)
+{
+    const char *command = argv[0];
+    int count = kind == scan_ints || kind == scan_floats ? option.count : 1;
+    const char *one = kind == scan_ints ? "an integer" : "a number";
+    const char *many = kind == scan_ints ? "integers" : "numbers";
+    for (int n = 0; n < count; n++) {
+        if (*i + 1 >= argc || find_option(argv[*i + 1], options, option_count) >= 0) {
+            const char *next = *i + 1 < argc ? argv[*i + 1] : nullptr;
+            if (kind == scan_text) {
+                if (!next) return command_error(interp, "%s: %s expects a value", command, option.name);
+                return command_error(interp, "%s: %s expects a value, got the option \"%s\"",
+                                     command, option.name, next);
+            }
+            if (count == 1) {
+                if (!next) return command_error(interp, "%s: %s expects %s", command, option.name, one);
+                return command_error(interp, "%s: %s expects %s, got \"%s\"", command,
+                                     option.name, one, next);
+            }
+            if (!next) {
+                return command_error(interp, "%s: %s expects %d %s, got %d", command, option.name,
+                                     count, many, n);
+            }
+            return command_error(interp, "%s: %s expects %d %s, got %d before \"%s\"", command,
+                                 option.name, count, many, n, next);
+        }
+        const char *word = argv[++*i];
+        if (kind == scan_text) {
+            *target.text = word;
+        } else if (kind == scan_ints) {
+            if (!scan_integer(word, &target.ints[n])) {
+                return command_error(interp, "%s: %s expects an integer, got \"%s\"", command,
+                                     option.name, word);
+            }
+        } else {
+            double value;
+            if (!scan_number(word, &value)) {
+                return command_error(interp, "%s: %s expects a number, got \"%s\"", command,
+                                     option.name, word);
+            }
+            // A reciprocal of 0 is infinite, as IEEE division gives it.
+            target.floats[n] = static_cast<float>(kind == scan_reciprocal ? 1.0 / value : value);
+        }
+    }
+    return TCL_OK;
 }
 
 int option_scanner(Tcl_Interp *interp, int argc, const char **argv, const scan_option *options,
                    int option_count, const scan_handlers *handlers, void *ctx)
 {
-    int state = state_positional;
-    int expected = 0;
-    scan_kind armed_kind = scan_ints;
-    scan_target target = {};
-
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
-
-        // 1. A word equal to an option name is always that option, also
-        //    where a value was expected.
-        int matched = -1;
-        for (int k = 0; k < option_count; k++) {
-            if (std::strcmp(word, options[k].name) == 0) {
-                matched = k;
-                break;
+        int matched = find_option(word, options, option_count);
+        if (matched < 0) {
+            double number;
+            if (!handlers->on_positional || (word[0] == '-' && !scan_number(word, &number))) {
+                return unknown_option(interp, argv[0], word, options, option_count);
             }
-        }
-        if (matched >= 0) {
-            target = scan_target{};
-            scan_result r = handlers->on_option(ctx, interp, matched, &target);
+            scan_result r = handlers->on_positional(ctx, interp, word);
             if (r == scan_done) return TCL_OK;
             if (r == scan_failed) return TCL_ERROR;
-            armed_kind = options[matched].kind;
-            switch (armed_kind) {
-            case scan_ints:
-            case scan_floats:
-                state = state_number_armed;
-                expected = options[matched].count;
-                break;
-            case scan_text:
-            case scan_reciprocal:
-                state = state_text_armed;
-                break;
-            case scan_flag:
-                state = state_flag;
-                break;
-            case scan_immediate:
-                state = target.text ? state_text_armed : state_positional;
-                if (target.text) armed_kind = scan_text;
-                break;
-            }
-        } else if (state == state_positional) {
-            // 2. Positional word.
-            if (handlers->on_positional) {
-                scan_result r = handlers->on_positional(ctx, interp, word);
-                if (r == scan_done) return TCL_OK;
-                if (r == scan_failed) return TCL_ERROR;
-            }
-        } else if (state == state_number_value) {
-            // 3. The next of the armed option's numbers.
-            if (armed_kind == scan_ints) {
-                *target.ints++ = scan_atoi(word);
-            } else {
-                *target.floats++ = scan_atof(word);
-            }
-            if (--expected == 0) state = state_positional;
-        } else if (state == state_text_value) {
-            // 4. Text value, or a number kept as its reciprocal.
-            if (armed_kind == scan_reciprocal) {
-                *target.floats = static_cast<float>(1.0 / std::strtod(word, nullptr));
-            } else {
-                *target.text = word;
-            }
-            state = state_positional;
+            continue;
         }
 
-        // 5. Advance: armed options read their values from the next word.
-        if (state == state_number_armed) {
-            state = state_number_value;
-        } else if (state == state_text_armed) {
-            state = state_text_value;
-        } else if (state == state_flag) {
-            state = state_positional;
+        scan_target target = {};
+        scan_result r = handlers->on_option(ctx, interp, matched, &target);
+        if (r == scan_done) return TCL_OK;
+        if (r == scan_failed) return TCL_ERROR;
+        scan_kind kind = options[matched].kind;
+        if (kind == scan_flag) continue;
+        if (kind == scan_immediate) {
+            if (!target.text) continue;
+            kind = scan_text;
+        }
+        if (read_values(interp, argc, argv, &i, options, option_count, options[matched], kind,
+                        target) != TCL_OK) {
+            return TCL_ERROR;
         }
     }
     return TCL_OK;

@@ -1,10 +1,21 @@
-// The argument state machine every script command walks its words with.
+// The argument walk every script command reads its words with.
 //
-// Each word is first compared with the command's options in order; a match
-// arms the option, so its values are read from the words after it, one word
-// per value.  A word that is no option and no expected value is positional.
-// Numbers follow the C library: atoi / atof of the longest valid prefix, 0
-// for a word with no number, no error.
+// Each word is compared, exactly, with the command's option names; a match
+// arms the option, whose values are the words that follow it, one word per
+// value.  Any other word is positional: in a command that has positional
+// words (a name, a light number, an image path) it goes to the command;
+// otherwise, and whenever it starts with '-' without being a number, it is
+// an unknown option.  Negative numbers are therefore values or positional
+// words, never options.
+//
+// A call with a mistake is refused with a Tcl error that names the command,
+// the option and the bad word:
+//   raymat: unknown option "-colour": must be -color, -self_ilum, ... or -badshadows
+//   raymat: -color expects a number, got "abc"
+//   raymat: -color expects 3 numbers, got 2 before "-self_ilum"
+//   rayctl: -command expects a value
+// The scanner writes values into the command's staging record as it goes;
+// the command applies that record only when the whole call was accepted.
 #pragma once
 
 #include <tcl.h>
@@ -12,7 +23,7 @@
 #include <string>
 
 enum scan_kind {
-    scan_ints,        // count integers
+    scan_ints,        // count integers (numbers truncated toward zero)
     scan_floats,      // count 32-bit floats
     scan_text,        // one word
     scan_reciprocal,  // one number stored as 1 / value
@@ -44,19 +55,26 @@ struct scan_handlers {
     // An option word matched; fill target (or act, for flags and
     // immediates).
     scan_result (*on_option)(void *ctx, Tcl_Interp *interp, int option, scan_target *target);
-    // A positional word; null when the command has none (words ignored).
+    // A positional word; null when the command takes none (such a word is
+    // then an unknown option).
     scan_result (*on_positional)(void *ctx, Tcl_Interp *interp, const char *word);
 };
 
-// Walks words 1 .. argc - 1.  Returns TCL_OK when the walk ran to the end
-// or a handler asked to stop successfully, TCL_ERROR when a handler failed.
+// Walks words 1 .. argc - 1; word 0, the command's name, starts every
+// message.  Returns TCL_OK when the walk ran to the end or a handler asked
+// to stop successfully, TCL_ERROR with the reason as the result when a
+// word was wrong or a handler failed.
 int option_scanner(Tcl_Interp *interp, int argc, const char **argv, const scan_option *options,
                    int option_count, const scan_handlers *handlers, void *ctx);
 
-// The C library's conversions, without their undefined corners: values
-// beyond the int range are clamped.
-int scan_atoi(const char *word);
-float scan_atof(const char *word);
+// A whole word read as a number, as Tcl writes them: an optional sign,
+// digits with an optional fraction and exponent (or a C hexadecimal
+// number, "Inf" or "NaN"), blanks allowed around it.  False for anything
+// else, the empty word included.
+bool scan_number(const char *word, double *value);
+// A number truncated toward zero and clamped to the int range; false for
+// a word that is no number, or is infinite or not a number.
+bool scan_integer(const char *word, int *value);
 
 // Sets a formatted error result; returns TCL_ERROR.
 int command_error(Tcl_Interp *interp, const char *format, ...)

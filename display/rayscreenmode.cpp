@@ -14,7 +14,15 @@ int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char *
     if (argc != 4) {
         return command_error(interp, "usage: rayscreenmode width height fullscreen");
     }
-    int width = scan_atoi(argv[1]), height = scan_atoi(argv[2]), fullscreen = scan_atoi(argv[3]);
+    int values[3];
+    static const char *const value_names[] = {"width", "height", "fullscreen flag"};
+    for (int k = 0; k < 3; k++) {
+        if (!scan_integer(argv[k + 1], &values[k])) {
+            return command_error(interp, "rayscreenmode: %s \"%s\" is not an integer",
+                                 value_names[k], argv[k + 1]);
+        }
+    }
+    int width = values[0], height = values[1], fullscreen = values[2];
     if (width < 1 || height < 1 || width > 16384 || height > 16384) {
         return command_error(interp, "rayscreenmode: %d x %d is no window size", width, height);
     }

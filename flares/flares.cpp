@@ -15,7 +15,7 @@
 #include "trace/vec.h"
 
 // Indexed by flare number.  rayflare fills a slot; the pass reads slots
-// 1 .. max_flares - 1 (slot 0 can be loaded but is never drawn).
+// 1 .. max_flares - 1 (rayflare refuses slot 0, which is never drawn).
 int32_t flare_texture[max_flares];    // GL texture name; 0: none
 float flare_mul[max_flares];          // position along the line, "-mul" / 256
 int32_t flare_half_size[max_flares];  // half edge in overlay units; 0: not drawn

@@ -31,7 +31,7 @@ enum {
     option_res,
 };
 
-// Compared in this order.
+// In the order an unknown option's message lists them.
 static const scan_option rayflare_options[] = {
     {"-flare", scan_ints, 1},
     {"-mul", scan_ints, 1},
@@ -41,6 +41,7 @@ static const int rayflare_option_count = sizeof rayflare_options / sizeof rayfla
 
 struct rayflare_call {
     std::string path;
+    int path_given = 0;
     int flare = 0;
     int mul = 0;
     int res = 0;
@@ -57,10 +58,17 @@ static scan_result rayflare_option(void *ctx, Tcl_Interp *, int option, scan_tar
     return scan_continue;
 }
 
-// Every word that is no option and no value; the last one is the image.
-static scan_result rayflare_positional(void *ctx, Tcl_Interp *, const char *word)
+// The one word that is no option and no value is the image.
+static scan_result rayflare_positional(void *ctx, Tcl_Interp *interp, const char *word)
 {
-    static_cast<rayflare_call *>(ctx)->path = word;
+    rayflare_call *call = static_cast<rayflare_call *>(ctx);
+    if (call->path_given) {
+        command_error(interp, "rayflare: extra word \"%s\": the image is already \"%s\"", word,
+                      call->path.c_str());
+        return scan_failed;
+    }
+    call->path = word;
+    call->path_given = 1;
     return scan_continue;
 }
 
@@ -94,10 +102,14 @@ int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv
 
     rayflare_call call;
     const scan_handlers handlers = {rayflare_option, rayflare_positional};
-    option_scanner(interp, argc, argv, rayflare_options, rayflare_option_count, &handlers, &call);
+    if (option_scanner(interp, argc, argv, rayflare_options, rayflare_option_count, &handlers,
+                       &call) != TCL_OK) {
+        return TCL_ERROR;
+    }
 
-    if (call.flare < 0 || call.flare >= max_flares) {
-        return command_error(interp, "rayflare: flare number %d is outside 0..%d", call.flare,
+    // Slot 0 is never drawn, so loading it would only use up a texture.
+    if (call.flare < 1 || call.flare >= max_flares) {
+        return command_error(interp, "rayflare: flare number %d is outside 1..%d", call.flare,
                              max_flares - 1);
     }
     if (call.path.empty()) {

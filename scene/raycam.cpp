@@ -4,7 +4,8 @@
 //          [-fog_start t] [-fog_depth n]
 //
 // Eye and target are kept between calls, and every call re-aims the
-// camera at them, so a call that only changes the fog keeps the view.
+// camera at them, so a call that only changes the fog keeps the view.  A
+// refused call changes nothing: the values are gathered in a copy.
 
 #include <cstdio>
 
@@ -16,32 +17,39 @@ static const char raycam_usage[] =
     "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n";
 
 enum {
+    option_from,
+    option_lookat,
+    option_fog_color,
     option_fog_start,
     option_fog_depth,
-    option_from,
-    option_fog_color,
-    option_lookat,
 };
 
-// Compared in this order.  -fog_depth is stored as its reciprocal, the
-// fog weight per unit of distance.
+// In the order an unknown option's message lists them.  -fog_depth is
+// stored as its reciprocal, the fog weight per unit of distance.
 static const scan_option raycam_options[] = {
+    {"-from", scan_floats, 3},
+    {"-lookat", scan_floats, 3},
+    {"-fog_color", scan_floats, 3},
     {"-fog_start", scan_floats, 1},
     {"-fog_depth", scan_reciprocal, 0},
-    {"-from", scan_floats, 3},
-    {"-fog_color", scan_floats, 3},
-    {"-lookat", scan_floats, 3},
 };
 static const int raycam_option_count = sizeof raycam_options / sizeof raycam_options[0];
 
-static scan_result raycam_option(void *, Tcl_Interp *, int option, scan_target *target)
+// The script-set values as the call leaves them.
+struct raycam_call {
+    vec3 from, lookat, fog_color;
+    float fog_start, fog_scale;
+};
+
+static scan_result raycam_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
 {
+    raycam_call *call = static_cast<raycam_call *>(ctx);
     switch (option) {
-    case option_fog_start: target->floats = &fog_start; break;
-    case option_fog_depth: target->floats = &fog_scale; break;
-    case option_from: target->floats = &camera_from.x; break;
-    case option_fog_color: target->floats = &fog_color.x; break;
-    case option_lookat: target->floats = &camera_lookat.x; break;
+    case option_fog_start: target->floats = &call->fog_start; break;
+    case option_fog_depth: target->floats = &call->fog_scale; break;
+    case option_from: target->floats = &call->from.x; break;
+    case option_fog_color: target->floats = &call->fog_color.x; break;
+    case option_lookat: target->floats = &call->lookat.x; break;
     }
     return scan_continue;
 }
@@ -54,8 +62,17 @@ int raycam_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, raycam_usage);
 
+    raycam_call call = {camera_from, camera_lookat, fog_color, fog_start, fog_scale};
     const scan_handlers handlers = {raycam_option, nullptr};
-    option_scanner(interp, argc, argv, raycam_options, raycam_option_count, &handlers, nullptr);
+    if (option_scanner(interp, argc, argv, raycam_options, raycam_option_count, &handlers, &call) !=
+        TCL_OK) {
+        return TCL_ERROR;
+    }
+    camera_from = call.from;
+    camera_lookat = call.lookat;
+    fog_color = call.fog_color;
+    fog_start = call.fog_start;
+    fog_scale = call.fog_scale;
 
     const vec3 previous_from = current_camera->from;
     current_camera->from = camera_from;

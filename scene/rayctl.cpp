@@ -21,7 +21,7 @@ enum {
     option_command,
 };
 
-// Compared in this order.
+// In the order an unknown option's message lists them.
 static const scan_option rayctl_options[] = {
     {"-trace_quality", scan_ints, 1},
     {"-lensflares", scan_ints, 1},
@@ -59,7 +59,10 @@ int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 
     rayctl_call call = {trace_quality, lensflares, force_fps, frame_command};
     const scan_handlers handlers = {rayctl_option, nullptr};
-    option_scanner(interp, argc, argv, rayctl_options, rayctl_option_count, &handlers, &call);
+    if (option_scanner(interp, argc, argv, rayctl_options, rayctl_option_count, &handlers, &call) !=
+        TCL_OK) {
+        return TCL_ERROR;
+    }
 
     if (call.trace_quality < 1 || call.trace_quality > max_trace_quality) {
         return command_error(interp, "rayctl: -trace_quality %d is outside 1..%d",

@@ -4,8 +4,10 @@
 //
 // A light is addressed by its slot number and changed in place, so a
 // per-frame command can move it.  Naming a number whose slot is empty
-// creates a black light there.  A refused call changes no light: the
-// call works on a copy of the slots and writes it back at the end.
+// creates a black light there; naming another number switches to that
+// light.  -remove removes the current light; options after it need a light
+// number first.  A refused call changes no light: the call works on a copy
+// of the slots and writes it back at the end.
 
 #include <cstdio>
 
@@ -28,7 +30,7 @@ static const scan_option raylight_options[] = {
     {"-position", scan_floats, 3},
     {"-color", scan_floats, 3},
     {"-maxdist", scan_floats, 1},
-    {"-remove", scan_immediate, 0},
+    {"-remove", scan_flag, 0},
 };
 static const int raylight_option_count = sizeof raylight_options / sizeof raylight_options[0];
 
@@ -41,6 +43,7 @@ struct staged_light {
 struct raylight_call {
     staged_light slots[max_lights];
     int current = -1;  // light being set; -1 until a number is named
+    int removed = 0;   // the current light was removed
 };
 
 static scan_result raylight_option(void *ctx, Tcl_Interp *interp, int option, scan_target *target)
@@ -51,6 +54,11 @@ static scan_result raylight_option(void *ctx, Tcl_Interp *interp, int option, sc
                       raylight_options[option].name);
         return scan_failed;
     }
+    if (call->removed) {
+        command_error(interp, "raylight: %s comes after -remove of light %d: name a light first",
+                      raylight_options[option].name, call->current);
+        return scan_failed;
+    }
     light *values = &call->slots[call->current].values;
     switch (option) {
     case option_position: target->floats = &values->position.x; break;
@@ -58,17 +66,22 @@ static scan_result raylight_option(void *ctx, Tcl_Interp *interp, int option, sc
     case option_maxdist: target->floats = &values->maxdist; break;
     case option_remove:
         call->slots[call->current].present = 0;
-        return scan_done;  // words after -remove are not read
+        call->removed = 1;
+        break;
     }
     return scan_continue;
 }
 
-// A light number: decimal text as atoi reads it.  Numbers beyond the slots,
-// negative ones included, are refused.
+// A light number, an integer (a fraction is cut off).  Numbers beyond the
+// slots, negative ones included, are refused.
 static scan_result raylight_positional(void *ctx, Tcl_Interp *interp, const char *word)
 {
     raylight_call *call = static_cast<raylight_call *>(ctx);
-    int number = scan_atoi(word);
+    int number;
+    if (!scan_integer(word, &number)) {
+        command_error(interp, "raylight: light number \"%s\" is not an integer", word);
+        return scan_failed;
+    }
     if (number < 0 || number >= max_lights) {
         command_error(interp, "raylight: light number %s is outside 0..%d", word, max_lights - 1);
         return scan_failed;
@@ -79,6 +92,7 @@ static scan_result raylight_positional(void *ctx, Tcl_Interp *interp, const char
         slot->values = light{vec3{0, 0, 0}, vec3{0, 0, 0}, default_maxdist};
     }
     call->current = number;
+    call->removed = 0;
     return scan_continue;
 }
 

@@ -3,8 +3,10 @@
 //   raymat name [-color r g b] [-self_ilum w] [-reflect f] [-texture tex]
 //          [-envtexture tex] [-radial n] [-radbright f] [-badshadows]
 //
-// Textures are found by the names raytex gave them, so they must exist
-// first.  A refused call prints nothing and appends nothing.
+// The name may stand before, between or after the options; "-selfilum",
+// the spelling of the usage line, is "-self_ilum".  Textures are found by
+// the names raytex gave them, so they must exist first.  A refused call
+// prints nothing and appends nothing.
 
 #include <climits>
 #include <cstdio>
@@ -20,25 +22,27 @@ static const char raymat_usage[] =
 
 enum {
     option_color,
-    option_radial,
-    option_radbright,
-    option_badshadows,
     option_self_ilum,
     option_reflect,
     option_texture,
     option_envtexture,
+    option_radial,
+    option_radbright,
+    option_badshadows,
+    option_selfilum,
 };
 
-// Compared in this order.
+// In the order an unknown option's message lists them.
 static const scan_option raymat_options[] = {
     {"-color", scan_floats, 3},
-    {"-radial", scan_floats, 1},
-    {"-radbright", scan_floats, 1},
-    {"-badshadows", scan_flag, 0},
     {"-self_ilum", scan_floats, 1},
     {"-reflect", scan_floats, 1},
     {"-texture", scan_text, 0},
     {"-envtexture", scan_text, 0},
+    {"-radial", scan_floats, 1},
+    {"-radbright", scan_floats, 1},
+    {"-badshadows", scan_flag, 0},
+    {"-selfilum", scan_floats, 1},
 };
 static const int raymat_option_count = sizeof raymat_options / sizeof raymat_options[0];
 
@@ -54,6 +58,7 @@ enum {
 // What the options gather, with the values a bare name gets.
 struct raymat_call {
     std::string name;
+    int name_given = 0;
     vec3 color = {1, 1, 1};
     float radial = 0;  // stored truncated toward zero
     float radbright = 0;
@@ -73,7 +78,8 @@ static scan_result raymat_option(void *ctx, Tcl_Interp *, int option, scan_targe
     case option_radial: target->floats = &call->radial; break;
     case option_radbright: target->floats = &call->radbright; break;
     case option_badshadows: call->bad_shadows = 1; break;
-    case option_self_ilum: target->floats = &call->self_ilum; break;
+    case option_self_ilum:
+    case option_selfilum: target->floats = &call->self_ilum; break;
     case option_reflect: target->floats = &call->reflect; break;
     case option_texture:
         call->texture_choice = choice_texture;
@@ -87,11 +93,18 @@ static scan_result raymat_option(void *ctx, Tcl_Interp *, int option, scan_targe
     return scan_continue;
 }
 
-// Every word that is no option and no value: the name, a misspelt option,
-// a stray number.  The last one names the material.
-static scan_result raymat_positional(void *ctx, Tcl_Interp *, const char *word)
+// The one word that is no option and no value names the material; a
+// second such word (a stray number after "-color r g b", say) is refused.
+static scan_result raymat_positional(void *ctx, Tcl_Interp *interp, const char *word)
 {
-    static_cast<raymat_call *>(ctx)->name = word;
+    raymat_call *call = static_cast<raymat_call *>(ctx);
+    if (call->name_given) {
+        command_error(interp, "raymat: extra word \"%s\": the material is already named \"%s\"",
+                      word, call->name.c_str());
+        return scan_failed;
+    }
+    call->name = word;
+    call->name_given = 1;
     return scan_continue;
 }
 
@@ -129,8 +142,12 @@ int raymat_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 
     raymat_call call;
     const scan_handlers handlers = {raymat_option, raymat_positional};
-    option_scanner(interp, argc, argv, raymat_options, raymat_option_count, &handlers, &call);
+    if (option_scanner(interp, argc, argv, raymat_options, raymat_option_count, &handlers, &call) !=
+        TCL_OK) {
+        return TCL_ERROR;
+    }
 
+    if (!call.name_given) return command_error(interp, "raymat: no material name given");
     if (check_name(interp, call.name, "material name") != TCL_OK ||
         check_name(interp, call.texture_name, "texture name") != TCL_OK ||
         check_name(interp, call.envtexture_name, "texture name") != TCL_OK) {

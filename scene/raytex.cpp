@@ -12,7 +12,6 @@
 // uses no GL name and appends nothing.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/option_scanner.h"
@@ -29,7 +28,7 @@ enum {
     option_ppm,
 };
 
-// Compared in this order.
+// In the order an unknown option's message lists them.
 static const scan_option raytex_options[] = {
     {"-perlin", scan_ints, 5},
     {"-ppm", scan_text, 0},
@@ -76,45 +75,23 @@ static scan_result raytex_option(void *ctx, Tcl_Interp *, int option, scan_targe
     return scan_continue;
 }
 
-// Every word that is no option and no value; the last one names the
-// texture.
-static scan_result raytex_positional(void *ctx, Tcl_Interp *, const char *word)
+// The one word that is no option and no value names the texture.
+static scan_result raytex_positional(void *ctx, Tcl_Interp *interp, const char *word)
 {
-    static_cast<raytex_call *>(ctx)->name = word;
+    raytex_call *call = static_cast<raytex_call *>(ctx);
+    if (!call->name.empty()) {
+        command_error(interp, "raytex: extra word \"%s\": the texture is already named \"%s\"",
+                      word, call->name.c_str());
+        return scan_failed;
+    }
+    call->name = word;
     return scan_continue;
-}
-
-// How many values followed the last "-perlin": the words after it up to
-// the next option word, at most five.  The scanner stores them silently,
-// so a short list would otherwise go unnoticed.
-static int perlin_values_given(int argc, const char **argv)
-{
-    int last = -1;
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "-perlin") == 0) last = i;
-    }
-    if (last < 0) return 0;
-    int count = 0;
-    for (int i = last + 1; i < argc && count < perlin_values; i++, count++) {
-        int is_option = 0;
-        for (const scan_option &option : raytex_options) {
-            if (std::strcmp(argv[i], option.name) == 0) is_option = 1;
-        }
-        if (is_option) break;
-    }
-    return count;
 }
 
 // Checks the values of "-perlin".  Returns TCL_ERROR with the reason as
 // the result.
-static int check_perlin(Tcl_Interp *interp, const raytex_call &call, int given)
+static int check_perlin(Tcl_Interp *interp, const raytex_call &call)
 {
-    if (given < perlin_values) {
-        return command_error(interp,
-                             "raytex: -perlin of texture \"%s\" needs five integers "
-                             "r g b freq oktaves, got %d",
-                             call.name.c_str(), given);
-    }
     static const char *const colour_names[] = {"red", "green", "blue"};
     for (int c = perlin_red; c <= perlin_blue; c++) {
         if (call.perlin[c] < 0) {
@@ -144,7 +121,10 @@ int raytex_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 
     raytex_call call;
     const scan_handlers handlers = {raytex_option, raytex_positional};
-    option_scanner(interp, argc, argv, raytex_options, raytex_option_count, &handlers, &call);
+    if (option_scanner(interp, argc, argv, raytex_options, raytex_option_count, &handlers, &call) !=
+        TCL_OK) {
+        return TCL_ERROR;
+    }
 
     if (call.name.empty()) return command_error(interp, "raytex: no texture name given");
     if (call.name.size() > name_size - 1) {
@@ -152,7 +132,7 @@ int raytex_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
                              call.name.c_str(), name_size - 1);
     }
     if (call.perlin_given) {
-        if (check_perlin(interp, call, perlin_values_given(argc, argv)) != TCL_OK) {
+        if (check_perlin(interp, call) != TCL_OK) {
             return TCL_ERROR;
         }
     } else if (call.ppm_given) {

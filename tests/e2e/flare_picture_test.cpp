@@ -147,8 +147,7 @@ TEST(flare_picture, flares_strung_along_the_light_line)
                               "rayflare red.ppm -flare 1 -mul 128 -res 32\n"
                               "rayflare green.ppm -flare 2 -mul 0 -res 32\n"
                               "rayflare quarter.ppm -flare 3 -mul -128 -res -32\n"
-                              "rayflare white.ppm -flare 4 -mul 64 -res 5\n"
-                              "rayflare white.ppm -flare 0 -mul 0 -res 200\n");
+                              "rayflare white.ppm -flare 4 -mul 64 -res 5\n");
     ASSERT_TRUE(p.ok());
 
     // "-mul" 128 centres a 32 x 32 square on the light.
@@ -177,10 +176,6 @@ TEST(flare_picture, flares_strung_along_the_light_line)
     expect_colour(p, small.x - 1, small.y + 1, 255, 255, 255, "small flare, inside");
     expect_colour(p, small.x + 3, small.y, 0, 0, 0, "right of the small flare");
     expect_colour(p, small.x, small.y - 3, 0, 0, 0, "above the small flare");
-
-    // Slot 0 would cover overlay 28 .. 228 in white; it is never drawn.
-    expect_colour(p, 60, 200, 0, 0, 0, "where slot 0 would be");
-    expect_colour(p, 200, 60, 0, 0, 0, "where slot 0 would be");
 }
 
 TEST(flare_picture, brightness_falls_with_the_square_of_the_distance_and_index_hides_nothing)

@@ -328,8 +328,8 @@ TEST_F(rayflare_test, option_values_become_slot_values)
         {"-flare 5 -res 5", 5, 0, 2},
         {"-flare 6 -mul 64", 6, 0.25f, 0},
         {"-flare 7 -res 1 -mul 3", 7, 3 / 256.0f, 0},
-        {"-flare 8 -res 2.9abc -mul many", 8, 0, 1},
-        {"-res 6", 0, 0, 3},
+        {"-flare 8 -res 2.9 -mul -0", 8, 0, 1},
+        {"-res 6 -flare 1", 1, 0, 3},
         {"-flare 19 -mul 512 -res 256", 19, 2, 128},
         {"-flare 9 -res -3", 9, 0, -1},
     };
@@ -348,12 +348,12 @@ TEST_F(rayflare_test, option_values_become_slot_values)
     }
 }
 
-TEST_F(rayflare_test, later_image_word_wins_and_reload_replaces_the_slot)
+TEST_F(rayflare_test, reload_replaces_the_slot)
 {
     std::string file = flare_ppm("glow.ppm", 256, 256);
     std::string other = flare_ppm("ring.ppm", 300, 260);
     int code;
-    std::string out = run("rayflare /nonexistent/first.ppm -flare 2 " + file + " -res 10", &code);
+    std::string out = run("rayflare -flare 2 " + file + " -res 10", &code);
     ASSERT_EQ(code, TCL_OK) << result();
     EXPECT_EQ(out, load_lines(file, 2, 0, 1));
 
@@ -381,8 +381,9 @@ TEST_F(rayflare_test, refused_calls_change_nothing)
         std::string script;
         std::string message;
     } cases[] = {
-        {"rayflare " + file + " -flare 20 -res 8", "rayflare: flare number 20 is outside 0..19"},
-        {"rayflare " + file + " -flare -1 -res 8", "rayflare: flare number -1 is outside 0..19"},
+        {"rayflare " + file + " -flare 20 -res 8", "rayflare: flare number 20 is outside 1..19"},
+        {"rayflare " + file + " -flare -1 -res 8", "rayflare: flare number -1 is outside 1..19"},
+        {"rayflare " + file + " -flare 0 -res 8", "rayflare: flare number 0 is outside 1..19"},
         {"rayflare -flare 2 -res 8", "rayflare: no image file given for flare 2"},
         {"rayflare /nonexistent/glow.ppm -flare 2 -res 8",
          "rayflare: cannot load flare 2 from \"/nonexistent/glow.ppm\": cannot open it: No such "

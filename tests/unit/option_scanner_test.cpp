@@ -1,91 +1,244 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/option_scanner.h"
+#include "flares/flares.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
 #include "tests/support/script_test.h"
 
-TEST(scan_numbers, prefix_conversion)
+TEST(scan_numbers, whole_words_only)
 {
-    EXPECT_EQ(scan_atoi("2.5abc"), 2);
-    EXPECT_FLOAT_EQ(scan_atof("2.5abc"), 2.5f);
-    EXPECT_EQ(scan_atoi("abc"), 0);
-    EXPECT_EQ(scan_atoi("  -7x"), -7);
+    struct {
+        const char *word;
+        bool is_number;
+        double value;
+    } cases[] = {
+        {"2.5", true, 2.5},  {"-.5", true, -0.5},  {"1e-1", true, 0.1}, {" 7 ", true, 7},
+        {"-0", true, 0},     {"2.5abc", false, 0}, {"abc", false, 0},   {"", false, 0},
+        {"1 2", false, 0},   {"-", false, 0},      {"--1", false, 0},   {"1,5", false, 0},
+    };
+    for (const auto &c : cases) {
+        double value = -99;
+        EXPECT_EQ(scan_number(c.word, &value), c.is_number) << c.word;
+        if (c.is_number) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.word;
+        }
+    }
+
+    int n = 0;
+    EXPECT_TRUE(scan_integer("4.7", &n));
+    EXPECT_EQ(n, 4);
+    EXPECT_TRUE(scan_integer("-4.7", &n));
+    EXPECT_EQ(n, -4);
+    EXPECT_TRUE(scan_integer("1e12", &n));
+    EXPECT_EQ(n, 2147483647);
+    EXPECT_FALSE(scan_integer("inf", &n));
+    EXPECT_FALSE(scan_integer("nan", &n));
+    EXPECT_FALSE(scan_integer("8abc", &n));
 }
 
 // The scanner's rules as scripts meet them, through the real commands.
 
 using option_scanner_script = script_test;
 
-TEST_F(option_scanner_script, values_follow_their_option_one_word_each)
+// Everything a command call could change, to show that a refused call
+// changed nothing.
+struct scene_state {
+    int materials, objects, aux_objects, textures;
+    int light_present[max_lights];
+    light lights[max_lights];
+    vec3 from, lookat, fog;
+    float fog_begin, fog_weight;
+    int quality, flares_on, fps;
+    std::string command;
+    int32_t flare_tex[max_flares], flare_half[max_flares];
+    float flare_position[max_flares];
+
+    static scene_state now()
+    {
+        scene_state s;
+        s.materials = material_count;
+        s.objects = object_count;
+        s.aux_objects = aux_object_count;
+        s.textures = texture_count;
+        for (int i = 0; i < max_lights; i++) {
+            s.light_present[i] = light_slots[i] != nullptr;
+            s.lights[i] = light_slots[i] ? *light_slots[i] : light{};
+        }
+        s.from = camera_from;
+        s.lookat = camera_lookat;
+        s.fog = fog_color;
+        s.fog_begin = fog_start;
+        s.fog_weight = fog_scale;
+        s.quality = trace_quality;
+        s.flares_on = lensflares;
+        s.fps = force_fps;
+        s.command = frame_command;
+        std::memcpy(s.flare_tex, flare_texture, sizeof flare_texture);
+        std::memcpy(s.flare_half, flare_half_size, sizeof flare_half_size);
+        std::memcpy(s.flare_position, flare_mul, sizeof flare_mul);
+        return s;
+    }
+
+    bool operator==(const scene_state &o) const
+    {
+        return materials == o.materials && objects == o.objects && aux_objects == o.aux_objects &&
+               textures == o.textures &&
+               !std::memcmp(light_present, o.light_present, sizeof light_present) &&
+               !std::memcmp(lights, o.lights, sizeof lights) &&
+               !std::memcmp(&from, &o.from, sizeof from) &&
+               !std::memcmp(&lookat, &o.lookat, sizeof lookat) &&
+               !std::memcmp(&fog, &o.fog, sizeof fog) && fog_begin == o.fog_begin &&
+               fog_weight == o.fog_weight && quality == o.quality && flares_on == o.flares_on &&
+               fps == o.fps && command == o.command &&
+               !std::memcmp(flare_tex, o.flare_tex, sizeof flare_tex) &&
+               !std::memcmp(flare_half, o.flare_half, sizeof flare_half) &&
+               !std::memcmp(flare_position, o.flare_position, sizeof flare_position);
+    }
+};
+
+TEST_F(option_scanner_script, every_mistake_is_an_error_naming_the_bad_word_and_changes_nothing)
 {
-    EXPECT_EQ(eval("rayctl"), TCL_ERROR);
-    EXPECT_EQ(result(), "Usage: rayctl -trace_quality n -lensflares n -force_fps");
+    ASSERT_EQ(eval("raylight 0 -position 1 2 3 -color 4 5 6\n"
+                   "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0.1 0.2 0.3 -fog_start 1\n"
+                   "raymat m\n"
+                   "rayctl -trace_quality 4 -force_fps 25 -command {set x 1}"),
+              TCL_OK);
 
-    ASSERT_EQ(eval("rayctl -force_fps 30 -trace_quality 4"), TCL_OK);
-    EXPECT_EQ(force_fps, 30);
-    EXPECT_EQ(trace_quality, 4);
-
-    // An option word where a value was expected is that option; the value
-    // still expected is abandoned.
-    ASSERT_EQ(eval("rayctl -force_fps -trace_quality 6"), TCL_OK);
-    EXPECT_EQ(force_fps, 30);
-    EXPECT_EQ(trace_quality, 6);
-
-    // Words that are no option are ignored by a command without a
-    // positional argument.
-    ASSERT_EQ(eval("rayctl stray -lensflares 0 7"), TCL_OK);
-    EXPECT_EQ(lensflares, 0);
+    static const char raymat_options[] =
+        "must be -color, -self_ilum, -reflect, -texture, -envtexture, -radial, -radbright, "
+        "-badshadows, or -selfilum";
+    static const char rayobj_options[] =
+        "must be -create, -auxcreate, -material, -center, -radius, -normal, -mov, -v0, -v1, or "
+        "-v2";
+    struct {
+        std::string call, message;
+    } cases[] = {
+        // Unknown options, misspelt or not options at all.
+        {"raymat blue -colour 0.2 0.2 1 -self_ilum 1",
+         std::string("raymat: unknown option \"-colour\": ") + raymat_options},
+        {"rayobj x -create sphere -centre 1 2 3",
+         std::string("rayobj: unknown option \"-centre\": ") + rayobj_options},
+        {"raylight 1 -positon 1 2 3",
+         "raylight: unknown option \"-positon\": must be -position, -color, -maxdist, or -remove"},
+        {"raycam -form 0 0 -5",
+         "raycam: unknown option \"-form\": must be -from, -lookat, -fog_color, -fog_start, or "
+         "-fog_depth"},
+        {"rayctl -trace_qualty 4",
+         "rayctl: unknown option \"-trace_qualty\": must be -trace_quality, -lensflares, "
+         "-force_fps, or -command"},
+        {"rayctl stray -lensflares 0",
+         "rayctl: unknown option \"stray\": must be -trace_quality, -lensflares, -force_fps, or "
+         "-command"},
+        {"raytex t -ppn pic.ppm", "raytex: unknown option \"-ppn\": must be -perlin or -ppm"},
+        {"rayflare f.ppm -flare 3 -size 40",
+         "rayflare: unknown option \"-size\": must be -flare, -mul, or -res"},
+        // Words that are no number where one is due.
+        {"raymat m2 -color abc 1 1", "raymat: -color expects a number, got \"abc\""},
+        {"rayobj x -create sphere -radius one", "rayobj: -radius expects a number, got \"one\""},
+        {"rayctl -trace_quality 8abc", "rayctl: -trace_quality expects an integer, got \"8abc\""},
+        {"rayctl -force_fps inf", "rayctl: -force_fps expects an integer, got \"inf\""},
+        {"raycam -fog_depth far", "raycam: -fog_depth expects a number, got \"far\""},
+        {"raytex t -perlin 256 128 64 32 x", "raytex: -perlin expects an integer, got \"x\""},
+        {"rayflare f.ppm -flare 3 -mul half", "rayflare: -mul expects an integer, got \"half\""},
+        {"raylight one -color 1 1 1", "raylight: light number \"one\" is not an integer"},
+        {"rayscreenmode 640 480x 0", "rayscreenmode: height \"480x\" is not an integer"},
+        // Too few values before the next option or the end.
+        {"raymat m2 -color 0.5 0.5", "raymat: -color expects 3 numbers, got 2"},
+        {"raymat m2 -color 0.5 0.5 -self_ilum 1",
+         "raymat: -color expects 3 numbers, got 2 before \"-self_ilum\""},
+        {"rayctl -force_fps -trace_quality 4",
+         "rayctl: -force_fps expects an integer, got \"-trace_quality\""},
+        {"raycam -fog_start 2 -from 0 0", "raycam: -from expects 3 numbers, got 2"},
+        {"raytex t -perlin 256 128 64 32", "raytex: -perlin expects 5 integers, got 4"},
+        {"raylight 0 -maxdist", "raylight: -maxdist expects a number"},
+        {"raymat m2 -texture", "raymat: -texture expects a value"},
+        {"raymat m2 -texture -color 1 1 1",
+         "raymat: -texture expects a value, got the option \"-color\""},
+        {"rayobj x -create", "rayobj: -create expects a value"},
+        {"rayctl -lensflares 0 -command", "rayctl: -command expects a value"},
+        // A second name, as a stray value makes it.
+        {"raymat m2 -color 1 0 0 0.5",
+         "raymat: extra word \"0.5\": the material is already named \"m2\""},
+        {"rayobj x y -create sphere",
+         "rayobj: extra word \"y\": the object is already named \"x\""},
+        {"raytex a b -perlin 256 128 64 32 4",
+         "raytex: extra word \"b\": the texture is already named \"a\""},
+        {"rayflare a.ppm b.ppm -flare 3", "rayflare: extra word \"b.ppm\": the image is already \"a.ppm\""},
+        // Values outside what the command can use.
+        {"raymat -color 1 1 1", "raymat: no material name given"},
+        {"rayflare f.ppm -flare 0 -res 40", "rayflare: flare number 0 is outside 1..19"},
+        {"rayflare f.ppm -res 40", "rayflare: flare number 0 is outside 1..19"},
+        {"raylight 0 -remove -color 1 1 1",
+         "raylight: -color comes after -remove of light 0: name a light first"},
+        {"rayobj x -create cone",
+         "rayobj: unknown kind \"cone\" after -create: must be plane, disc, sphere, cube, or "
+         "triangle"},
+    };
+    const scene_state before = scene_state::now();
+    for (const auto &c : cases) {
+        int code;
+        std::string out = eval_output(c.call, &code);
+        EXPECT_EQ(code, TCL_ERROR) << c.call;
+        EXPECT_EQ(result(), c.message) << c.call;
+        EXPECT_EQ(out, "") << c.call;
+        EXPECT_TRUE(scene_state::now() == before) << c.call << " changed the scene";
+    }
 }
 
-TEST_F(option_scanner_script, missing_values_keep_what_the_destination_held)
-{
-    ASSERT_EQ(eval("raycam -from 0 0 -5 -fog_color 0.25 0.5 0.75"), TCL_OK);
-    ASSERT_EQ(eval("raycam -fog_color 1 0 -fog_start 2"), TCL_OK);
-    EXPECT_FLOAT_EQ(fog_color.x, 1);
-    EXPECT_FLOAT_EQ(fog_color.y, 0);
-    EXPECT_FLOAT_EQ(fog_color.z, 0.75f);
-    EXPECT_FLOAT_EQ(fog_start, 2);
-
-    // The call ends while values are still expected.
-    ASSERT_EQ(eval("rayctl -trace_quality"), TCL_OK);
-    EXPECT_EQ(trace_quality, 8);
-    ASSERT_EQ(eval("raycam -fog_color 0.5"), TCL_OK);
-    EXPECT_FLOAT_EQ(fog_color.x, 0.5f);
-    EXPECT_FLOAT_EQ(fog_color.y, 0);
-}
-
-TEST_F(option_scanner_script, flags_take_no_value_and_positionals_replace_each_other)
+TEST_F(option_scanner_script, what_stored_scripts_rely_on_stays_accepted)
 {
     int code;
-    eval_output("raymat m -badshadows -color 1 0 0", &code);
-    ASSERT_EQ(code, TCL_OK);
-    const material &m = material_table[material_count - 1];
-    EXPECT_EQ(m.shadow_ids, 0);
-    EXPECT_FLOAT_EQ(m.color.x, 1);
-    EXPECT_FLOAT_EQ(m.color.y, 0);
-    EXPECT_FLOAT_EQ(m.color.z, 0);
-    EXPECT_STREQ(m.name, "m");
+    // The name before, between or after the options.
+    eval_output("raymat a -color 1 0 0\n"
+                "raymat -color 0 1 0 b -self_ilum 1\n"
+                "raymat -color 0 0 1 -self_ilum 1 c",
+                &code);
+    ASSERT_EQ(code, TCL_OK) << result();
+    EXPECT_STREQ(material_table[material_count - 3].name, "a");
+    EXPECT_STREQ(material_table[material_count - 2].name, "b");
+    EXPECT_STREQ(material_table[material_count - 1].name, "c");
+    EXPECT_FLOAT_EQ(material_table[material_count - 1].color.z, 1);
 
-    std::string out = eval_output("raymat first second", &code);
-    ASSERT_EQ(code, TCL_OK);
-    EXPECT_STREQ(material_table[material_count - 1].name, "second");
-    EXPECT_EQ(out.substr(0, out.find('\n')), "material second");
-}
+    // "-selfilum", as the usage line spells it, is -self_ilum.
+    eval_output("raymat d -selfilum 0.5", &code);
+    ASSERT_EQ(code, TCL_OK) << result();
+    EXPECT_FLOAT_EQ(material_table[material_count - 1].self_ilum, 0.5f);
 
-TEST_F(option_scanner_script, numbers_are_read_as_their_longest_prefix)
-{
-    ASSERT_EQ(eval("rayctl -trace_quality 2.5abc -force_fps abc"), TCL_OK);
-    EXPECT_EQ(trace_quality, 2);
-    EXPECT_EQ(force_fps, 0);
-    ASSERT_EQ(eval("raycam -from 0 0 -5 -fog_start 2.5abc -fog_color x 1e-1 -.5"), TCL_OK);
-    EXPECT_FLOAT_EQ(fog_start, 2.5f);
-    EXPECT_FLOAT_EQ(fog_color.x, 0);
-    EXPECT_FLOAT_EQ(fog_color.y, 0.1f);
-    EXPECT_FLOAT_EQ(fog_color.z, -0.5f);
+    // Negative numbers are values, in every spelling.
+    ASSERT_EQ(eval("raycam -from 0 -3 -10 -lookat -1e0 -.5 -0 -fog_depth -50"), TCL_OK)
+        << result();
+    EXPECT_FLOAT_EQ(camera_from.z, -10);
+    EXPECT_FLOAT_EQ(camera_lookat.x, -1);
+    EXPECT_FLOAT_EQ(camera_lookat.y, -0.5f);
+    EXPECT_FLOAT_EQ(fog_scale, -0.02f);
+
+    // A flag takes no value; integers cut off a fraction; a reciprocal of
+    // 0 is infinite.
+    eval_output("raymat e -badshadows -color 1 0 0", &code);
+    ASSERT_EQ(code, TCL_OK) << result();
+    EXPECT_EQ(material_table[material_count - 1].shadow_ids, 0);
+    EXPECT_FLOAT_EQ(material_table[material_count - 1].color.x, 1);
+    ASSERT_EQ(eval("rayctl -force_fps 30 -trace_quality 4.7 -lensflares 0"), TCL_OK);
+    EXPECT_EQ(trace_quality, 4);
+    EXPECT_EQ(force_fps, 30);
+    EXPECT_EQ(lensflares, 0);
+    ASSERT_EQ(eval("raycam -fog_depth 0"), TCL_OK);
+    EXPECT_TRUE(fog_scale > 1e30f);
+
+    // Light numbers switch lights; a removed light can be named again.
+    ASSERT_EQ(eval("raylight 2 3 -color 1 1 1"), TCL_OK) << result();
+    ASSERT_NE(light_slots[2], nullptr);
+    EXPECT_FLOAT_EQ(light_slots[2]->color.x, 0);
+    EXPECT_FLOAT_EQ(light_slots[3]->color.x, 1);
+    ASSERT_EQ(eval("raylight 2 -remove 3 -remove 2 -color 0 1 0"), TCL_OK) << result();
+    EXPECT_EQ(light_slots[3], nullptr);
+    ASSERT_NE(light_slots[2], nullptr);
+    EXPECT_FLOAT_EQ(light_slots[2]->color.y, 1);
 }
 
 TEST_F(option_scanner_script, text_longer_than_a_name_goes_whole_or_is_refused)

@@ -79,8 +79,10 @@ TEST_F(raycam_test, fog_options)
     EXPECT_FLOAT_EQ(fog_start, 10);
     expect_vec(fog_color, vec3{0.1f, 0.2f, 0.3f});
 
-    ASSERT_EQ(eval("raycam -fog_color 0.5 0.6 -fog_depth 0"), TCL_OK);
-    expect_vec(fog_color, vec3{0.5f, 0.6f, 0.3f}, "blue kept");
+    ASSERT_EQ(eval("raycam -fog_color 0.5 0.6 -fog_depth 0"), TCL_ERROR);
+    expect_vec(fog_color, vec3{0.1f, 0.2f, 0.3f}, "a refused call keeps the colour");
+    EXPECT_FLOAT_EQ(fog_scale, 0.02f);
+    ASSERT_EQ(eval("raycam -fog_depth 0"), TCL_OK);
     EXPECT_TRUE(std::isinf(fog_scale));
 }
 

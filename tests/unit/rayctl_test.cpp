@@ -53,7 +53,7 @@ TEST_F(rayctl_test, block_sizes_outside_the_range_are_refused)
          "rayctl: -trace_quality 0 is outside 1..256"},
         {"rayctl -trace_quality -3 -lensflares 0", "rayctl: -trace_quality -3 is outside 1..256"},
         {"rayctl -trace_quality 257", "rayctl: -trace_quality 257 is outside 1..256"},
-        {"rayctl -trace_quality abc", "rayctl: -trace_quality 0 is outside 1..256"},
+        {"rayctl -trace_quality abc", "rayctl: -trace_quality expects an integer, got \"abc\""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(eval(c.line), TCL_ERROR) << c.line;

@@ -59,14 +59,14 @@ TEST_F(raylight_test, a_later_number_switches_lights)
     expect_vec(light_slots[2]->color, vec3{0, 0, 0});
     expect_vec(light_slots[3]->color, vec3{1, 0, 0});
     expect_vec(light_slots[3]->position, vec3{0, 0, 0});
-    ASSERT_EQ(eval("raylight 19 -position 1 2"), TCL_OK);
-    expect_vec(light_slots[19]->position, vec3{1, 2, 0});  // missing value keeps its 0
+    ASSERT_EQ(eval("raylight 19 -position 1 2"), TCL_ERROR);
+    EXPECT_EQ(light_slots[19], nullptr);
 }
 
-TEST_F(raylight_test, remove_ends_the_command)
+TEST_F(raylight_test, remove_frees_the_slot)
 {
     ASSERT_EQ(eval("raylight 0 -color 1 1 1"), TCL_OK);
-    ASSERT_EQ(eval("raylight 0 -remove -color 1 0 0 99"), TCL_OK);
+    ASSERT_EQ(eval("raylight 0 -remove"), TCL_OK);
     EXPECT_EQ(light_slots[0], nullptr);
     ASSERT_EQ(eval("raylight 0 -position 1 1 1"), TCL_OK);
     ASSERT_NE(light_slots[0], nullptr);

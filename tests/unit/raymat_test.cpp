@@ -143,13 +143,13 @@ TEST_F(raymat_test, texture_choice_follows_the_option_order)
     }
 }
 
-TEST_F(raymat_test, misspelt_options_and_stray_words_become_the_name)
+TEST_F(raymat_test, the_usage_lines_spelling_and_a_flag_before_values)
 {
     int code;
     eval_output("raymat m -selfilum 0.5", &code);
     ASSERT_EQ(code, TCL_OK);
-    EXPECT_STREQ(last().name, "0.5");
-    EXPECT_FLOAT_EQ(last().self_ilum, 0);
+    EXPECT_STREQ(last().name, "m");
+    EXPECT_FLOAT_EQ(last().self_ilum, 0.5f);
 
     eval_output("raymat m -badshadows -color 1 0 0", &code);
     EXPECT_EQ(last().shadow_ids, 0);

@@ -97,17 +97,19 @@ TEST_F(rayobj_test, each_kind_installs_its_slots_and_only_spheres_and_cubes_get_
     }
 }
 
-TEST_F(rayobj_test, the_last_name_word_or_material_value_counts)
+TEST_F(rayobj_test, material_wins_over_the_name_wherever_either_stands)
 {
     materials("raymat ball; raymat red; raymat blue");
     const struct {
         const char *line;
         const char *material;
     } cases[] = {
+        {"rayobj ball -create sphere -radius 1", "ball"},
+        {"rayobj -create sphere -radius 1 ball", "ball"},
         {"rayobj ball -material red -create sphere -radius 1", "red"},
         {"rayobj ball -create sphere -radius 1 -material red", "red"},
-        {"rayobj ball -create sphere -radius 1 -material red blue", "blue"},
-        {"rayobj ball -material red -create sphere -radius 1 ball", "ball"},
+        {"rayobj -material red -create sphere -radius 1 ball", "red"},
+        {"rayobj -create sphere ball -material red -material blue", "blue"},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(eval(c.line), TCL_OK) << c.line << ": " << result();
@@ -140,24 +142,20 @@ TEST_F(rayobj_test, triangles_use_default_unless_given_a_material)
     EXPECT_EQ(errors, "");
 }
 
-TEST_F(rayobj_test, pending_values_end_at_the_next_option_word)
+TEST_F(rayobj_test, geometry_is_stored_as_given)
 {
     materials("raymat p");
     int code;
     std::string errors =
-        eval_errors("rayobj p -create plane -center 1 2 -radius 3 -normal 0 2 0 -mov 5 6", &code);
-    ASSERT_EQ(code, TCL_OK);
-    EXPECT_EQ(errors, "rayobj: no material named \"6\"; the object is drawn black\n");
+        eval_errors("rayobj p -create plane -center 1 2 -3 -radius 3 -normal 0 2 0 -mov 5", &code);
+    ASSERT_EQ(code, TCL_OK) << result();
+    EXPECT_EQ(errors, "");
     const scene_object &obj = object_pool[0];
-    expect_vec(obj.center, vec3{1, 2, 0});
+    expect_vec(obj.center, vec3{1, 2, -3});
     EXPECT_FLOAT_EQ(obj.radius, 3);
     expect_vec(obj.normal, vec3{0, 2, 0});  // not normalised
-    EXPECT_FLOAT_EQ(obj.mov, 5);            // one number; 6 became the name
-    EXPECT_EQ(obj.material, &missing_material);
-
-    ASSERT_EQ(eval("rayobj p -create disc -mov -radius 4"), TCL_OK);
-    EXPECT_FLOAT_EQ(object_pool[1].mov, 0);
-    EXPECT_FLOAT_EQ(object_pool[1].radius, 4);
+    EXPECT_FLOAT_EQ(obj.mov, 5);
+    EXPECT_EQ(obj.material, named("p"));
 }
 
 TEST_F(rayobj_test, reflective_material_chooses_reflective_shading_once_per_object)
@@ -226,12 +224,16 @@ TEST_F(rayobj_test, refused_calls_say_why_and_create_nothing)
         {"no -create at all", "rayobj ok -material ok",
          "rayobj: nothing to create: give -create or -auxcreate and a kind"},
         {"kind missing at the end", "rayobj ok -create sphere -radius 1 -create",
-         "rayobj: -create needs a kind: plane, disc, sphere, cube or triangle"},
+         "rayobj: -create expects a value"},
         {"kind replaced by an option", "rayobj ok -auxcreate -radius 1",
-         "rayobj: -auxcreate needs a kind: plane, disc, sphere, cube or triangle"},
+         "rayobj: -auxcreate expects a value, got the option \"-radius\""},
         {"unknown kind", "rayobj ok -create sphere -create Sphere",
-         "rayobj: unknown kind \"Sphere\" after -create: use plane, disc, sphere, cube or "
+         "rayobj: unknown kind \"Sphere\" after -create: must be plane, disc, sphere, cube, or "
          "triangle"},
+        {"a value too few", "rayobj ok -create sphere -center 1 2 -radius 3",
+         "rayobj: -center expects 3 numbers, got 2 before \"-radius\""},
+        {"a value too many", "rayobj ok -create plane -mov 5 6",
+         "rayobj: extra word \"6\": the object is already named \"ok\""},
         {"name of 32 characters", "rayobj " + long_name + " -create sphere",
          "rayobj: name \"" + long_name + "\" is longer than 31 characters"},
     };
