@@ -123,14 +123,7 @@ void complete_object(scene_object *obj, const object_kind *kind, object_call *ca
     obj->texture_coords = kind->texture_coords;
     obj->material = kind->uses_default_material && !call->material_given ? default_material
                                                                           : named_material(call);
-    if (kind->has_bounds) {
-        obj->min_x = obj->center.x - obj->radius;
-        obj->max_x = obj->center.x + obj->radius;
-        obj->min_z = obj->center.z - obj->radius;
-        obj->max_z = obj->center.z + obj->radius;
-        obj->min_y = obj->center.y - obj->radius;
-        obj->max_y = obj->center.y + obj->radius;
-    }
+    kind->set_bounds(obj);
     obj->inverse_radius = 1 / obj->radius;
     obj->shade = plain_shade;
     if (obj->material->reflect != 0) {

@@ -42,7 +42,7 @@ struct scene_object {
     vec3 face_normal;      // cube: normal of the face the last hit entered
     vec3 v0, v1, v2;       // triangle vertices
     vec3 edge1, edge2;     // v1 - v0, v2 - v0
-    float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds (spheres and cubes)
+    float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds; infinite for planes, discs
 };
 
 // 65535 slots: object and sample indices travel as 16-bit numbers in places.

@@ -1,6 +1,8 @@
 // Axis-aligned cubes: center and half edge (radius).  The intersection
 // leaves the entered face's normal in the object for cube_normal.
 
+#include <cmath>
+
 #include "trace/primitives.h"
 
 // Slab test against the faces the origin lies outside of.  The face hit is
@@ -57,4 +59,16 @@ int cube_intersect(ray *r, scene_object *obj, float *t)
 void cube_normal(scene_object *obj, const vec3 *, vec3 *normal)
 {
     *normal = obj->face_normal;
+}
+
+// center +- the half edge on every axis.
+void cube_bounds(scene_object *obj)
+{
+    float h = std::fabs(obj->radius);
+    obj->min_x = obj->center.x - h;
+    obj->max_x = obj->center.x + h;
+    obj->min_y = obj->center.y - h;
+    obj->max_y = obj->center.y + h;
+    obj->min_z = obj->center.z - h;
+    obj->max_z = obj->center.z + h;
 }

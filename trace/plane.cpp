@@ -1,6 +1,8 @@
 // Planes: the points p with normal . p = mov.  The normal is used as the
 // script gave it; it need not be of unit length.
 
+#include <limits>
+
 #include "trace/primitives.h"
 #include "trace/vec.h"
 
@@ -24,4 +26,11 @@ int plane_intersect(ray *r, scene_object *obj, float *t)
 void flat_normal(scene_object *obj, const vec3 *, vec3 *normal)
 {
     *normal = obj->normal;
+}
+
+void flat_bounds(scene_object *obj)
+{
+    const float far = std::numeric_limits<float>::infinity();
+    obj->min_x = obj->min_y = obj->min_z = -far;
+    obj->max_x = obj->max_y = obj->max_z = far;
 }

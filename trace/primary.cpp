@@ -75,7 +75,7 @@ static inline void test_candidate(ray *r, int k, int excluded, int *found, float
 }
 
 // Candidates: the block's objects while candidate_mode is on; otherwise
-// the spatial index (first leaf with a hit) and then every direct object.
+// the spatial index and then every direct object.
 // On a hit fills the outputs from the nearest object and returns 1; the
 // ray's barycentrics are those of that object's test.  On a miss returns
 // 0 and leaves the outputs alone.
@@ -91,7 +91,7 @@ int find_nearest_hit(ray *r, int excluded, int *index, vec3 *point, vec3 *normal
             test_candidate(r, block_objects[i], excluded, &found, &best, &k_best);
         }
     } else {
-        if (node_count > 0) traverse_index(r, 0, r, excluded, &found, &best, &k_best);
+        search_index(r, excluded, &found, &best, &k_best);
         for (int k = 0; k < object_count; k++) {
             test_candidate(r, k, excluded, &found, &best, &k_best);
         }

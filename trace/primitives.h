@@ -6,20 +6,29 @@
 
 #include "trace/ray.h"
 
+// Bounds: sets an object's min_ and max_ fields to a box that holds every
+// point a ray can hit, from the geometry fields its kind uses.
+typedef void (*bounds_slot)(scene_object *obj);
+
 int sphere_intersect(ray *r, scene_object *obj, float *t);
 void sphere_normal(scene_object *obj, const vec3 *point, vec3 *normal);
 void sphere_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+void sphere_bounds(scene_object *obj);
 
 int plane_intersect(ray *r, scene_object *obj, float *t);
 int disc_intersect(ray *r, scene_object *obj, float *t);
 void flat_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+// Planes and discs reach without end: every bound is infinite.
+void flat_bounds(scene_object *obj);
 
 int cube_intersect(ray *r, scene_object *obj, float *t);
 void cube_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+void cube_bounds(scene_object *obj);
 
 int triangle_intersect(ray *r, scene_object *obj, float *t);
 void triangle_normal(scene_object *obj, const vec3 *point, vec3 *normal);
 void triangle_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+void triangle_bounds(scene_object *obj);
 
 void planar_xz_coords(ray *r, const vec3 *point, int index, float *u, float *v);
 void planar_xy_coords(ray *r, const vec3 *point, int index, float *u, float *v);
@@ -30,8 +39,14 @@ struct object_kind {
     intersect_slot intersect;
     surface_normal_slot surface_normal;
     texture_coords_slot texture_coords;
-    int has_bounds;           // spheres and cubes get bounds from center and radius
+    bounds_slot set_bounds;
     int uses_default_material;  // triangles take "default" unless given -material
 };
 // Null when the name is none of the five.
 const object_kind *find_object_kind(const char *name);
+
+// Recomputes an object's bounds from its geometry, by the kind its
+// intersect slot names; an object of no known kind keeps its bounds.
+// Whoever changes an object's geometry calls it (and, for an indexed
+// object, request_index_rebuild).
+void update_object_bounds(scene_object *obj);

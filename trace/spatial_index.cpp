@@ -1,8 +1,10 @@
-// The k-d tree over the auxiliary objects: built once after the start-up
-// script, walked by every ray that is searched against the whole scene.
+// The k-d tree over the auxiliary objects: built after the start-up script
+// and again before a frame when indexed objects changed, walked by every
+// ray searched against the whole scene and by shadow rays.
 
 #include "trace/spatial_index.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -11,13 +13,32 @@
 index_node index_nodes[max_index_nodes];
 int node_count = 0;
 
-// Set once a node could not be had, so the warning is printed only once.
-static int node_table_overflowed = 0;
 // Set when indexed objects were added or changed since the last build.
 static int index_stale = 0;
 // Whether the build prints its "mt:" and "achse:" lines: the start-up
 // build does, rebuilds between frames do not.
 static int print_build_lines = 1;
+// Zero-terminated lists of the long leaves, one after another.
+static std::vector<int32_t> long_leaf_objects;
+// The partition lists of the build calls in progress, one after another:
+// each call appends its two lists and removes them when done.  Addressed
+// by offset, because appending may move the storage.  Both vectors keep
+// their capacity, so a rebuild of a scene of the same size allocates
+// nothing.
+static std::vector<int32_t> build_lists;
+// How many more list entries the nodes still to be made may hold in all:
+// a bound on the copies that objects reaching both sides of split after
+// split would make (a cloud of large overlapping objects).  Once it is
+// spent, the lists that remain become long leaves.
+static long entries_left = 0;
+// Indexed objects without finite bounds (planes, discs): every search
+// tests them, and the tree does not hold them.
+static int32_t unbounded_objects[max_objects];
+static int unbounded_count = 0;
+// Objects already handed out by the occluder walk in progress: an object
+// is stamped when its stamp equals occluder_generation.
+static uint32_t occluder_stamp[max_objects];
+static uint32_t occluder_generation = 0;
 
 // Node axes 0, 1, 2 are x, z, y: the record fields that belong to each.
 static float vec3::*const axis_components[3] = {&vec3::x, &vec3::z, &vec3::y};
@@ -26,115 +47,209 @@ static float scene_object::*const axis_mins[3] = {&scene_object::min_x, &scene_o
 static float scene_object::*const axis_maxs[3] = {&scene_object::max_x, &scene_object::max_z,
                                                   &scene_object::max_y};
 
-// Copies a list of fewer than leaf_limit objects, with its end mark, into a
-// node's leaf list.
-static void copy_leaf(int32_t *leaf, const std::vector<int32_t> &list)
+// Relative slack of the walk's distance comparisons: the distances of
+// plane crossings and of hits are rounded differently, so the walk visits
+// a side or goes on past a plane whenever rounding could matter.
+static const float walk_slack = 1e-5f;
+
+static const int32_t empty_list[1] = {0};
+
+const int32_t *index_leaf(const index_node *node, int above)
 {
-    int i = 0;
-    for (; list[i] != 0; i++) leaf[i] = list[i];
-    leaf[i] = 0;
+    int32_t child = above ? node->above_child : node->below_child;
+    if (child != 0) return empty_list;
+    int32_t long_leaf = above ? node->above_long : node->below_long;
+    if (long_leaf != 0) return &long_leaf_objects[long_leaf - 1];
+    return above ? node->above_objects : node->below_objects;
 }
 
-// A list that every split of three levels in a row (x, z and y) put whole
-// into both sides can never be separated: each level below repeats the
-// same split, doubling the nodes down to the depth limit, where all of it
-// is dropped anyway.  The third such node is left empty at once instead,
-// which drops the same objects without filling the node table.
-static const int unseparated_levels_limit = 3;
+// ---------------------------------------------------------------- build
 
-// Builds one node for the zero-terminated list at this depth and, for each
-// side with leaf_limit or more objects, its subtree: the above side first,
-// so nodes are numbered depth first, above before below.  The split is the
-// mean of the bound centres on the axis (0 / 0, not a number, for an empty
-// list, which leaves both sides empty).  An object reaches a side when its
-// bounds extend strictly past the split, so one that straddles it is in
-// both and one whose bounds are the single point of the split in neither.
-// Nodes deeper than max_split_depth keep nothing: their objects drop out.
-// unseparated counts the levels right above this one whose split put their
-// whole list into both sides.  Prints "mt:n->depth" and "achse:axis" for
-// every node.  Each call keeps its own partition lists (sized to its
-// input), because the calls below it partition again.  Stores the new
-// node's index in *out when given.  Returns the node, or -1 when the node
-// table is full; that subtree's objects are then left out of the index.
-static int build_node(int depth, const int32_t *list, int32_t *out, int unseparated)
+// An object reaches below a split when part of it lies below, or when it
+// lies flat in the plane; above the same way.  So an object that
+// straddles the plane is on both sides, one that touches it from one side
+// is on that side only, and one flat in the plane is on both (a ray
+// crossing the plane there meets it whichever side it is walked on).
+static int reaches_below(const scene_object *obj, int axis, float split)
 {
-    int n = 0;
-    while (list[n] != 0) n++;
-    int axis = depth % 3;
-    if (print_build_lines) {
-        std::printf("mt:%d->%d\n", n, depth);
-        std::printf("achse:%d\n", axis);
-    }
+    return obj->*axis_mins[axis] < split || obj->*axis_maxs[axis] <= split;
+}
 
+static int reaches_above(const scene_object *obj, int axis, float split)
+{
+    return obj->*axis_maxs[axis] > split || obj->*axis_mins[axis] >= split;
+}
+
+struct split_choice {
+    int axis;
+    float split;
+    int below_count, above_count;
+    int useful;
+};
+
+// The mean of the bound centres on the axis, summed in a 32-bit float in
+// list order: 0 / 0, not a number, for an empty list.
+static float mean_centre(const int32_t *list, int n, int axis)
+{
     float sum = 0;
     for (int i = 0; i < n; i++) {
         const scene_object *obj = &object_pool[list[i]];
         sum += obj->*axis_mins[axis] + obj->*axis_maxs[axis];
     }
-    float split = sum / static_cast<float>(2 * n);
+    return sum / static_cast<float>(2 * n);
+}
 
-    std::vector<int32_t> below, above;
-    below.reserve(n + 1);
-    above.reserve(n + 1);
-    for (int i = 0; i < n; i++) {
-        const scene_object *obj = &object_pool[list[i]];
-        if (obj->*axis_mins[axis] < split) below.push_back(list[i]);
-        if (obj->*axis_maxs[axis] > split) above.push_back(list[i]);
-    }
-    int below_count = static_cast<int>(below.size());
-    int above_count = static_cast<int>(above.size());
-    below.push_back(0);
-    above.push_back(0);
-    int unseparated_here = n > 0 && below_count == n && above_count == n ? unseparated + 1 : 0;
-
-    if (node_count >= max_index_nodes) {
-        if (!node_table_overflowed) {
-            std::fprintf(stderr, "index: all %d nodes in use; objects left out of the index\n",
-                         max_index_nodes);
-            node_table_overflowed = 1;
+// The split of a list at a depth: on the depth's axis (x, z, y in turn) at
+// the mean of the bound centres, unless that split is of no use, when the
+// other two axes are tried in the same turn.  A split is of use when each
+// side gets fewer objects than the list; otherwise its node would hand the
+// whole list on again (a flat layout on its flat axis, a group about one
+// centre on every axis).  With no useful axis, the depth's axis and its
+// mean come back, marked not useful.
+static split_choice choose_split(const int32_t *list, int n, int depth)
+{
+    split_choice first{};
+    for (int turn = 0; turn < 3; turn++) {
+        split_choice c{};
+        c.axis = (depth + turn) % 3;
+        c.split = mean_centre(list, n, c.axis);
+        for (int i = 0; i < n; i++) {
+            const scene_object *obj = &object_pool[list[i]];
+            if (reaches_below(obj, c.axis, c.split)) c.below_count++;
+            if (reaches_above(obj, c.axis, c.split)) c.above_count++;
         }
-        return -1;
+        c.useful = c.below_count < n && c.above_count < n;
+        if (c.useful) return c;
+        if (turn == 0) first = c;
+    }
+    return first;
+}
+
+// Appends a zero-terminated copy of n objects to the long leaf table and
+// returns 1 + where it starts.
+static int32_t store_long_leaf(const int32_t *list, int n)
+{
+    int32_t start = static_cast<int32_t>(long_leaf_objects.size());
+    long_leaf_objects.insert(long_leaf_objects.end(), list, list + n);
+    long_leaf_objects.push_back(0);
+    return start + 1;
+}
+
+static int build_node(int depth, size_t list_at, int n, const split_choice &choice, int32_t *out);
+
+// Fills one side of a node (its child, leaf list and long leaf) from the
+// n objects at build_lists[list_at]: a leaf list in the node below
+// leaf_limit objects; a child node when a useful split exists and the
+// depth, node and entry limits allow one; a long leaf otherwise.
+static void build_side(int depth, size_t list_at, int n, int32_t *child, int32_t *leaf,
+                       int32_t *long_leaf)
+{
+    *child = 0;
+    *long_leaf = 0;
+    leaf[0] = 0;
+    if (n < leaf_limit) {
+        for (int i = 0; i < n; i++) leaf[i] = build_lists[list_at + i];
+        leaf[n] = 0;
+        return;
+    }
+    split_choice choice = choose_split(&build_lists[list_at], n, depth + 1);
+    if (choice.useful && depth + 1 <= max_split_depth && node_count < max_index_nodes &&
+        entries_left >= n) {
+        build_node(depth + 1, list_at, n, choice, child);
+        return;
+    }
+    *long_leaf = store_long_leaf(&build_lists[list_at], n);
+}
+
+// Makes one node for the n objects at build_lists[list_at] with the split
+// chosen for them, partitions them (keeping their order) into the objects
+// that reach below and above, and builds the above side first, then the
+// below side, so nodes are numbered depth first, above before below.
+// Prints "mt:n->depth" and "achse:axis" when the build prints.  Stores
+// the node's index in *out when given and returns it.  The caller makes
+// sure the table has room.
+static int build_node(int depth, size_t list_at, int n, const split_choice &choice, int32_t *out)
+{
+    const int axis = choice.axis;
+    const float split = choice.split;
+    if (print_build_lines) {
+        std::printf("mt:%d->%d\n", n, depth);
+        std::printf("achse:%d\n", axis);
     }
     int node = node_count++;
+    entries_left -= n;
     index_node *nd = &index_nodes[node];
+    *nd = index_node{};
     nd->axis = axis;
     nd->split = split;
-    nd->above_child = 0;
-    nd->below_child = 0;
-    nd->above_objects[0] = 0;
-    nd->below_objects[0] = 0;
     if (out) *out = node;
-    if (depth > max_split_depth || unseparated_here >= unseparated_levels_limit) return node;
 
-    if (above_count < leaf_limit) {
-        copy_leaf(nd->above_objects, above);
-    } else if (build_node(depth + 1, above.data(), &nd->above_child, unseparated_here) < 0) {
-        nd->above_child = 0;
+    const size_t below_at = build_lists.size();
+    for (int i = 0; i < n; i++) {
+        int32_t k = build_lists[list_at + i];
+        if (reaches_below(&object_pool[k], axis, split)) build_lists.push_back(k);
     }
-    if (below_count < leaf_limit) {
-        copy_leaf(nd->below_objects, below);
-    } else if (build_node(depth + 1, below.data(), &nd->below_child, unseparated_here) < 0) {
-        nd->below_child = 0;
+    const size_t above_at = build_lists.size();
+    for (int i = 0; i < n; i++) {
+        int32_t k = build_lists[list_at + i];
+        if (reaches_above(&object_pool[k], axis, split)) build_lists.push_back(k);
     }
+    const int below_count = static_cast<int>(above_at - below_at);
+    const int above_count = static_cast<int>(build_lists.size() - above_at);
+
+    build_side(depth, above_at, above_count, &nd->above_child, nd->above_objects,
+               &nd->above_long);
+    build_side(depth, below_at, below_count, &nd->below_child, nd->below_objects,
+               &nd->below_long);
+    build_lists.resize(below_at);
     return node;
+}
+
+// Objects whose bounds are not all finite numbers cannot be placed by a
+// split; they are tested by every search instead.
+static int has_finite_bounds(const scene_object *obj)
+{
+    return std::isfinite(obj->min_x) && std::isfinite(obj->max_x) &&
+           std::isfinite(obj->min_y) && std::isfinite(obj->max_y) &&
+           std::isfinite(obj->min_z) && std::isfinite(obj->max_z);
 }
 
 int build_index(int depth, const int32_t *list, int32_t *out)
 {
-    return build_node(depth, list, out, 0);
+    if (node_count >= max_index_nodes) return -1;
+    const size_t list_at = build_lists.size();
+    int n = 0;
+    for (; list[n] != 0; n++) build_lists.push_back(list[n]);
+    split_choice choice = choose_split(&build_lists[list_at], n, depth);
+    int node = build_node(depth, list_at, n, choice, out);
+    build_lists.resize(list_at);
+    return node;
 }
 
 // Builds the index over auxiliary slots aux_base .. aux_object_count - 1
-// in creation order, from an empty table.
+// in creation order, from an empty table: those without finite bounds go
+// to the list every search tests, the others into the tree.
 static void rebuild_aux_index()
 {
-    std::vector<int32_t> list;
-    for (int k = aux_base; k < aux_object_count; k++) list.push_back(k);
-    list.push_back(0);
+    static std::vector<int32_t> aux_list;  // keeps its capacity
+    aux_list.clear();
+    build_lists.clear();
+    long_leaf_objects.clear();
     node_count = 0;
-    node_table_overflowed = 0;
+    unbounded_count = 0;
     index_stale = 0;
-    build_index(0, list.data(), nullptr);
+    for (int k = aux_base; k < aux_object_count; k++) {
+        if (has_finite_bounds(&object_pool[k])) {
+            aux_list.push_back(k);
+        } else {
+            unbounded_objects[unbounded_count++] = k;
+        }
+    }
+    aux_list.push_back(0);
+    // Enough for two copies of every object on each level the depth limit
+    // allows, far more than ordinary scenes use.
+    entries_left = 2L * (max_split_depth + 1) * static_cast<long>(aux_list.size()) + 65536;
+    build_index(0, aux_list.data(), nullptr);
 }
 
 void build_aux_index()
@@ -155,70 +270,154 @@ int refresh_index()
     return 1;
 }
 
-// Visits one side of a node: its subtree, or the objects of its leaf list
-// tested with the search's ray.
-static void visit_side(ray *walk, int child, const int32_t *leaf, ray *test, int excluded,
-                       int *found, float *best, int *index)
+// ----------------------------------------------------------------- walk
+
+// One walk of the tree along a ray: what is done with each leaf list, and
+// when the part of the ray beyond a distance cannot change the result.
+struct index_walk {
+    ray *r;
+    int excluded;
+    // Tests the objects of a leaf list; returns 1 when the walk may end.
+    int (*visit_leaf)(index_walk *w, const int32_t *list);
+    // 1 when nothing met farther along the ray than t can change the
+    // result.
+    int (*settled_before)(const index_walk *w, float t);
+    // Nearest search: the running result.
+    int *found;
+    float *best;
+    int *index;
+    // Occluder search.
+    float distance;
+    int every_occluder;
+    int occluders;
+    void (*occluder)(int k, void *context);
+    void *context;
+};
+
+static int walk_node(index_walk *w, int node, float t_near, float t_far);
+
+// Walks one side of a node over the part t_near .. t_far of the ray.
+static int walk_side(index_walk *w, const index_node *nd, int above, float t_near, float t_far)
 {
-    if (child != 0) {
-        traverse_index(walk, child, test, excluded, found, best, index);
-        return;
-    }
-    for (int i = 0; leaf[i] != 0; i++) {
-        int k = leaf[i];
-        if (k == excluded) continue;
-        scene_object *obj = &object_pool[k];
-        float t;
-        if (obj->intersect(test, obj, &t)) take_hit(test, k, t, found, best, index);
-    }
+    int32_t child = above ? nd->above_child : nd->below_child;
+    if (child != 0) return walk_node(w, child, t_near, t_far);
+    return w->visit_leaf(w, index_leaf(nd, above));
 }
 
-// Walks a node's subtree near side first and stops after the first leaf
-// in which anything is hit.  The walk ray decides the order; it has the
-// search's direction and an origin that is moved, on crossing to the far
-// side, to where the ray meets the node's plane, so the far subtree's
-// decisions are taken from the part of the ray that lies on its side.
-// Every test uses the unmoved test ray.  An origin exactly on the plane is
-// walked on the above side only; a ray parallel to the plane stays on its
-// origin's side.
-void traverse_index(ray *walk, int node, ray *test, int excluded, int *found, float *best,
-                    int *index)
+// Walks a node's subtree over the part t_near .. t_far of the ray (the
+// part inside the node's cell), the side the ray is on first before the
+// other.  The ray's origin picks the first side; an origin exactly on the
+// plane counts as on the side the ray heads into, and a ray that runs in
+// the plane visits both.  The other side is visited only when the ray
+// crosses the plane within t_near .. t_far, and not at all when the result
+// found on the first side is settled before the crossing: everything on
+// the other side is met farther along.  Returns 1 when the walk may end.
+static int walk_node(index_walk *w, int node, float t_near, float t_far)
 {
     const index_node *nd = &index_nodes[node];
     const int a = nd->axis;
     const float s = nd->split;
-    const float o = walk->origin->*axis_components[a];
-    const float delta = walk->direction->*axis_components[a];
+    const float o = w->r->origin->*axis_components[a];
+    const float d = w->r->direction->*axis_components[a];
 
-    // Filled only when the walk crosses the plane.
-    vec3 crossing;
-    ray moved{&crossing, walk->direction, 0, 0};
-    auto move_to_plane = [&]() {
-        float along = (s - o) / delta;
-        crossing = vec3{walk->origin->x + along * walk->direction->x,
-                        walk->origin->y + along * walk->direction->y,
-                        walk->origin->z + along * walk->direction->z};
-        crossing.*axis_components[a] = s;
-    };
+    if (d == 0) {
+        if (!(o > s) && walk_side(w, nd, 0, t_near, t_far)) return 1;
+        if (!(o < s)) return walk_side(w, nd, 1, t_near, t_far);
+        return 0;
+    }
+    const int first = o > s || (o == s && d > 0);  // 1: above first
+    const float t_split = (s - o) / d;
+    if (!(t_split > 0)) return walk_side(w, nd, first, t_near, t_far);
 
-    if (o < s) {
-        visit_side(walk, nd->below_child, nd->below_objects, test, excluded, found, best,
-                   index);
-        if (*found) return;
+    const int visit_first = t_split >= t_near * (1 - walk_slack);
+    const int visit_second = t_split <= t_far * (1 + walk_slack);
+    if (visit_first) {
+        float end = t_split < t_far ? t_split : t_far;
+        if (walk_side(w, nd, first, t_near, end)) return 1;
+        if (w->settled_before(w, t_split * (1 - walk_slack))) return 0;
     }
-    if (o >= s || delta > 0) {
-        ray *side_ray = walk;
-        if (!(o >= s)) {
-            move_to_plane();
-            side_ray = &moved;
-        }
-        visit_side(side_ray, nd->above_child, nd->above_objects, test, excluded, found, best,
-                   index);
-        if (*found) return;
+    if (visit_second) {
+        float start = t_split > t_near ? t_split : t_near;
+        return walk_side(w, nd, !first, start, t_far);
     }
-    if (o > s && delta < 0) {
-        move_to_plane();
-        visit_side(&moved, nd->below_child, nd->below_objects, test, excluded, found, best,
-                   index);
+    return 0;
+}
+
+// Nearest search: a hit is taken when it is the first, strictly nearer,
+// or as near and of a lower slot.
+static int visit_nearest_leaf(index_walk *w, const int32_t *list)
+{
+    for (int i = 0; list[i] != 0; i++) {
+        int k = list[i];
+        if (k == w->excluded) continue;
+        scene_object *obj = &object_pool[k];
+        float t;
+        if (!obj->intersect(w->r, obj, &t)) continue;
+        if (*w->found && !(t < *w->best || (t == *w->best && k < *w->index))) continue;
+        *w->found = 0;  // take_hit keeps the first hit it is given: this one
+        take_hit(w->r, k, t, w->found, w->best, w->index);
     }
+    return 0;
+}
+
+static int nearest_settled_before(const index_walk *w, float t)
+{
+    return *w->found && *w->best < t;
+}
+
+void search_index(ray *r, int excluded, int *found, float *best, int *index)
+{
+    index_walk w{};
+    w.r = r;
+    w.excluded = excluded;
+    w.visit_leaf = visit_nearest_leaf;
+    w.settled_before = nearest_settled_before;
+    w.found = found;
+    w.best = best;
+    w.index = index;
+    unbounded_objects[unbounded_count] = 0;
+    visit_nearest_leaf(&w, unbounded_objects);
+    if (node_count > 0) walk_node(&w, 0, 0, INFINITY);
+}
+
+// Occluder search: every object hit strictly nearer than the distance is
+// handed out once; the first one ends the walk unless all are wanted.
+static int visit_occluder_leaf(index_walk *w, const int32_t *list)
+{
+    for (int i = 0; list[i] != 0; i++) {
+        int k = list[i];
+        if (k == w->excluded || occluder_stamp[k] == occluder_generation) continue;
+        scene_object *obj = &object_pool[k];
+        float t;
+        if (!obj->intersect(w->r, obj, &t) || !(t < w->distance)) continue;
+        occluder_stamp[k] = occluder_generation;
+        w->occluders++;
+        w->occluder(k, w->context);
+        if (!w->every_occluder) return 1;
+    }
+    return 0;
+}
+
+static int occluders_never_settled(const index_walk *, float) { return 0; }
+
+int find_index_occluders(ray *r, float distance, int excluded, int every_occluder,
+                         void (*occluder)(int k, void *context), void *context)
+{
+    if (++occluder_generation == 0) {
+        for (int k = 0; k < max_objects; k++) occluder_stamp[k] = 0;
+        occluder_generation = 1;
+    }
+    index_walk w{};
+    w.r = r;
+    w.excluded = excluded;
+    w.visit_leaf = visit_occluder_leaf;
+    w.settled_before = occluders_never_settled;
+    w.distance = distance;
+    w.every_occluder = every_occluder;
+    w.occluder = occluder;
+    w.context = context;
+    unbounded_objects[unbounded_count] = 0;
+    if (visit_occluder_leaf(&w, unbounded_objects)) return w.occluders;
+    if (node_count > 0) walk_node(&w, 0, 0, distance);
+    return w.occluders;
 }

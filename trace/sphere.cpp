@@ -47,3 +47,15 @@ void sphere_coords(ray *, const vec3 *point, int index, float *u, float *v)
     *u = texels_per_radian * std::fabs(std::atan2(n.x, n.z));
     *v = texels_per_radian * std::fabs(std::atan2(n.y, n.z));
 }
+
+// center +- radius on every axis; a negative radius makes the same sphere.
+void sphere_bounds(scene_object *obj)
+{
+    float r = std::fabs(obj->radius);
+    obj->min_x = obj->center.x - r;
+    obj->max_x = obj->center.x + r;
+    obj->min_y = obj->center.y - r;
+    obj->max_y = obj->center.y + r;
+    obj->min_z = obj->center.z - r;
+    obj->max_z = obj->center.z + r;
+}

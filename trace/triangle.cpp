@@ -2,6 +2,8 @@
 // kept in the object.  Hit from both sides.  The normal is the one the
 // script gave, not derived from the vertices.
 
+#include <algorithm>
+
 #include "trace/primitives.h"
 #include "trace/vec.h"
 
@@ -42,4 +44,17 @@ void triangle_coords(ray *r, const vec3 *, int, float *u, float *v)
 {
     *u = texture_size * r->tri_u;
     *v = texture_size * r->tri_v;
+}
+
+// The smallest box around the three vertices: flat on an axis when the
+// triangle lies in a plane across it.
+void triangle_bounds(scene_object *obj)
+{
+    const vec3 &a = obj->v0, &b = obj->v1, &c = obj->v2;
+    obj->min_x = std::min({a.x, b.x, c.x});
+    obj->max_x = std::max({a.x, b.x, c.x});
+    obj->min_y = std::min({a.y, b.y, c.y});
+    obj->max_y = std::max({a.y, b.y, c.y});
+    obj->min_z = std::min({a.z, b.z, c.z});
+    obj->max_z = std::max({a.z, b.z, c.z});
 }

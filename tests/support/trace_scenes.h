@@ -71,12 +71,7 @@ inline int add_sphere(vec3 center, float radius, const material *mat, int aux = 
     obj->center = center;
     obj->radius = radius;
     obj->inverse_radius = 1 / radius;
-    obj->min_x = center.x - radius;
-    obj->max_x = center.x + radius;
-    obj->min_y = center.y - radius;
-    obj->max_y = center.y + radius;
-    obj->min_z = center.z - radius;
-    obj->max_z = center.z + radius;
+    sphere_bounds(obj);
     set_object_material(obj, mat);
     return k;
 }
@@ -91,13 +86,30 @@ inline int add_plane(vec3 normal, float mov, const material *mat, int aux = 0)
     obj->texture_coords = planar_xz_coords;
     obj->normal = normal;
     obj->mov = mov;
+    flat_bounds(obj);
     set_object_material(obj, mat);
     return k;
 }
 
-inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *mat)
+// An axis-aligned cube of half edge h, direct or indexed.
+inline int add_cube(vec3 center, float h, const material *mat, int aux = 0)
 {
-    int k = create_object();
+    int k = aux ? create_aux_object() : create_object();
+    scene_object *obj = &object_pool[k];
+    obj->intersect = cube_intersect;
+    obj->surface_normal = cube_normal;
+    obj->texture_coords = planar_xz_coords;
+    obj->center = center;
+    obj->radius = h;
+    obj->inverse_radius = 1 / h;
+    cube_bounds(obj);
+    set_object_material(obj, mat);
+    return k;
+}
+
+inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *mat, int aux = 0)
+{
+    int k = aux ? create_aux_object() : create_object();
     scene_object *obj = &object_pool[k];
     obj->intersect = triangle_intersect;
     obj->surface_normal = triangle_normal;
@@ -108,6 +120,7 @@ inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *
     obj->edge1 = vec3{v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
     obj->edge2 = vec3{v2.x - v0.x, v2.y - v0.y, v2.z - v0.z};
     obj->normal = normal;
+    triangle_bounds(obj);
     set_object_material(obj, mat);
     return k;
 }

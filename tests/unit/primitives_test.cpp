@@ -345,13 +345,14 @@ TEST(object_kinds, names_choose_the_slots)
         intersect_slot intersect;
         surface_normal_slot normal;
         texture_coords_slot coords;
-        int bounds, default_material;
+        bounds_slot bounds;
+        int default_material;
     } kinds[] = {
-        {"plane", plane_intersect, flat_normal, planar_xz_coords, 0, 0},
-        {"disc", disc_intersect, flat_normal, planar_xz_coords, 0, 0},
-        {"sphere", sphere_intersect, sphere_normal, sphere_coords, 1, 0},
-        {"cube", cube_intersect, cube_normal, planar_xz_coords, 1, 0},
-        {"triangle", triangle_intersect, triangle_normal, triangle_coords, 0, 1},
+        {"plane", plane_intersect, flat_normal, planar_xz_coords, flat_bounds, 0},
+        {"disc", disc_intersect, flat_normal, planar_xz_coords, flat_bounds, 0},
+        {"sphere", sphere_intersect, sphere_normal, sphere_coords, sphere_bounds, 0},
+        {"cube", cube_intersect, cube_normal, planar_xz_coords, cube_bounds, 0},
+        {"triangle", triangle_intersect, triangle_normal, triangle_coords, triangle_bounds, 1},
     };
     for (const auto &k : kinds) {
         const object_kind *kind = find_object_kind(k.name);
@@ -359,7 +360,7 @@ TEST(object_kinds, names_choose_the_slots)
         EXPECT_EQ(kind->intersect, k.intersect) << k.name;
         EXPECT_EQ(kind->surface_normal, k.normal) << k.name;
         EXPECT_EQ(kind->texture_coords, k.coords) << k.name;
-        EXPECT_EQ(kind->has_bounds, k.bounds) << k.name;
+        EXPECT_EQ(kind->set_bounds, k.bounds) << k.name;
         EXPECT_EQ(kind->uses_default_material, k.default_material) << k.name;
     }
     EXPECT_EQ(find_object_kind("Sphere"), nullptr);

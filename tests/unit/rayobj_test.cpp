@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "scene/scene.h"
@@ -67,20 +68,24 @@ TEST_F(rayobj_test, sphere_takes_its_name_as_material_and_gets_bounds)
     EXPECT_FLOAT_EQ(obj.max_z, 2);
 }
 
-TEST_F(rayobj_test, each_kind_installs_its_slots_and_only_spheres_and_cubes_get_bounds)
+// Bounds hold every point a ray can hit: centre +- radius for spheres and
+// cubes, the box around the vertices for triangles, everything for planes
+// and discs.
+TEST_F(rayobj_test, each_kind_installs_its_slots_and_bounds)
 {
     materials("raymat m");
+    const float inf = INFINITY;
     struct {
         const char *kind;
         intersect_slot intersect;
         texture_coords_slot coords;
-        int bounds;
+        float min_x, max_x, min_y, max_z;
     } kinds[] = {
-        {"plane", plane_intersect, planar_xz_coords, 0},
-        {"disc", disc_intersect, planar_xz_coords, 0},
-        {"sphere", sphere_intersect, sphere_coords, 1},
-        {"cube", cube_intersect, planar_xz_coords, 1},
-        {"triangle", triangle_intersect, triangle_coords, 0},
+        {"plane", plane_intersect, planar_xz_coords, -inf, inf, -inf, inf},
+        {"disc", disc_intersect, planar_xz_coords, -inf, inf, -inf, inf},
+        {"sphere", sphere_intersect, sphere_coords, -3, 5, -2, 7},
+        {"cube", cube_intersect, planar_xz_coords, -3, 5, -2, 7},
+        {"triangle", triangle_intersect, triangle_coords, 0, 2, 0, 7},
     };
     for (const auto &k : kinds) {
         std::string line = std::string("rayobj m -create ") + k.kind +
@@ -89,8 +94,10 @@ TEST_F(rayobj_test, each_kind_installs_its_slots_and_only_spheres_and_cubes_get_
         const scene_object &obj = object_pool[object_count - 1];
         EXPECT_EQ(obj.intersect, k.intersect) << k.kind;
         EXPECT_EQ(obj.texture_coords, k.coords) << k.kind;
-        EXPECT_FLOAT_EQ(obj.max_x, k.bounds ? 5 : 0) << k.kind;
-        EXPECT_FLOAT_EQ(obj.min_y, k.bounds ? -2 : 0) << k.kind;
+        EXPECT_EQ(obj.min_x, k.min_x) << k.kind;
+        EXPECT_EQ(obj.max_x, k.max_x) << k.kind;
+        EXPECT_EQ(obj.min_y, k.min_y) << k.kind;
+        EXPECT_EQ(obj.max_z, k.max_z) << k.kind;
         EXPECT_FLOAT_EQ(obj.inverse_radius, 0.25f) << k.kind;
         expect_vec(obj.edge1, vec3{1, 2, 3});
         expect_vec(obj.edge2, vec3{-1, -1, 6});
