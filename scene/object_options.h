@@ -52,7 +52,7 @@ int check_object_kinds(Tcl_Interp *interp, const char *command, const object_cal
 
 // Fills in what an object's kind and material decide: its per-kind
 // function slots, its material (-material, else the call's name; a
-// triangle without -material takes "default"), bounds of spheres and cubes,
+// triangle without -material takes "default"), bounds by kind,
 // 1 / radius, its shading (reflective when the material reflects), the
 // triangle edges.  Warns once per call on standard error about a material
 // that does not exist (the object is drawn black).
