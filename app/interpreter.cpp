@@ -4,9 +4,6 @@
 
 #include <tk.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "flares/flares.h"
 #include "recon/batches.h"
 #include "scene/camera.h"
@@ -45,23 +42,6 @@ Tcl_Interp *create_interpreter(int with_tk)
     Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
     if (out) Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
     return created;
-}
-
-void start_script(int with_tk)
-{
-    interp = create_interpreter(with_tk);
-    reset_texture_table();
-    if (Tcl_EvalFile(interp, "defs.tcl") != TCL_OK) {
-        // A script that cannot even be opened leaves no errorInfo; its
-        // result still says why.
-        const char *trace = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
-        if (!trace) trace = Tcl_GetStringResult(interp);
-        if (trace) {
-            std::fprintf(stderr, "*** TCL TRACE ***\n");
-            std::fprintf(stderr, "%s\n", trace);
-        }
-        std::exit(1);
-    }
 }
 
 void reset_program_state()

@@ -1,7 +1,7 @@
 // The raytracer program: start-up in its fixed order, then the endless
-// main loop with the per-frame command, one Tcl event, one frame, and
-// once a second the report that steers the trace grid toward the target
-// frame rate.
+// main loop.  Each pass: the once-a-second report, the keys, a rebuild of
+// the scene when its files changed, the per-frame command, one Tcl event,
+// the frame, then what is drawn over it and the snapshots.
 
 #include <tcl.h>
 
@@ -10,18 +10,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 #include <string>
 
+#include "app/command_line.h"
+#include "app/console.h"
 #include "app/frame_rate.h"
 #include "app/heap_policy.h"
 #include "app/interpreter.h"
+#include "app/keys.h"
+#include "app/scene_script.h"
+#include "app/script_errors.h"
+#include "app/stop_request.h"
 #include "display/grid.h"
+#include "display/overlay.h"
 #include "display/render_frame.h"
 #include "display/window.h"
 #include "flares/flares.h"
 #include "platform/library.h"
 #include "platform/window_system.h"
+#include "recon/sample.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
@@ -32,63 +39,22 @@ typedef void (*cycle_clock_fn)(uint64_t *count);
 static cycle_clock_fn cycle_clock = nullptr;
 static int32_t mhz_average = 0;
 
-// What the command line asked for beyond the plain program.
-static struct {
-    int headless;
-    int windowed;
-    long frames;  // 0: run until the window closes
-    const char *snapshot;
-} run_options;
-
-static const char usage_text[] =
-    "Usage: raytracer [--headless] [--windowed] [--frames N] [--snapshot FILE]\n"
-    "Renders the scene that defs.tcl in the working directory builds.\n"
-    "  --headless       render offscreen; no window and no display needed\n"
-    "  --windowed       a window instead of switching the display to full screen\n"
-    "  --frames N       end with exit code 0 after N frames\n"
-    "  --snapshot FILE  with --frames: write the last frame as FILE (.png or .ppm)\n"
-    "  --help           show this text\n"
-    "Close the window or press Esc to end (exit code 1).\n";
-
-// Reads the command line; exits with code 2 on a bad option.
-static void parse_command_line(int argc, char **argv)
-{
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            std::fputs(usage_text, stdout);
-            std::exit(0);
-        } else if (std::strcmp(arg, "--headless") == 0) {
-            run_options.headless = 1;
-        } else if (std::strcmp(arg, "--windowed") == 0) {
-            run_options.windowed = 1;
-        } else if (std::strcmp(arg, "--frames") == 0 && i + 1 < argc) {
-            char *end = nullptr;
-            run_options.frames = std::strtol(argv[++i], &end, 10);
-            if (*end || run_options.frames < 1) {
-                std::fprintf(stderr, "raytracer: --frames needs a positive number, not \"%s\"\n",
-                             argv[i]);
-                std::exit(2);
-            }
-        } else if (std::strcmp(arg, "--snapshot") == 0 && i + 1 < argc) {
-            run_options.snapshot = argv[++i];
-        } else {
-            std::fprintf(stderr, "raytracer: unknown option \"%s\"\n%s", arg, usage_text);
-            std::exit(2);
-        }
-    }
-    if (run_options.snapshot) {
-        const char *dot = std::strrchr(run_options.snapshot, '.');
-        if (!dot || (strcasecmp(dot, ".png") != 0 && strcasecmp(dot, ".ppm") != 0)) {
-            std::fprintf(stderr, "raytracer: the snapshot file must end in .png or .ppm\n");
-            std::exit(2);
-        }
-    }
-    if (run_options.snapshot && !run_options.frames) {
-        std::fprintf(stderr, "raytracer: --snapshot needs --frames N\n");
-        std::exit(2);
-    }
-}
+// What the main loop carries from one pass to the next.
+struct main_loop {
+    int frame_counter;         // passes begun since the last report
+    int last_fps;              // frame_counter at the last report, for the overlay
+    long frames_drawn;         // since start-up, for --frames
+    uint64_t cycle_mark;       // cycle count at the end of the last report
+    uint64_t frame_end_cycles; // cycle count right after the last frame
+    time_t second_start;
+    std::string command_copy;  // the per-frame command as evaluated
+    double script_ms;          // the per-frame command and the Tcl event of this pass
+    frame_times times;
+    loop_controls controls;
+    script_errors errors;
+    scene_script scene;
+    int screenshot_number;     // the last F12 file written
+};
 
 static uint64_t read_cycles()
 {
@@ -97,13 +63,21 @@ static uint64_t read_cycles()
     return count;
 }
 
-// Start-up steps 1 to 11; returns the cycle mark before the first frame.
-static uint64_t start_up(char **argv)
+static double milliseconds_now()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+// Start-up steps 1 to 11; leaves the cycle mark before the first frame in
+// the loop.
+static void start_up(char **argv, const run_options *options, main_loop *loop)
 {
     Tcl_FindExecutable(argv[0]);
 
     library_handle cyclemeter = load_library("cyclemeter.dll");
-    std::printf("dll: %d \n", cyclemeter);
+    chatter("dll: %d \n", cyclemeter);
 
     reset_flares();
     reset_object_pool();
@@ -119,24 +93,32 @@ static uint64_t start_up(char **argv)
     reset_camera();
     reset_light_slots();
 
-    display_headless = run_options.headless;
-    display_windowed = run_options.windowed;
-    if (!init_window_system(run_options.headless, window_class)) std::exit(1);
+    display_headless = options->headless;
+    display_windowed = options->windowed;
+    if (options->size[0]) {
+        screen_width = options->size[0];
+        screen_height = options->size[1];
+    }
+    set_display_title(loop->scene.where.title);
+    if (!init_window_system(options->headless, window_class)) std::exit(1);
     open_display(grid_width, grid_height, 1);
 
     default_material = create_material(1, 1, 1, 0, 0, 0, 0, "default");
 
-    start_script(!run_options.headless);
+    loop->scene.with_tk = !options->headless;
+    start_scene(&loop->scene);
 
-    uint64_t cycle_mark = read_cycles();
-    std::printf("%d akt_objs\n", object_count);
+    loop->cycle_mark = read_cycles();
+    chatter("%d akt_objs\n", object_count);
     build_aux_index();
-    return cycle_mark;
+    loop->frame_end_cycles = loop->cycle_mark;
+    loop->second_start = std::time(nullptr);
 }
 
 // Once-a-second report and grid control.
-static void report(int frame_counter, uint64_t frame_end_cycles, uint64_t *cycle_mark)
+static void report(main_loop *loop)
 {
+    int frame_counter = loop->frame_counter;
     std::printf("%d fps\n", frame_counter);
     float fps_ratio;
     int edge = next_grid_edge(grid_width, frame_counter, force_fps, &fps_ratio);
@@ -144,29 +126,132 @@ static void report(int frame_counter, uint64_t frame_end_cycles, uint64_t *cycle
     if (force_fps > 0) set_grid_size(edge, edge);
     std::printf("WIDTH:%d\n", grid_width);
 
-    uint64_t c = frame_end_cycles - *cycle_mark;
+    uint64_t c = loop->frame_end_cycles - loop->cycle_mark;
     int32_t mhz = cycles_to_mhz(c);
     // With no target rate the budget is what a frame took this second.
     uint64_t per_frame = force_fps > 0 ? c / uint64_t(force_fps)
                                        : (frame_counter > 0 ? c / uint64_t(frame_counter) : 0);
     std::printf("\nCycles avaible/frame:%d\n", static_cast<int32_t>(per_frame));
     mhz_average = average_mhz(mhz_average, mhz);
-    *cycle_mark = read_cycles();
+    loop->cycle_mark = read_cycles();
     std::printf("MHZ:%d- %d\n", mhz, mhz_average);
+    loop->last_fps = frame_counter;
 }
 
-static void finish_run()
+// Writes the frame drawn since the last present to path; exits with code 1
+// when it cannot.
+static void write_snapshot_or_exit(const char *path)
 {
-    if (run_options.snapshot) {
-        std::string error;
-        if (!write_snapshot(run_options.snapshot, &error)) {
-            std::fprintf(stderr, "raytracer: %s\n", error.c_str());
-            std::exit(1);
-        }
-        std::printf("snapshot: %s\n", run_options.snapshot);
+    std::string error;
+    if (!write_snapshot(path, &error)) {
+        std::fprintf(stderr, "raytracer: %s\n", error.c_str());
+        std::exit(1);
     }
-    std::fflush(stdout);
-    std::exit(0);
+}
+
+// F12: the next free screenshot-NNNN.png in the scene's folder.
+static void write_screenshot(main_loop *loop)
+{
+    std::string path;
+    for (;;) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/screenshot-%04d.png", ++loop->screenshot_number);
+        path = std::string(loop->scene.where.folder) + name;
+        FILE *taken = std::fopen(path.c_str(), "rb");
+        if (!taken) break;
+        std::fclose(taken);
+    }
+    std::string error;
+    if (write_snapshot(path, &error)) {
+        std::printf("screenshot: %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "raytracer: %s\n", error.c_str());
+    }
+}
+
+// The keys pressed since the last pass.
+static void take_keys(main_loop *loop)
+{
+    intptr_t key;
+    while (take_key_press(&key)) apply_key(key, &loop->controls);
+}
+
+// Rebuilds the scene when asked by key or when its files changed.
+static void reload_if_asked(main_loop *loop, const run_options *options)
+{
+    int asked = loop->controls.reload;
+    loop->controls.reload = 0;
+    if (!asked && (options->no_reload || !scene_files_changed(&loop->scene))) return;
+    std::string error;
+    if (reload_scene(&loop->scene, &error)) {
+        std::printf("reloaded: %s\n", loop->scene.where.file);
+        note_reload("", &loop->errors);
+    } else {
+        if (stop_requested()) end_after_stop();
+        note_reload(error, &loop->errors);
+    }
+}
+
+// The per-frame command (unless paused) and one Tcl event.
+static void run_script_step(main_loop *loop)
+{
+    double start = milliseconds_now();
+    int run = !loop->controls.paused || loop->controls.step;
+    loop->controls.step = 0;
+    if (run && !frame_command.empty()) {
+        run_frame_command(interp, frame_command, &loop->command_copy, &loop->errors);
+    }
+    Tcl_DoOneEvent(TCL_DONT_WAIT);
+    if (stop_requested()) end_after_stop();
+    loop->script_ms = milliseconds_now() - start;
+}
+
+// The overlay's figures for the frame just drawn.
+static void draw_overlay(const main_loop *loop)
+{
+    double points = double(grid_width + 1) * double(grid_height + 1);
+    char text[1024];
+    int used = std::snprintf(
+        text, sizeof text,
+        "%d fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
+        "script %.1f ms  trace %.1f ms  GL %.1f ms",
+        loop->last_fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
+        100.0 * traced_points / points, leaf_blocks, loop->script_ms, loop->times.trace_ms,
+        loop->times.draw_ms);
+    if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
+        const std::string &e = loop->errors.last_error;
+        size_t line_end = e.find('\n');
+        std::snprintf(text + used, sizeof text - used, "\nlast error: %s",
+                      e.substr(0, line_end).c_str());
+    }
+    draw_overlay_figures(text);
+}
+
+// What goes over the picture: the current script error and, when shown,
+// the overlay's figures.
+static void draw_over_picture(const main_loop *loop)
+{
+    if (loop->controls.overlay) draw_overlay(loop);
+    const char *error = error_to_show(&loop->errors);
+    if (error) draw_overlay_error(error);
+}
+
+// After the frame: snapshots without the overlay, the overlay, then
+// snapshots with it (--overlay), and the end of a --frames run.
+static void finish_frame(main_loop *loop, const run_options *options)
+{
+    int last = options->frames && ++loop->frames_drawn == options->frames;
+    if (loop->controls.screenshot && !options->overlay) write_screenshot(loop);
+    if (last && options->snapshot && !options->overlay) write_snapshot_or_exit(options->snapshot_path);
+    draw_over_picture(loop);
+    if (loop->controls.screenshot && options->overlay) write_screenshot(loop);
+    if (last && options->snapshot && options->overlay) write_snapshot_or_exit(options->snapshot_path);
+    loop->controls.screenshot = 0;
+    if (last) {
+        if (options->snapshot) std::printf("snapshot: %s\n", options->snapshot);
+        std::fflush(stdout);
+        std::exit(0);
+    }
 }
 
 int main(int argc, char **argv)
@@ -175,34 +260,35 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "raytracer: the C library refused the heap settings; frames will "
                              "take page faults\n");
     }
-    parse_command_line(argc, argv);
+    static run_options options;
+    parse_command_line(argc, argv, &options);
+    console_quiet = options.quiet;
     // Unbuffered, so the program's lines interleave with the script's in
     // the order they are made, also into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    uint64_t cycle_mark = start_up(argv);
+    install_stop_signals();
 
-    int frame_counter = 0;
-    long frames_drawn = 0;
-    uint64_t frame_end_cycles = cycle_mark;
-    time_t second_start = std::time(nullptr);
-    // The per-frame command is evaluated from a copy, so a command that
-    // rewrites it takes effect from the next frame.
-    std::string command_copy;
+    static main_loop loop;
+    char why[8192];
+    if (!locate_scene(&options, &loop.scene.where, why, sizeof why)) {
+        std::fprintf(stderr, "raytracer: %s\n", why);
+        std::exit(2);
+    }
+    loop.controls.overlay = options.overlay;
+    start_up(argv, &options, &loop);
 
     for (;;) {
-        frame_counter++;
-        if (std::time(nullptr) - second_start >= 1) {
-            report(frame_counter, frame_end_cycles, &cycle_mark);
-            frame_counter = 0;
-            second_start = std::time(nullptr);
+        loop.frame_counter++;
+        if (std::time(nullptr) - loop.second_start >= 1) {
+            report(&loop);
+            loop.frame_counter = 0;
+            loop.second_start = std::time(nullptr);
         }
-        if (!frame_command.empty()) {
-            command_copy = frame_command;
-            Tcl_Eval(interp, command_copy.c_str());
-        }
-        Tcl_DoOneEvent(TCL_DONT_WAIT);
-        render_frame();
-        frame_end_cycles = read_cycles();
-        if (run_options.frames && ++frames_drawn == run_options.frames) finish_run();
+        take_keys(&loop);
+        reload_if_asked(&loop, &options);
+        run_script_step(&loop);
+        render_frame(&loop.times);
+        loop.frame_end_cycles = read_cycles();
+        finish_frame(&loop, &options);
     }
 }

@@ -1,9 +1,11 @@
 // rayscreenmode width height fullscreen: re-opens the display in another
 // mode.  The trace grid keeps its size and is stretched over the new
-// viewport.  A refused call prints nothing and leaves the display open.
+// viewport.  A refused call, also a full-screen mode the display does not
+// have, prints nothing and leaves the display open as it was.
 
 #include <cstdio>
 
+#include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/grid.h"
 #include "display/window.h"
@@ -26,7 +28,13 @@ int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char *
     if (width < 1 || height < 1 || width > 16384 || height > 16384) {
         return command_error(interp, "rayscreenmode: %d x %d is no window size", width, height);
     }
-    std::printf("%d %d %d SSSSSSSSSSSSSSSSSSSSSSSSSS\n", width, height, fullscreen);
+    if (!display_mode_available(width, height, fullscreen != 0)) {
+        return command_error(interp,
+                             "rayscreenmode: the display has no %d x %d full-screen mode at 32 "
+                             "bits per pixel",
+                             width, height);
+    }
+    chatter("%d %d %d SSSSSSSSSSSSSSSSSSSSSSSSSS\n", width, height, fullscreen);
     close_display();
     screen_width = width;
     screen_height = height;

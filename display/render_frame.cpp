@@ -6,7 +6,9 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <ctime>
 
+#include "app/console.h"
 #include "display/grid.h"
 #include "display/window.h"
 #include "flares/flares.h"
@@ -88,8 +90,16 @@ void install_frame_drawing()
     draw_mixed_colours = draw_mixed_now;
 }
 
-void render_frame()
+static double milliseconds_now()
 {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+void render_frame(frame_times *times)
+{
+    double start = milliseconds_now();
     update_view_transform(view_transform);
     present();
     glClearColor(0, 0, 0, 1);
@@ -101,7 +111,9 @@ void render_frame()
     glEnable(GL_BLEND);
 
     reset_batches();
+    double trace_start = milliseconds_now();
     trace_frame_blocks();
+    times->trace_ms = milliseconds_now() - trace_start;
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -113,7 +125,7 @@ void render_frame()
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
-    std::printf("%d vertex pos \n", untextured_quads);
+    chatter("%d vertex pos \n", untextured_quads);
     draw_untextured_batch();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -129,4 +141,5 @@ void render_frame()
     glPopMatrix();
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
+    times->draw_ms = milliseconds_now() - start - times->trace_ms;
 }

@@ -1,9 +1,17 @@
 // Composition of one frame.
 #pragma once
 
-// Presents the previous frame, traces and draws this one, then the
-// overlay.  Called once per pass of the main loop.
-void render_frame();
+// How long the last frame took to trace (the block walk, with the early
+// draws of full batches) and to draw (the rest: presenting the previous
+// frame, the batches and the flares), in milliseconds.
+struct frame_times {
+    double trace_ms;
+    double draw_ms;
+};
+
+// Presents the previous frame, traces and draws this one.  Called once per
+// pass of the main loop.  Fills *times.
+void render_frame(frame_times *times);
 
 // Gives the block walk its GL drawing of full batches and mixed blocks.
 // Called once a GL context exists.

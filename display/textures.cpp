@@ -29,3 +29,10 @@ int upload_texture(const uint8_t *texels)
                  texels);
     return static_cast<int>(name);
 }
+
+void delete_texture(int name)
+{
+    if (!gl_context_current() || name <= 0) return;
+    GLuint gl_name = static_cast<GLuint>(name);
+    glDeleteTextures(1, &gl_name);
+}

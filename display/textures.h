@@ -10,3 +10,6 @@ int upload_texture(const uint8_t *texels);
 // Non-zero when a GL context is current on this thread, so that textures
 // can be made.
 int gl_context_current();
+// Deletes a GL texture made by upload_texture (or a flare sprite); nothing
+// happens without a current context.
+void delete_texture(int name);

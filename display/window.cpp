@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/console.h"
 #include "display/render_frame.h"
 #include "platform/window_system.h"
 
@@ -23,6 +24,13 @@ static struct {
     unsigned placeholder_texture;
 } window_state;
 
+// What the window title names, and the keys pressed that the window does
+// not handle itself, oldest first, until the main loop takes them.
+static char display_title[1200] = "raytracer";
+static const int max_pending_keys = 16;  // more than anyone types in one frame
+static intptr_t pending_keys[max_pending_keys];
+static int pending_key_count = 0;
+
 const char window_class[] = "GLSample";
 
 // Close and Esc both end the program through the quit message, which
@@ -34,7 +42,17 @@ static intptr_t window_proc(platform_window *, const message *m)
         post_quit_message(0);
         return 0;
     case message_key_down:
-        if (m->param == key_escape) post_quit_message(0);
+        if (m->param == key_escape) {
+            post_quit_message(0);
+        } else if (pending_key_count < max_pending_keys) {
+            pending_keys[pending_key_count++] = m->param;
+        }
+        return 0;
+    case message_resized:
+        // The picture fills the window at any size; snapshots take its size.
+        screen_width = static_cast<int>(m->param >> 16);
+        screen_height = static_cast<int>(m->param & 0xFFFF);
+        glViewport(0, 0, screen_width, screen_height);
         return 0;
     default:
         return 0;
@@ -48,17 +66,31 @@ static int power_of_two_above(int x)
     return static_cast<int>(std::pow(2.0, std::ceil(std::log(double(x)) / std::log(2.0))));
 }
 
+int display_mode_available(int width, int height, int fullscreen)
+{
+    return !fullscreen || display_windowed || display_mode_exists(width, height);
+}
+
 void open_display(int w, int h, int fullscreen)
 {
     if (display_windowed) fullscreen = 0;
+    if (fullscreen && !display_mode_exists(screen_width, screen_height)) {
+        std::fprintf(stderr,
+                     "raytracer: the display has no %d x %d mode at 32 bits per pixel; "
+                     "running in a %d x %d window instead\n",
+                     screen_width, screen_height, screen_width, screen_height);
+        fullscreen = 0;
+    }
     if (fullscreen && change_display_mode(screen_width, screen_height, 32) !=
                           display_change_successful) {
-        std::abort();
+        std::exit(1);
     }
     register_window_class(window_class, window_proc);
     window_state.window = create_window(window_class, fullscreen, 0, 0, screen_width,
                                         screen_height);
     if (!window_state.window) std::exit(1);
+    if (!fullscreen) allow_resizing(window_state.window);
+    set_window_title(window_state.window, display_title);
     set_pixel_format(window_state.window, 24, 16);
     window_state.context = create_gl_context(window_state.window);
     if (!window_state.context || !make_current(window_state.window, window_state.context)) {
@@ -67,11 +99,11 @@ void open_display(int w, int h, int fullscreen)
 
     window_state.grid_w = w;
     window_state.grid_h = h;
-    std::printf("\ntexture-width:%i", power_of_two_above(w));
-    std::printf("\ntexture-height:%i", power_of_two_above(h));
+    chatter("\ntexture-width:%i", power_of_two_above(w));
+    chatter("\ntexture-height:%i", power_of_two_above(h));
 
     glGenTextures(1, &window_state.placeholder_texture);
-    std::printf("\ntextureid:%i", window_state.placeholder_texture);
+    chatter("\ntextureid:%i", window_state.placeholder_texture);
     glBindTexture(GL_TEXTURE_2D, window_state.placeholder_texture);
 
     glViewport(0, 0, screen_width, screen_height);
@@ -115,4 +147,19 @@ void present()
         if (m.type == message_quit) std::exit(1);
         dispatch_message(&m);
     }
+}
+
+void set_display_title(const char *scene)
+{
+    std::snprintf(display_title, sizeof display_title, "raytracer \u2014 %s", scene);
+    if (window_state.window) set_window_title(window_state.window, display_title);
+}
+
+int take_key_press(intptr_t *key)
+{
+    if (pending_key_count == 0) return 0;
+    *key = pending_keys[0];
+    pending_key_count--;
+    for (int i = 0; i < pending_key_count; i++) pending_keys[i] = pending_keys[i + 1];
+    return 1;
 }

@@ -1,6 +1,7 @@
 // The program's one window and its GL context.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 extern int screen_width, screen_height;
@@ -11,15 +12,26 @@ extern const char window_class[];
 extern int display_headless;  // offscreen context, no display needed
 extern int display_windowed;  // never change the display mode
 
-// Opens the window (full-screen: after switching the display mode; a
-// refused mode aborts) with a GL context for a w x h trace grid, and sets
-// the initial GL state.  Prints the texture sizes and the placeholder
-// texture's name.  Exits with code 1 when no window or context can be had.
+// Opens the window (full-screen: after switching the display mode; when
+// the display has no such mode, a window of that size, saying so on
+// standard error) with a GL context for a w x h trace grid, and sets the
+// initial GL state.  A window, unlike the full screen, may be resized; the
+// picture then fills it and screen_width x screen_height follow it.
+// Prints the texture sizes and the placeholder texture's name.  Exits with
+// code 1 when no window or context can be had.
 void open_display(int w, int h, int fullscreen);
+// Whether open_display would give that full-screen mode (always for a
+// window, and with --windowed or --headless).
+int display_mode_available(int width, int height, int fullscreen);
 void close_display();
 // Shows the frame drawn since the last call and handles at most one
 // window message; a quit message ends the process with code 1.
 void present();
+// The window title: "raytracer — " and the scene's name.
+void set_display_title(const char *scene);
+// Takes the oldest key pressed in the window that the window did not
+// handle itself (Esc ends the program there).  Returns 0 when none is left.
+int take_key_press(intptr_t *key);
 
 // Writes the frame drawn since the last present, window-sized, as PNG or
 // binary PPM by the file's extension.  Returns 0 with the reason in *error.

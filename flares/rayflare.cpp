@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/textures.h"
 #include "flares/flares.h"
@@ -80,14 +81,14 @@ static GLuint upload_flare_texture(const uint8_t *texels)
 {
     GLuint name = 0;
     glGenTextures(1, &name);
-    std::printf("Glget%d error %d\n", static_cast<int>(name), static_cast<int>(glGetError()));
+    chatter("Glget%d error %d\n", static_cast<int>(name), static_cast<int>(glGetError()));
     glBindTexture(GL_TEXTURE_2D, name);
-    std::printf("Glget error %d\n", static_cast<int>(glGetError()));
+    chatter("Glget error %d\n", static_cast<int>(glGetError()));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, 3, texture_size, texture_size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  texels);
-    std::printf("Glget error %d\n", static_cast<int>(glGetError()));
+    chatter("Glget error %d\n", static_cast<int>(glGetError()));
     return name;
 }
 
@@ -124,8 +125,8 @@ int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv
                              call.path.c_str(), error.c_str());
     }
 
-    std::printf(">%s -> %d -> %d", call.path.c_str(), call.flare, call.mul);
-    std::printf("lensflareload(%d) %s  - %d", call.flare, call.path.c_str(), call.mul);
+    chatter(">%s -> %d -> %d", call.path.c_str(), call.flare, call.mul);
+    chatter("lensflareload(%d) %s  - %d", call.flare, call.path.c_str(), call.mul);
     GLuint name = upload_flare_texture(texels);
     delete[] texels;
 

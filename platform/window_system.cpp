@@ -56,28 +56,31 @@ int init_window_system(int headless, const char *class_name)
     return 1;
 }
 
-int change_display_mode(int width, int height, int bits_per_pixel)
+int display_mode_exists(int width, int height)
 {
-    if (!video_ready || bits_per_pixel != 32) return display_change_failed;
-    if (headless_mode) {
-        // An offscreen surface takes any size.
-        pending_mode_width = width;
-        pending_mode_height = height;
-        return display_change_successful;
-    }
+    if (!video_ready) return 0;
+    if (headless_mode) return 1;
     int modes = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < modes; i++) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        if (mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4) {
-            pending_mode_width = width;
-            pending_mode_height = height;
-            return display_change_successful;
-        }
+        if (mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4) return 1;
     }
-    std::fprintf(stderr, "raytracer: the display has no %d x %d mode at 32 bits per pixel\n",
-                 width, height);
-    return display_change_failed;
+    return 0;
+}
+
+int change_display_mode(int width, int height, int bits_per_pixel)
+{
+    if (!video_ready || bits_per_pixel != 32) return display_change_failed;
+    if (!display_mode_exists(width, height)) {
+        std::fprintf(stderr, "raytracer: the display has no %d x %d mode at 32 bits per pixel\n",
+                     width, height);
+        return display_change_failed;
+    }
+    // An offscreen surface takes any size.
+    pending_mode_width = width;
+    pending_mode_height = height;
+    return display_change_successful;
 }
 
 int register_window_class(const char *class_name, window_procedure proc)
@@ -146,6 +149,13 @@ void destroy_window(platform_window *window)
 
 const char *window_class_name(platform_window *window) { return window->class_name.c_str(); }
 
+void allow_resizing(platform_window *window) { SDL_SetWindowResizable(window->sdl, SDL_TRUE); }
+
+void set_window_title(platform_window *window, const char *title)
+{
+    SDL_SetWindowTitle(window->sdl, title);
+}
+
 int set_pixel_format(platform_window *, int colour_bits, int depth_bits)
 {
     int channel = colour_bits / 3;
@@ -179,6 +189,25 @@ void delete_gl_context(void *context)
 
 void swap_buffers(platform_window *window) { SDL_GL_SwapWindow(window->sdl); }
 
+// SDL keys that have a key code of their own; the rest keep SDL's code,
+// which for printable keys is their lower-case character.
+static const struct {
+    SDL_Keycode sdl;
+    intptr_t key;
+} named_keys[] = {
+    {SDLK_ESCAPE, key_escape}, {SDLK_F1, key_f1}, {SDLK_F5, key_f5}, {SDLK_F12, key_f12},
+};
+
+static intptr_t key_code(const SDL_Keysym &sym)
+{
+    intptr_t key = sym.sym;
+    for (const auto &k : named_keys) {
+        if (k.sdl == sym.sym) key = k.key;
+    }
+    if (sym.mod & KMOD_CTRL) key |= key_control;
+    return key;
+}
+
 // Turns one SDL event into a message; message_none for events of no window.
 static message translate_event(const SDL_Event &e)
 {
@@ -195,12 +224,17 @@ static message translate_event(const SDL_Event &e)
         break;
     case SDL_WINDOWEVENT:
         m.window = window_of(e.window.windowID);
-        m.type = e.window.event == SDL_WINDOWEVENT_CLOSE ? message_close : message_other;
+        m.type = message_other;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.type = message_close;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            m.type = message_resized;
+            m.param = intptr_t(e.window.data1) << 16 | intptr_t(e.window.data2);
+        }
         break;
     case SDL_KEYDOWN:
         m.window = window_of(e.key.windowID);
         m.type = message_key_down;
-        m.param = e.key.keysym.sym == SDLK_ESCAPE ? key_escape : e.key.keysym.sym;
+        m.param = key_code(e.key.keysym);
         break;
     default:
         m.type = message_other;
@@ -230,3 +264,20 @@ intptr_t dispatch_message(const message *m)
 }
 
 void post_quit_message(int code) { posted.push_back(message{nullptr, message_quit, code}); }
+
+int quit_requested()
+{
+    for (const message &m : posted) {
+        if (m.type == message_quit) return 1;
+    }
+    if (!video_ready) return 0;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count; i++) {
+        message m = translate_event(events[i]);
+        if (m.type == message_close) return 1;
+        if (m.type == message_key_down && m.param == key_escape) return 1;
+    }
+    return 0;
+}

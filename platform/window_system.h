@@ -16,10 +16,17 @@ enum message_type {
     message_destroy,
     message_close,     // the user asked to close the window
     message_key_down,  // param: the key, see key_escape
+    message_resized,   // param: the new client size, width << 16 | height
     message_quit,      // param: the exit code given to post_quit_message
     message_other,     // anything else the window system reports
 };
+// Key codes: printable keys are their lower-case character; these name the
+// others.  key_control is added when a Control key was held.
 constexpr intptr_t key_escape = 27;
+constexpr intptr_t key_f1 = 0x10001;
+constexpr intptr_t key_f5 = 0x10005;
+constexpr intptr_t key_f12 = 0x1000C;
+constexpr intptr_t key_control = 0x100000;
 
 struct message {
     platform_window *window;
@@ -41,6 +48,9 @@ int window_system_headless();
 constexpr int display_change_successful = 0;
 constexpr int display_change_failed = -1;
 int change_display_mode(int width, int height, int bits_per_pixel);
+// Whether the display has a full-screen mode of width x height at 32 bits
+// per pixel; nothing changes.  An offscreen display has every size.
+int display_mode_exists(int width, int height);
 
 // Registers a class name with its procedure.  A second registration of the
 // same name fails without harm (returns 0).
@@ -51,6 +61,10 @@ int register_window_class(const char *class_name, window_procedure proc);
 // Null on failure.
 platform_window *create_window(const char *class_name, int fullscreen, int x, int y, int width,
                                int height);
+// A window the user may resize (windows are of fixed size otherwise); the
+// window procedure then sees message_resized.
+void allow_resizing(platform_window *window);
+void set_window_title(platform_window *window, const char *title);
 void destroy_window(platform_window *window);
 // The class name the window was made with.
 const char *window_class_name(platform_window *window);
@@ -70,3 +84,7 @@ int peek_message(message *m);
 // Hands a message to its window's procedure.
 intptr_t dispatch_message(const message *m);
 void post_quit_message(int code);
+// Whether the user has asked to end the program (closed the window,
+// pressed Esc, or a quit message is posted) while the program was busy.
+// Looks at the pending messages without taking any.
+int quit_requested();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/console.h"
 #include "app/option_scanner.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
@@ -128,7 +129,7 @@ void complete_object(scene_object *obj, const object_kind *kind, object_call *ca
     obj->shade = plain_shade;
     if (obj->material->reflect != 0) {
         obj->shade = reflective_shade;
-        std::printf("REFLECTIF OBJ !!!");
+        chatter("REFLECTIF OBJ !!!");
     }
     obj->edge1 = vec3{obj->v1.x - obj->v0.x, obj->v1.y - obj->v0.y, obj->v1.z - obj->v0.z};
     obj->edge2 = vec3{obj->v2.x - obj->v0.x, obj->v2.y - obj->v0.y, obj->v2.z - obj->v0.z};

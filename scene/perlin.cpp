@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/console.h"
 #include "scene/scene.h"
 
 // The octave being summed; part of the hash, so each octave has its own
@@ -117,7 +118,7 @@ static int texel_value(int32_t i, int32_t j, int octaves, float wavelength)
 // Prints the "perlin" line; its sixth number is always 0.
 uint8_t *make_perlin_texture(int octaves, float wavelength, int blue, int green, int red)
 {
-    std::printf("perlin %d %f %d %d %d %d\n", octaves, wavelength, blue, green, red, 0);
+    chatter("perlin %d %f %d %d %d %d\n", octaves, wavelength, blue, green, red, 0);
 
     float red_scale = static_cast<float>(static_cast<wide>(red) / 256);
     float green_scale = static_cast<float>(static_cast<wide>(green) / 256);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/console.h"
 #include "app/option_scanner.h"
 #include "scene/commands.h"
 #include "scene/scene.h"
@@ -158,10 +159,10 @@ int raymat_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
                              max_materials);
     }
 
-    std::printf("material %s\n", call.name.c_str());
-    std::printf("color %f %f %f ref %f self %f \n", call.color.x, call.color.y, call.color.z,
+    chatter("material %s\n", call.name.c_str());
+    chatter("color %f %f %f ref %f self %f \n", call.color.x, call.color.y, call.color.z,
                 call.reflect, call.self_ilum);
-    std::printf("%d %d\n", find_texture(call.texture_name.c_str()), call.texture_choice);
+    chatter("%d %d\n", find_texture(call.texture_name.c_str()), call.texture_choice);
 
     int uses_texture = call.texture_choice == choice_texture || call.texture_choice == choice_both;
     int uses_envtexture =

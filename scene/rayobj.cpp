@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "app/console.h"
 #include "app/option_scanner.h"
 #include "scene/commands.h"
 #include "scene/object_options.h"
@@ -61,7 +62,7 @@ int rayobj_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     if (check_call(interp, &call) != TCL_OK) return TCL_ERROR;
 
     for (staged_object &staged : call.objects) {
-        if (staged.auxiliary) std::printf("AUUUUUUUUUUUUUUUX\n");
+        if (staged.auxiliary) chatter("AUUUUUUUUUUUUUUUX\n");
         scene_object *obj = &staged.record;
         complete_object(obj, find_object_kind(staged.kind.c_str()), &call);
         int slot = staged.auxiliary ? create_aux_object() : create_object();

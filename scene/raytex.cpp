@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/textures.h"
 #include "scene/commands.h"
@@ -173,7 +174,7 @@ int raytex_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     entry->texture_id = upload_texture(texels);
     std::snprintf(entry->name, name_size, "%s", call.name.c_str());
     if (call.perlin_given) {
-        std::printf("TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT %d\n", entry->texture_id);
+        chatter("TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT %d\n", entry->texture_id);
     }
     texture_count++;
     return TCL_OK;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/console.h"
 #include "trace/primary.h"
 
 index_node index_nodes[max_index_nodes];
@@ -173,8 +174,8 @@ static int build_node(int depth, size_t list_at, int n, const split_choice &choi
     const int axis = choice.axis;
     const float split = choice.split;
     if (print_build_lines) {
-        std::printf("mt:%d->%d\n", n, depth);
-        std::printf("achse:%d\n", axis);
+        chatter("mt:%d->%d\n", n, depth);
+        chatter("achse:%d\n", axis);
     }
     int node = node_count++;
     entries_left -= n;
@@ -256,7 +257,7 @@ void build_aux_index()
 {
     print_build_lines = 1;
     rebuild_aux_index();
-    std::printf("nodes:%d\n", node_count);
+    chatter("nodes:%d\n", node_count);
 }
 
 void request_index_rebuild() { index_stale = 1; }

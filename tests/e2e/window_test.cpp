@@ -1,6 +1,7 @@
 // The real window under a virtual X server (Xvfb with one 800 x 600 mode):
 // plain raytracer switches to that mode, opens its full-screen "GLSample"
 // window, and ends with code 1 when the window is closed or Esc pressed.
+// A display without the mode gets a window instead.
 
 #include <gtest/gtest.h>
 
@@ -54,18 +55,33 @@ TEST_F(window_test, escape_ends_the_program)
     EXPECT_EQ(result.exit_code, 1) << result.err;
 }
 
-TEST(window_modes, refused_fullscreen_mode_aborts)
+TEST(window_modes, missing_fullscreen_mode_falls_back_to_a_window)
 {
-    // A 1024 x 768 server has no 800 x 600 mode to switch to.
+    // A 1024 x 768 server has no 800 x 600 mode to switch to: the program
+    // runs in an 800 x 600 window and says so.  From the script, a mode the
+    // display lacks is a Tcl error and the display stays as it was.
     xvfb_server server;
     if (!xvfb_available()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(server.start(1024, 768)) << "Xvfb did not start";
-    std::string dir = make_scene_dir("nomode", "");
-    program_run run = run_raytracer(dir, {"--frames", "3"}, 60, {"DISPLAY=" + server.display});
-    EXPECT_EQ(run.signal, SIGABRT);
-    EXPECT_NE(run.err.find("no 800 x 600 mode"), std::string::npos);
-
-    program_run windowed =
-        run_raytracer(dir, {"--windowed", "--frames", "3"}, 60, {"DISPLAY=" + server.display});
-    EXPECT_EQ(windowed.exit_code, 0) << windowed.err;
+    std::string dir = make_scene_dir(
+        "nomode",
+        "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0 0 1\n"
+        "if {![catch {rayscreenmode 801 601 1} message]} {error accepted}\n"
+        "puts \"refused: $message\"\n");
+    program_run run = run_raytracer(dir, {"--frames", "3", "--snapshot", "s.ppm"}, 60,
+                                    {"DISPLAY=" + server.display});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_NE(run.err.find("no 800 x 600 mode at 32 bits per pixel; running in a 800 x 600 "
+                           "window instead"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("refused: rayscreenmode: the display has no 801 x 601 full-screen "
+                           "mode"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("801 601 1 SSSS"), std::string::npos);
+    picture p = read_picture(dir + "/s.ppm");
+    EXPECT_EQ(p.width, 800);
+    EXPECT_EQ(p.height, 600);
 }

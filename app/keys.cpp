@@ -1,0 +1,55 @@
+// The key table.  Esc and closing the window are the window's own and end
+// the program there.
+
+#include "app/keys.h"
+
+#include "platform/window_system.h"
+
+static void toggle_pause(loop_controls *c) { c->paused = !c->paused; }
+static void step_frame(loop_controls *c)
+{
+    if (c->paused) c->step = 1;
+}
+static void take_screenshot(loop_controls *c) { c->screenshot = 1; }
+static void reload_scene(loop_controls *c) { c->reload = 1; }
+static void toggle_overlay(loop_controls *c) { c->overlay = !c->overlay; }
+static void toggle_block_view(loop_controls *c) { c->block_view = !c->block_view; }
+
+struct key_binding {
+    intptr_t key;
+    const char *label;  // null: a second key for the row above
+    const char *help;
+    void (*apply)(loop_controls *controls);
+};
+
+static const key_binding key_bindings[] = {
+    {' ', "Space", "pause or resume the per-frame command (the picture keeps rendering)",
+     toggle_pause},
+    {'.', ".", "while paused: run the per-frame command once", step_frame},
+    {key_f12, "F12", "write a numbered PNG screenshot into the scene's folder", take_screenshot},
+    {key_f5, "F5, Ctrl-R", "rebuild the scene from its script now", reload_scene},
+    {'r' | key_control, nullptr, nullptr, reload_scene},
+    {key_f1, "F1", "show or hide the overlay: frame rate, grid, timings, last error",
+     toggle_overlay},
+    {'b', "B", "show or hide the block outlines: red object edges, blue shadow edges",
+     toggle_block_view},
+};
+
+int apply_key(intptr_t key, loop_controls *controls)
+{
+    for (const key_binding &b : key_bindings) {
+        if (b.key == key) {
+            b.apply(controls);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void print_key_help(FILE *to)
+{
+    for (const key_binding &b : key_bindings) {
+        if (b.label) std::fprintf(to, "  %-16s %s\n", b.label, b.help);
+    }
+    std::fprintf(to, "  %-16s %s\n", "Esc", "end the program");
+}

@@ -1,0 +1,23 @@
+// The keys of the running program and what they ask of the main loop.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// What the keys have asked for; the main loop reads and clears the one-shot
+// requests once a frame.
+struct loop_controls {
+    int paused;        // the per-frame command is not run; frames still render
+    int step;          // while paused: run the per-frame command once
+    int screenshot;    // write a numbered PNG of the next frame
+    int reload;        // rebuild the scene from its script
+    int overlay;       // the overlay is shown
+    int block_view;    // leaf block outlines are drawn over the picture
+};
+
+// Applies one key press (a platform key code, see platform/window_system.h)
+// to *controls.  Returns 0 for a key that means nothing.
+int apply_key(intptr_t key, loop_controls *controls);
+
+// One line per key: name and meaning.
+void print_key_help(FILE *to);

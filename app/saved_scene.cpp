@@ -1,0 +1,142 @@
+// Saving and restoring the scene around a rebuild.
+
+#include "app/saved_scene.h"
+
+#include <vector>
+
+#include "display/textures.h"
+#include "flares/flares.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "scene/settings.h"
+
+struct saved_scene {
+    std::vector<scene_object> objects, aux_objects;
+    std::vector<material> materials;
+    int default_material_index;
+    texture_entry textures[max_textures];
+    int texture_count;
+    light lights[max_lights];
+    bool light_present[max_lights];
+    camera cam;
+    vec3 view_right, view_up, camera_from, camera_lookat, fog_color;
+    float half_width, view_half_height, fog_start, fog_scale;
+    int trace_quality, lensflares, force_fps;
+    std::string frame_command;
+    int32_t flare_texture[max_flares];
+    float flare_mul[max_flares];
+    int32_t flare_half_size[max_flares];
+};
+
+saved_scene *save_scene()
+{
+    saved_scene *s = new saved_scene;
+    s->objects.assign(object_pool, object_pool + object_count);
+    s->aux_objects.assign(object_pool + aux_base, object_pool + aux_object_count);
+    s->materials.assign(material_table, material_table + material_count);
+    s->default_material_index =
+        default_material ? static_cast<int>(default_material - material_table) : -1;
+    for (int i = 0; i < max_textures; i++) s->textures[i] = texture_table[i];
+    s->texture_count = texture_count;
+    for (int i = 0; i < max_lights; i++) {
+        s->light_present[i] = light_slots[i] != nullptr;
+        if (light_slots[i]) s->lights[i] = *light_slots[i];
+    }
+    s->cam = *current_camera;
+    s->view_right = view_right;
+    s->view_up = view_up;
+    s->half_width = half_width;
+    s->view_half_height = view_half_height;
+    s->camera_from = camera_from;
+    s->camera_lookat = camera_lookat;
+    s->fog_color = fog_color;
+    s->fog_start = fog_start;
+    s->fog_scale = fog_scale;
+    s->trace_quality = trace_quality;
+    s->lensflares = lensflares;
+    s->force_fps = force_fps;
+    s->frame_command = frame_command;
+    for (int i = 0; i < max_flares; i++) {
+        s->flare_texture[i] = flare_texture[i];
+        s->flare_mul[i] = flare_mul[i];
+        s->flare_half_size[i] = flare_half_size[i];
+    }
+    return s;
+}
+
+// Frees the texture blocks and GL textures of table that other does not
+// also hold (all of them when other is null).
+static void free_textures(const texture_entry *table, const texture_entry *other)
+{
+    for (int i = 0; i < max_textures; i++) {
+        if (!table[i].pixels) continue;
+        int shared = 0;
+        for (int k = 0; other && k < max_textures; k++) {
+            if (other[k].pixels == table[i].pixels) shared = 1;
+        }
+        if (shared) continue;
+        delete[] table[i].pixels;
+        if (table[i].texture_id) delete_texture(table[i].texture_id);
+    }
+}
+
+static void free_flare_sprites(const int32_t *sprites, const int32_t *other)
+{
+    for (int i = 0; i < max_flares; i++) {
+        if (!sprites[i]) continue;
+        int shared = 0;
+        for (int k = 0; other && k < max_flares; k++) {
+            if (other[k] == sprites[i]) shared = 1;
+        }
+        if (!shared) delete_texture(sprites[i]);
+    }
+}
+
+void restore_scene(saved_scene *s)
+{
+    free_textures(texture_table, s->textures);
+    free_flare_sprites(flare_texture, s->flare_texture);
+
+    reset_object_pool();
+    object_count = static_cast<int>(s->objects.size());
+    for (int k = 0; k < object_count; k++) object_pool[k] = s->objects[k];
+    aux_object_count = aux_base + static_cast<int>(s->aux_objects.size());
+    for (int k = aux_base; k < aux_object_count; k++) object_pool[k] = s->aux_objects[k - aux_base];
+    material_count = static_cast<int>(s->materials.size());
+    for (int k = 0; k < material_count; k++) material_table[k] = s->materials[k];
+    default_material = s->default_material_index >= 0 ? &material_table[s->default_material_index]
+                                                      : nullptr;
+    for (int i = 0; i < max_textures; i++) texture_table[i] = s->textures[i];
+    texture_count = s->texture_count;
+    reset_light_slots();
+    for (int i = 0; i < max_lights; i++) {
+        if (s->light_present[i]) light_slots[i] = new light(s->lights[i]);
+    }
+    *current_camera = s->cam;
+    view_right = s->view_right;
+    view_up = s->view_up;
+    half_width = s->half_width;
+    view_half_height = s->view_half_height;
+    camera_from = s->camera_from;
+    camera_lookat = s->camera_lookat;
+    fog_color = s->fog_color;
+    fog_start = s->fog_start;
+    fog_scale = s->fog_scale;
+    trace_quality = s->trace_quality;
+    lensflares = s->lensflares;
+    force_fps = s->force_fps;
+    frame_command.swap(s->frame_command);
+    for (int i = 0; i < max_flares; i++) {
+        flare_texture[i] = s->flare_texture[i];
+        flare_mul[i] = s->flare_mul[i];
+        flare_half_size[i] = s->flare_half_size[i];
+    }
+    delete s;
+}
+
+void discard_saved_scene(saved_scene *s)
+{
+    free_textures(s->textures, texture_table);
+    free_flare_sprites(s->flare_texture, flare_texture);
+    delete s;
+}

@@ -1,0 +1,238 @@
+// Working on a scene with the real program, headless: the scene named on
+// the command line, a quiet console, errors of the per-frame command,
+// the overlay over the picture and rebuilding the scene when its script
+// changes.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/support/run_program.h"
+
+static size_t count_of(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+TEST(scene_argument, folder_or_file_runs_in_its_folder)
+{
+    // The scene reads a file by a relative name: it must run in its own
+    // folder, while the snapshot goes where the user stands.
+    std::string home = make_temp_dir("scenearg");
+    std::string scene = home + "/my scene";
+    ASSERT_EQ(mkdir(scene.c_str(), 0755), 0);
+    write_file(scene + "/word.txt", "hello\n");
+    write_file(scene + "/defs.tcl", "set f [open word.txt]; puts \"read [gets $f]\"; close $f\n");
+    write_file(scene + "/other.tcl", "puts \"other ran in [file tail [pwd]]\"\n");
+    write_file(scene + "/notes.txt", "");
+
+    program_run folder = run_raytracer(
+        home, {"--headless", "--frames", "2", "--snapshot", "out.ppm", "my scene"});
+    ASSERT_EQ(folder.exit_code, 0) << folder.err;
+    EXPECT_NE(folder.out.find("read hello\n"), std::string::npos);
+    EXPECT_TRUE(read_picture(home + "/out.ppm").ok());
+
+    program_run file = run_raytracer(home, {"--headless", "--frames", "2", "my scene/other.tcl"});
+    ASSERT_EQ(file.exit_code, 0) << file.err;
+    EXPECT_NE(file.out.find("other ran in my scene\n"), std::string::npos);
+
+    // Bad scenes: exit code 2 and a sentence naming the path.
+    const struct {
+        const char *path;
+        const char *says;
+    } refused[] = {
+        {"nowhere", "no scene at \"nowhere\": no such file or folder"},
+        {".", "no scene at \".\": the folder holds no defs.tcl"},
+        {"my scene/notes.txt", "give a folder holding defs.tcl or a .tcl file"},
+    };
+    for (const auto &r : refused) {
+        program_run run = run_raytracer(home, {"--headless", "--frames", "2", r.path});
+        EXPECT_EQ(run.exit_code, 2) << r.path;
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << r.path << ": " << run.err;
+    }
+    program_run two = run_raytracer(home, {"--headless", "my scene", "other"});
+    EXPECT_EQ(two.exit_code, 2);
+    EXPECT_NE(two.err.find("one scene only"), std::string::npos) << two.err;
+}
+
+TEST(command_line, size_and_bad_values)
+{
+    std::string dir = make_scene_dir("size", "raycam -fog_color 0 0 1\n");
+    program_run run =
+        run_raytracer(dir, {"--headless", "--size", "320x200", "--frames", "2", "--snapshot", "s.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    picture p = read_picture(dir + "/s.ppm");
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 200);
+    // The picture fills the window: the fog colour in every corner.
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.at(319, 199)[2], 255);
+
+    for (const char *bad : {"320", "0x200", "320x200x3", "big"}) {
+        program_run r = run_raytracer(dir, {"--headless", "--size", bad});
+        EXPECT_EQ(r.exit_code, 2) << bad;
+        EXPECT_NE(r.err.find("--size needs a size WxH"), std::string::npos) << r.err;
+    }
+    program_run help = run_raytracer(dir, {"--help"});
+    for (const char *listed : {"--size WxH", "--fullscreen", "--quiet", "--no-reload", "--overlay",
+                               "F12", "F5, Ctrl-R", "Space"}) {
+        EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+    }
+}
+
+TEST(console, quiet_keeps_the_report_and_the_script)
+{
+    std::string script =
+        "puts from-script\n"
+        "raymat m -color 1 0 0 -self_ilum 1\n"
+        "rayobj m -create sphere -center 0 0 5 -radius 1\n"
+        "set ::end [expr {[clock milliseconds] + 1300}]\n"
+        "rayctl -command {if {[clock milliseconds] > $::end} {exit 0}}\n";
+    std::string dir = make_scene_dir("quiet", script);
+    program_run quiet = run_raytracer(dir, {"--headless", "--quiet"});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_NE(quiet.out.find("from-script\n"), std::string::npos);
+    EXPECT_NE(quiet.out.find(" fps\n"), std::string::npos) << quiet.out;
+    for (const char *chatter : {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:",
+                                "material m"}) {
+        EXPECT_EQ(quiet.out.find(chatter), std::string::npos) << chatter;
+    }
+    program_run plain = run_raytracer(dir, {"--headless"});
+    for (const char *chatter : {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:",
+                                "material m"}) {
+        EXPECT_NE(plain.out.find(chatter), std::string::npos) << chatter;
+    }
+}
+
+TEST(frame_command, errors_are_printed_once_each_and_rendering_goes_on)
+{
+    std::string dir = make_scene_dir(
+        "frameerr",
+        "set n 0\n"
+        "rayctl -command {\n"
+        "    incr ::n; puts \"frame $::n\"\n"
+        "    if {$::n >= 2 && $::n < 5} {error first-error}\n"
+        "    if {$::n >= 5} {error second-error}\n"
+        "}\n");
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "8"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("frame 8\n"), std::string::npos);
+    EXPECT_EQ(count_of(run.err, "*** TCL TRACE ***\n"), 2u) << run.err;
+    EXPECT_EQ(count_of(run.err, "first-error\n    while executing"), 1u) << run.err;
+    EXPECT_EQ(count_of(run.err, "second-error\n    while executing"), 1u) << run.err;
+    EXPECT_LT(run.err.find("first-error"), run.err.find("second-error"));
+}
+
+// Blue everywhere: the sky of an empty scene in fog colour (0, 0, 1).
+static const char *blue_sky = "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0 0 1\n";
+
+// Pixel tolerance for blended boxes: the GL rounds each channel of an
+// alpha blend to within 2 of the exact value.
+static void expect_near(const uint8_t *px, int r, int g, int b, const char *where)
+{
+    EXPECT_NEAR(px[0], r, 2) << where;
+    EXPECT_NEAR(px[1], g, 2) << where;
+    EXPECT_NEAR(px[2], b, 2) << where;
+}
+
+TEST(overlay, drawn_over_the_picture_only_when_asked)
+{
+    std::string dir = make_scene_dir(
+        "overlay", std::string(blue_sky) + "rayctl -command {error {broken frame}}\n");
+    program_run plain = run_raytracer(dir, {"--headless", "--frames", "3", "--snapshot", "a.ppm"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    picture a = read_picture(dir + "/a.ppm");
+    ASSERT_TRUE(a.ok());
+    // Without --overlay, neither the figures nor the error enter snapshots.
+    expect_near(a.at(1, 1), 0, 0, 255, "top left, plain");
+    expect_near(a.at(1, 598), 0, 0, 255, "bottom left, plain");
+
+    program_run shown =
+        run_raytracer(dir, {"--headless", "--overlay", "--frames", "3", "--snapshot", "b.ppm"});
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    picture b = read_picture(dir + "/b.ppm");
+    ASSERT_TRUE(b.ok());
+    // The figures' box: black at 60 % over blue; the error's box: dark red
+    // (0.35, 0, 0) at 80 % over blue.
+    expect_near(b.at(1, 1), 0, 0, 102, "figures box");
+    expect_near(b.at(1, 598), 71, 0, 51, "error box");
+    expect_near(b.at(400, 300), 0, 0, 255, "middle");
+    // Text: some light-grey pixels in the figures' box, yellow ones in the
+    // error's box.
+    int grey = 0, yellow = 0;
+    for (int y = 0; y < 40; y++) {
+        for (int x = 0; x < 300; x++) grey += b.at(x, y)[0] > 200 && b.at(x, y)[1] > 200;
+    }
+    for (int y = 560; y < 600; y++) {
+        for (int x = 0; x < 300; x++) yellow += b.at(x, y)[0] > 200 && b.at(x, y)[2] < 120;
+    }
+    EXPECT_GT(grey, 100);
+    EXPECT_GT(yellow, 50);
+}
+
+// A scene that rebuilds itself: version 1 (blue sky) writes version 2
+// (green sky) over its own file in its second frame; version 2 writes a
+// broken version 3 in its second frame.  Each writer then waits 0.4 s, so
+// the next pass looks at the files again.
+static const char self_rewriting_scene[] = R"TCL(raycam -from 0 -3 -10 -lookat 0 -1 0 -fog_color 0 0 1
+set n 0
+rayctl -command {
+    incr ::n
+    if {$::n == 2} {
+        set f [open defs.tcl w]
+        puts $f {puts "version 2"
+raycam -from 0 -3 -10 -lookat 0 -1 0 -fog_color 0 1 0
+set m 0
+rayctl -command {
+    incr ::m
+    puts "version 2 frame $::m"
+    if {$::m == 2} {
+        set f [open defs.tcl w]
+        puts $f "puts {version 3}\nraycam -fog_color 1 0 0\nno_such_command 42\n"
+        close $f
+        after 400
+    }
+}}
+        close $f
+        after 400
+    }
+}
+)TCL";
+
+TEST(reload, a_saved_script_rebuilds_the_scene_and_a_broken_one_keeps_the_last_good)
+{
+    std::string dir = make_scene_dir("reload", self_rewriting_scene);
+    program_run run =
+        run_raytracer(dir, {"--headless", "--overlay", "--frames", "9", "--snapshot", "r.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    size_t v2 = run.out.find("version 2\n");
+    ASSERT_NE(v2, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("reloaded: defs.tcl\n", v2), std::string::npos);
+    size_t v3 = run.out.find("version 3\n", v2);
+    ASSERT_NE(v3, std::string::npos);
+    // Version 2's per-frame command keeps running after version 3 failed.
+    EXPECT_NE(run.out.find("version 2 frame 4\n", v3), std::string::npos) << run.out;
+    // The error names the command, the file and the line.
+    EXPECT_NE(run.err.find("*** TCL TRACE ***\ninvalid command name \"no_such_command\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("(file \"defs.tcl\" line 3)"), std::string::npos);
+
+    // The last good scene's green sky, with the error along the bottom.
+    picture p = read_picture(dir + "/r.ppm");
+    ASSERT_TRUE(p.ok());
+    expect_near(p.at(400, 300), 0, 255, 0, "sky");
+    expect_near(p.at(1, 598), 71, 51, 0, "error box over green");
+}
+
+TEST(reload, off_with_no_reload)
+{
+    std::string dir = make_scene_dir("noreload", self_rewriting_scene);
+    program_run run = run_raytracer(dir, {"--headless", "--no-reload", "--frames", "5"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out.find("version 2"), std::string::npos);
+}
