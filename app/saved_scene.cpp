@@ -2,6 +2,7 @@
 
 #include "app/saved_scene.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "display/textures.h"
@@ -26,6 +27,7 @@ struct saved_scene {
     int32_t flare_texture[max_flares];
     float flare_mul[max_flares];
     int32_t flare_half_size[max_flares];
+    uint8_t *flare_texels[max_flares];  // owned by the copy while it exists
 };
 
 saved_scene *save_scene()
@@ -60,6 +62,10 @@ saved_scene *save_scene()
         s->flare_texture[i] = flare_texture[i];
         s->flare_mul[i] = flare_mul[i];
         s->flare_half_size[i] = flare_half_size[i];
+        // The sprites' texel blocks move into the copy, since the rebuild
+        // starts by freeing the tables' blocks.
+        s->flare_texels[i] = flare_texels[i];
+        flare_texels[i] = nullptr;
     }
     return s;
 }
@@ -130,6 +136,8 @@ void restore_scene(saved_scene *s)
         flare_texture[i] = s->flare_texture[i];
         flare_mul[i] = s->flare_mul[i];
         flare_half_size[i] = s->flare_half_size[i];
+        delete[] flare_texels[i];
+        flare_texels[i] = s->flare_texels[i];
     }
     delete s;
 }
@@ -138,5 +146,6 @@ void discard_saved_scene(saved_scene *s)
 {
     free_textures(s->textures, texture_table);
     free_flare_sprites(s->flare_texture, flare_texture);
+    for (int i = 0; i < max_flares; i++) delete[] s->flare_texels[i];
     delete s;
 }

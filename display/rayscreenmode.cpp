@@ -1,14 +1,18 @@
 // rayscreenmode width height fullscreen: re-opens the display in another
 // mode.  The trace grid keeps its size and is stretched over the new
-// viewport.  A refused call, also a full-screen mode the display does not
-// have, prints nothing and leaves the display open as it was.
+// viewport; every texture and flare sprite is uploaded again into the new
+// GL context, under the names it had.  A refused call, also a full-screen
+// mode the display does not have, prints nothing and leaves the display
+// open as it was.
 
 #include <cstdio>
 
 #include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/grid.h"
+#include "display/textures.h"
 #include "display/window.h"
+#include "flares/flares.h"
 #include "scene/commands.h"
 
 int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
@@ -39,5 +43,8 @@ int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char *
     screen_width = width;
     screen_height = height;
     open_display(grid_width, grid_height, fullscreen != 0);
+    // The new context starts without textures.
+    reload_textures();
+    reload_flare_textures();
     return TCL_OK;
 }

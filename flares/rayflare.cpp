@@ -3,13 +3,15 @@
 //   rayflare image.ppm -flare n -mul m -res size
 //
 // The image (a P6 PPM of at least 256 x 256 pixels, its top-left corner
-// used) becomes a new GL texture.  The slot's flare sits at m / 256 of the
+// used) becomes the slot's GL texture: a new one the first time, the same
+// one, overwritten, when the slot is loaded again.  The slot's flare sits at m / 256 of the
 // way along the line from the screen centre through light 0, counted in
 // whole grid widths (128 puts it on the light, 0 on the centre, -128 at
 // the light's mirror image), as a square of size x size overlay units; a
 // negative size turns the sprite half round, a size below 2 hides it.
 // Loading a slot again replaces it.  A refused call prints nothing on
-// standard output, uses no GL name and leaves every slot as it was.
+// standard output (but the reader's "BAD PPM:short file!"), uses no GL
+// name and leaves every slot as it was.
 
 #include <GL/gl.h>
 
@@ -73,30 +75,37 @@ static scan_result rayflare_positional(void *ctx, Tcl_Interp *interp, const char
     return scan_continue;
 }
 
-// Uploads the texels as a new texture of three components with linear
-// filtering and no mipmaps, printing the GL error state after each step
-// (the errors are reported, not acted on).  Returns the new name, which
-// is left bound.
-static GLuint upload_flare_texture(const uint8_t *texels)
+// Uploads the texels as a texture of three components with linear
+// filtering and no mipmaps, into the slot's texture when it has one (so a
+// reload uses up no texture), else into a new one; prints the GL error
+// state after each step (the errors are reported, not acted on).  Returns
+// the name, which is left bound.
+static GLuint upload_flare_texture(const uint8_t *texels, GLuint slot_texture)
 {
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    GLuint name = slot_texture;
+    if (name == 0 || !glIsTexture(name)) glGenTextures(1, &name);
     chatter("Glget%d error %d\n", static_cast<int>(name), static_cast<int>(glGetError()));
     glBindTexture(GL_TEXTURE_2D, name);
     chatter("Glget error %d\n", static_cast<int>(glGetError()));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, texture_size, texture_size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels);
+    upload_texture_as(texels, static_cast<int>(name));
     chatter("Glget error %d\n", static_cast<int>(glGetError()));
     return name;
+}
+
+void reload_flare_textures()
+{
+    for (int i = 0; i < max_flares; i++) {
+        if (flare_texels[i] && flare_texture[i] != 0) {
+            upload_texture_as(flare_texels[i], flare_texture[i]);
+        }
+    }
 }
 
 // Checks the slot, the image and the GL context, in that order, and
 // reads the image before anything is printed or made, so that a refused
 // call changes nothing.  The progress lines follow only for an image that
 // will be used; the first two end without a newline and run on into the
-// GL lines.  The texel block is given back once the GL has its copy.
+// GL lines.  The texel block is kept for a later re-upload.
 int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, rayflare_usage);
@@ -127,8 +136,9 @@ int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv
 
     chatter(">%s -> %d -> %d", call.path.c_str(), call.flare, call.mul);
     chatter("lensflareload(%d) %s  - %d", call.flare, call.path.c_str(), call.mul);
-    GLuint name = upload_flare_texture(texels);
-    delete[] texels;
+    GLuint name = upload_flare_texture(texels, static_cast<GLuint>(flare_texture[call.flare]));
+    delete[] flare_texels[call.flare];
+    flare_texels[call.flare] = texels;
 
     flare_texture[call.flare] = static_cast<int32_t>(name);
     flare_mul[call.flare] = static_cast<float>(call.mul) / 256.0f;

@@ -144,25 +144,41 @@ static uint8_t scale_sample(unsigned sample, unsigned maxval)
     return static_cast<uint8_t>((sample * 255u + maxval / 2) / maxval);
 }
 
-// Reads the raster of samples_count samples into raster (zeroed).  A
-// raster that ends early prints "BAD PPM:short file!" and leaves the
-// missing samples 0.  Returns false only when a temporary buffer for
-// two-byte samples cannot be had.
-static bool read_raster(FILE *file, uint8_t *raster, size_t sample_count, int maxval)
+// What a raster that ends early is refused with: how much of it there is.
+static std::string short_raster(int64_t available, int64_t needed, int width, int height)
+{
+    std::printf("BAD PPM:short file!\n");
+    if (available < 0) available = 0;
+    return "its raster ends after " + std::to_string(available) + " of the " +
+           std::to_string(needed) + " bytes that " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels need";
+}
+
+// Reads the raster of sample_count samples into raster.  Returns the bytes
+// of the file it read (*read_bytes) and false when they are fewer than the
+// raster needs, or when a temporary buffer for two-byte samples cannot be
+// had (then *read_bytes is -1).
+static bool read_raster(FILE *file, uint8_t *raster, size_t sample_count, int maxval,
+                        int64_t *read_bytes)
 {
     if (maxval == 255) {
-        if (std::fread(raster, 1, sample_count, file) < sample_count) {
-            std::printf("BAD PPM:short file!\n");
-        }
-        return true;
+        size_t got = std::fread(raster, 1, sample_count, file);
+        *read_bytes = static_cast<int64_t>(got);
+        return got == sample_count;
     }
     size_t sample_bytes = maxval > 255 ? 2 : 1;
-    uint8_t *bytes = static_cast<uint8_t *>(std::calloc(sample_count, sample_bytes));
-    if (!bytes && sample_count > 0) return false;
+    uint8_t *bytes = static_cast<uint8_t *>(std::malloc(sample_count * sample_bytes + 1));
+    if (!bytes) {
+        *read_bytes = -1;
+        return false;
+    }
     size_t got = std::fread(bytes, 1, sample_count * sample_bytes, file);
-    if (got < sample_count * sample_bytes) std::printf("BAD PPM:short file!\n");
-    size_t complete = got / sample_bytes;  // samples wholly read; the rest stay 0
-    for (size_t k = 0; k < complete; k++) {
+    *read_bytes = static_cast<int64_t>(got);
+    if (got < sample_count * sample_bytes) {
+        std::free(bytes);
+        return false;
+    }
+    for (size_t k = 0; k < sample_count; k++) {
         unsigned sample = sample_bytes == 2 ? (bytes[2 * k] << 8) | bytes[2 * k + 1] : bytes[k];
         raster[k] = scale_sample(sample, static_cast<unsigned>(maxval));
     }
@@ -173,8 +189,10 @@ static bool read_raster(FILE *file, uint8_t *raster, size_t sample_count, int ma
 // Reads a P6 image into a new image_block.  Returns null with the reason
 // in *error when the file cannot be opened or read, is a device or a pipe
 // (an endless stream without a line end would never finish the header),
-// is no P6 image, or has a header this reader cannot make sense of; a
-// raster that is merely short is kept, zero-filled.
+// is no P6 image, has a header this reader cannot make sense of, or holds
+// less raster than its size says; nothing half-read is kept.  The size is
+// checked against the file's length before the raster is allocated, so a
+// header that claims a huge picture costs no memory.
 image_block *read_ppm(const char *path, std::string *error)
 {
     FILE *file = std::fopen(path, "rb");
@@ -202,11 +220,24 @@ image_block *read_ppm(const char *path, std::string *error)
         return nullptr;
     }
     int64_t sample_count = int64_t(width) * height * 3;
-    uint8_t *raster = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(sample_count), 1));
-    if ((!raster && sample_count > 0) ||
-        !read_raster(file, raster, static_cast<size_t>(sample_count), maxval)) {
-        *error = "no memory for its " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels";
+    int64_t raster_bytes = sample_count * sample_bytes;
+    long raster_start = std::ftell(file);
+    if (S_ISREG(status.st_mode) && raster_start >= 0 &&
+        status.st_size - raster_start < raster_bytes) {
+        *error = short_raster(status.st_size - raster_start, raster_bytes, width, height);
+        std::fclose(file);
+        return nullptr;
+    }
+    uint8_t *raster = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(sample_count) + 1));
+    int64_t read_bytes = 0;
+    if (!raster ||
+        !read_raster(file, raster, static_cast<size_t>(sample_count), maxval, &read_bytes)) {
+        if (raster && read_bytes >= 0) {
+            *error = short_raster(read_bytes, raster_bytes, width, height);
+        } else {
+            *error = "no memory for its " + std::to_string(width) + " x " +
+                     std::to_string(height) + " pixels";
+        }
         std::free(raster);
         std::fclose(file);
         return nullptr;

@@ -14,8 +14,10 @@ struct image_block {
 };
 
 // Reads a P6 image.  Returns null with the reason in *error for a file
-// that cannot be opened or is no readable P6 image; prints the
-// "Picture: ..." line for every image it reads.  Free with free_image.
+// that cannot be opened, is no readable P6 image, or holds less raster than
+// its size says (also printing "BAD PPM:short file!" on standard output);
+// prints the "Picture: ..." line for every image whose size it reads.
+// Free with free_image.
 image_block *read_ppm(const char *path, std::string *error);
 void free_image(image_block *image);
 

@@ -348,23 +348,37 @@ TEST_F(rayflare_test, option_values_become_slot_values)
     }
 }
 
-TEST_F(rayflare_test, reload_replaces_the_slot)
+TEST_F(rayflare_test, reload_replaces_the_slot_and_its_texture)
 {
     std::string file = flare_ppm("glow.ppm", 256, 256);
-    std::string other = flare_ppm("ring.ppm", 300, 260);
+    std::string other = flare_dir() + "/blue.ppm";
+    write_file(other, "P6\n300 260\n255\n" + std::string(300 * 260 * 3, '\0'));
     int code;
     std::string out = run("rayflare -flare 2 " + file + " -res 10", &code);
     ASSERT_EQ(code, TCL_OK) << result();
     EXPECT_EQ(out, load_lines(file, 2, 0, 1));
 
-    out = run("rayflare " + other + " -flare 2 -mul -64 -res 30", &code);
-    ASSERT_EQ(code, TCL_OK) << result();
-    EXPECT_EQ(out, load_lines(other, 2, -64, 2));
-    EXPECT_EQ(flare_texture[2], 2);
+    // Loading the slot again, many times over, overwrites its texture
+    // instead of making one more each time.
+    for (int k = 0; k < 20; k++) {
+        out = run("rayflare " + other + " -flare 2 -mul -64 -res 30", &code);
+        ASSERT_EQ(code, TCL_OK) << result();
+        EXPECT_EQ(out, load_lines(other, 2, -64, 1));
+    }
+    EXPECT_EQ(flare_texture[2], 1);
     EXPECT_EQ(flare_mul[2], -0.25f);
     EXPECT_EQ(flare_half_size[2], 15);
-    // The earlier texture is kept.
-    EXPECT_TRUE(glIsTexture(1));
+    for (GLuint name = 2; name < 30; name++) EXPECT_FALSE(glIsTexture(name)) << name;
+    std::vector<uint8_t> texels(texel_block_bytes);
+    glBindTexture(GL_TEXTURE_2D, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[0], 0);
+    EXPECT_EQ(texels[texel_block_bytes - 4], 0);
+
+    // Another slot gets a texture of its own.
+    out = run("rayflare " + file + " -flare 3 -res 8", &code);
+    EXPECT_EQ(out, load_lines(file, 3, 0, 2));
 }
 
 TEST_F(rayflare_test, refused_calls_change_nothing)

@@ -145,25 +145,41 @@ TEST_F(ppm_test, header_variants_that_read_alike)
     }
 }
 
-TEST_F(ppm_test, short_raster_is_reported_and_zero_filled)
+TEST_F(ppm_test, a_raster_shorter_than_its_size_is_refused_with_what_is_short)
 {
-    std::string raster(196608 - 1, '\x7f');
-    std::string file = write("short.ppm", "P6\n256 256\n255\n", raster);
+    const struct {
+        const char *name;
+        std::string header, raster, reason;
+    } cases[] = {
+        {"one byte short", "P6\n256 256\n255\n", std::string(196608 - 1, '\x7f'),
+         "its raster ends after 196607 of the 196608 bytes that 256 x 256 pixels need"},
+        {"half a raster", "P6\n256 256\n255\n", std::string(98304, '\x7f'),
+         "its raster ends after 98304 of the 196608 bytes that 256 x 256 pixels need"},
+        // 1 KB whose header claims a picture of a gigabyte.
+        {"huge size, small file", "P6\n18900 18900\n255\n", std::string(1024, 'x'),
+         "its raster ends after 1024 of the 1071630000 bytes that 18900 x 18900 pixels need"},
+        // A 35-byte file whose header claims 713 MB: refused before any
+        // allocation, from the file's length.
+        {"35 bytes", "P6\n1 237655555\n255\n", std::string(15, 'x'),
+         "its raster ends after 15 of the 712966665 bytes that 1 x 237655555 pixels need"},
+        {"no raster", "P6\n2 2\n255\n", "",
+         "its raster ends after 0 of the 12 bytes that 2 x 2 pixels need"},
+        // Two-byte samples: a sample cut in half is missing too.
+        {"half a wide sample", "P6\n1 1\n65535\n", std::string("\xff\xff\xff", 3),
+         "its raster ends after 3 of the 6 bytes that 1 x 1 pixels need"},
+    };
+    for (const auto &c : cases) {
+        std::string file = write("short.ppm", c.header, c.raster);
+        std::string error, out;
+        image_ptr image = read_quietly(file, &error, &out);
+        EXPECT_FALSE(image) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+        EXPECT_EQ(out, "BAD PPM:short file!\n") << c.name;
+    }
+    // The whole raster and nothing more reads.
+    std::string file = write("exact.ppm", "P6\n2 2\n255\n", std::string(12, '\x10'));
     std::string error, out;
-    image_ptr image = read_quietly(file, &error, &out);
-    ASSERT_TRUE(image) << error;
-    EXPECT_EQ(out, "BAD PPM:short file!\n");
-    EXPECT_EQ(image->raster[196606], 0x7f);
-    EXPECT_EQ(image->raster[196607], 0);
-
-    // Two-byte samples: a sample cut in half counts as missing.
-    std::string wide_file = write("short16.ppm", "P6\n1 1\n65535\n", std::string("\xff\xff\xff", 3));
-    image = read_quietly(wide_file, &error, &out);
-    ASSERT_TRUE(image) << error;
-    EXPECT_EQ(out, "BAD PPM:short file!\n");
-    EXPECT_EQ(image->raster[0], 255);
-    EXPECT_EQ(image->raster[1], 0);
-    EXPECT_EQ(image->raster[2], 0);
+    EXPECT_TRUE(read_quietly(file, &error, &out)) << error;
 }
 
 TEST_F(ppm_test, samples_of_other_depths_are_scaled_to_bytes)

@@ -189,6 +189,23 @@ TEST_F(raytex_test, refused_calls_change_nothing)
               "perlin 0 64.000000 3 2 1 0\n" + std::string(t_line) + "1\n");
 }
 
+TEST_F(raytex_test, a_truncated_image_is_refused_naming_the_file)
+{
+    std::string half = solid_ppm("half.ppm", 256, 128, 9, 9, 9);
+    std::string text = "P6\n256 256\n255\n" + std::string(98304, '\x09');
+    write_file(half, text);
+    int code;
+    ::testing::internal::CaptureStderr();
+    std::string out = eval_output("raytex t -ppm " + half, &code);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, TCL_ERROR);
+    EXPECT_EQ(result(), "raytex: cannot make texture \"t\" from \"" + half +
+                            "\": its raster ends after 98304 of the 196608 bytes that 256 x 256 "
+                            "pixels need");
+    EXPECT_EQ(out, "BAD PPM:short file!\n");
+    EXPECT_EQ(texture_count, first_script_texture);
+}
+
 TEST_F(raytex_test, accepted_extremes)
 {
     // No octaves gives black; the most octaves, a one-texel wavelength,
