@@ -29,3 +29,6 @@ ff -f lavfi -i "$frames" -pix_fmt yuv420p frames.mp4
 echo "This is a text file, not a movie." > text.swf
 : > empty.mp4
 ff -f lavfi -i sine=duration=1 -c:a aac sound.m4a
+# Two seconds of mp4, cut at 90 %: its index (written last) is cut short.
+ff -f lavfi -i testsrc=size=256x256:rate=25 -t 2 -pix_fmt yuv420p whole.mp4
+head -c $(( $(wc -c < whole.mp4) * 9 / 10 )) whole.mp4 > cut.mp4

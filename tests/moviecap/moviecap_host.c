@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <png.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -41,11 +42,14 @@ typedef void *(*wmain_function)(const char *path);
 typedef void (*progress_function)(long *messages, long *draws, int *result);
 typedef int (*break_function)(const char *part);
 typedef int (*quit_function)(int result);
+typedef int (*draw_frame_function)(const char *path, int ticks, unsigned char *pixels, char *error,
+                                   size_t error_size);
 
 static wmain_function movie_wmain;
 static progress_function movie_progress; /* null in the shipped library */
 static break_function movie_break;
 static quit_function movie_quit;
+static draw_frame_function movie_draw_frame;
 
 static int check_failures;
 static FILE *captured_stderr; /* the library's messages, read back by checks */
@@ -66,7 +70,10 @@ static const char usage_text[] =
 	"  no-picture MOVIE TEXT  wmain returns null, message has TEXT\n"
 	"  quit MOVIE           a quit message ends playback; the picture stays\n"
 	"  again MOVIE OTHER    a second wmain returns the same picture\n"
-	"  shipped MOVIE        library exports no test hooks and draws the movie\n";
+	"  shipped MOVIE        library exports no test hooks and draws the movie\n"
+	"  warn MOVIE TEXT      the movie is drawn, and a message has TEXT\n"
+	"  vector MOVIE DIR     vector movie: the picture after N ticks matches DIR/frame-NN.png,\n"
+	"                       and playback shows every one of those pictures\n";
 
 static void fail(const char *format, const char *detail, long value)
 {
@@ -447,6 +454,17 @@ static void check_fail(const char *movie, const char *text)
 		fail("no message containing \"%s\"", text, 0);
 }
 
+static void check_warn(const char *movie, const char *text)
+{
+	unsigned char *picture = call_wmain(movie);
+	if (picture == NULL || !wait_for_draws(1))
+		return;
+	if (all_zero(picture))
+		fail("%s: still all zero after the first draw", movie, 0);
+	if (!stderr_contains(text))
+		fail("no message containing \"%s\"", text, 0);
+}
+
 static void check_no_picture(const char *movie, const char *text)
 {
 	unsigned char *picture = movie_wmain(movie);
@@ -511,6 +529,182 @@ static void check_shipped(void *library, const char *movie)
 		fail("%s: picture still all zero", movie, 0);
 }
 
+/* ---- vector movies against reference pictures ---------------------- */
+
+enum { max_references = 64 };
+
+/*
+ * Picture tolerance. Java2D, the fixture script and Cairo cover the pixels
+ * on an edge differently (the script not at all: it samples pixel centres),
+ * so each pixel is compared with the range of its 3 x 3 neighbourhood in
+ * the other picture: an edge may sit up to one pixel away and its pixels
+ * may take any mix of the colours beside it. Within that range each
+ * channel may differ by reference_tolerance steps of 255 (gradients are
+ * interpolated a little differently). The check runs both ways, so a line
+ * one pixel wide that is missing, or added, is caught.
+ */
+static const int reference_tolerance = 24;
+
+struct reference {
+	unsigned char rgb[picture_rows][256][3]; /* top row first */
+};
+
+static struct reference references[max_references];
+static char dump_dir[512];
+
+/* Reads DIR/frame-NN.png for NN = 0, 1, ... until one is missing; returns the count. */
+static int load_references(const char *dir)
+{
+	int count = 0;
+	for (; count < max_references; count++) {
+		char path[1024];
+		snprintf(path, sizeof path, "%s/frame-%02d.png", dir, count);
+		png_image image;
+		memset(&image, 0, sizeof image);
+		image.version = PNG_IMAGE_VERSION;
+		if (!png_image_begin_read_from_file(&image, path))
+			break;
+		image.format = PNG_FORMAT_RGB;
+		if (image.width != 256 || image.height != picture_rows
+		    || !png_image_finish_read(&image, NULL, references[count].rgb, 0, NULL)) {
+			png_image_free(&image);
+			fail("%s: not a readable 256 x 256 picture", path, 0);
+			return 0;
+		}
+	}
+	return count;
+}
+
+/* The channel c (0 red, 1 green, 2 blue) of picture pixel x, y (y from the top). */
+static int picture_channel(const unsigned char *picture, int x, int y, int c)
+{
+	return pixel_at(picture, x, picture_rows - 1 - y)[2 - c];
+}
+
+/* Counts the pixels of a (or b) outside the neighbourhood range of b (or a). */
+static long count_mismatches(const unsigned char *picture, const struct reference *ref, int *first_x, int *first_y)
+{
+	long off = 0;
+	for (int y = 0; y < picture_rows; y++)
+		for (int x = 0; x < 256; x++)
+			for (int c = 0; c < 3; c++) {
+				int lo[2] = {255, 255}, hi[2] = {0, 0}; /* [0]: reference's range, [1]: picture's */
+				for (int ny = y - 1; ny <= y + 1; ny++)
+					for (int nx = x - 1; nx <= x + 1; nx++) {
+						if (nx < 0 || ny < 0 || nx > 255 || ny >= picture_rows)
+							continue;
+						int r = ref->rgb[ny][nx][c], p = picture_channel(picture, nx, ny, c);
+						lo[0] = r < lo[0] ? r : lo[0];
+						hi[0] = r > hi[0] ? r : hi[0];
+						lo[1] = p < lo[1] ? p : lo[1];
+						hi[1] = p > hi[1] ? p : hi[1];
+					}
+				int p = picture_channel(picture, x, y, c), r = ref->rgb[y][x][c];
+				if (p < lo[0] - reference_tolerance || p > hi[0] + reference_tolerance
+				    || r < lo[1] - reference_tolerance || r > hi[1] + reference_tolerance) {
+					if (off++ == 0) {
+						*first_x = x;
+						*first_y = y;
+					}
+					break;
+				}
+			}
+	return off;
+}
+
+/* Writes picture as a PNG in the folder named by MOVIECAP_DUMP_DIR, if set. */
+static void dump_picture(const unsigned char *picture, const char *name)
+{
+	if (dump_dir[0] == '\0')
+		return;
+	static unsigned char rgb[picture_rows][256][3];
+	for (int y = 0; y < picture_rows; y++)
+		for (int x = 0; x < 256; x++)
+			for (int c = 0; c < 3; c++)
+				rgb[y][x][c] = (unsigned char)picture_channel(picture, x, y, c);
+	char path[1024];
+	snprintf(path, sizeof path, "%s/%s.png", dump_dir, name);
+	png_image image;
+	memset(&image, 0, sizeof image);
+	image.version = PNG_IMAGE_VERSION;
+	image.width = 256;
+	image.height = picture_rows;
+	image.format = PNG_FORMAT_RGB;
+	png_image_write_to_file(&image, path, 0, rgb, 0, NULL);
+}
+
+/*
+ * Each reference picture N against the picture after N ticks, drawn
+ * through the test hook; then the movie plays through wmain until every
+ * reference has been seen, and every picture drawn must match one of them.
+ */
+static void check_vector(const char *movie, const char *dir)
+{
+	static unsigned char picture[picture_bytes];
+	const char *dump = getenv("MOVIECAP_DUMP_DIR");
+	snprintf(dump_dir, sizeof dump_dir, "%s", dump != NULL ? dump : "");
+	int count = load_references(dir);
+	if (count == 0) {
+		fail("%s: no reference pictures", dir, 0);
+		return;
+	}
+	for (int n = 0; n < count; n++) {
+		char error[512], name[64];
+		if (movie_draw_frame(movie, n, picture, error, sizeof error) != 0) {
+			fail("cannot draw the movie: %s", error, 0);
+			return;
+		}
+		snprintf(name, sizeof name, "frame-%02d", n);
+		dump_picture(picture, name);
+		int x = 0, y = 0;
+		long off = count_mismatches(picture, &references[n], &x, &y);
+		if (off > 0) {
+			printf("  frame %d: first at x %d, y %d from the top: ours %d %d %d, reference %d %d %d\n", n, x, y,
+			       picture_channel(picture, x, y, 0), picture_channel(picture, x, y, 1),
+			       picture_channel(picture, x, y, 2), references[n].rgb[y][x][0], references[n].rgb[y][x][1],
+			       references[n].rgb[y][x][2]);
+			fail("frame %s: %ld pixels differ from the reference", name + 6, off);
+		}
+	}
+	if (check_failures > 0)
+		return;
+
+	unsigned char *shown = call_wmain(movie);
+	if (shown == NULL || !wait_for_draws(1))
+		return;
+	int seen[max_references] = {0}, seen_count = 0;
+	long last_draw = 0;
+	double deadline = now_seconds() + wait_limit;
+	while (seen_count < count) {
+		if (now_seconds() > deadline) {
+			fail("%s: playback showed %ld of the reference pictures", movie, seen_count);
+			return;
+		}
+		long draws = progress_draws();
+		if (draws == last_draw) {
+			sleep_ms(1);
+			continue;
+		}
+		memcpy(picture, shown, picture_bytes);
+		if (progress_draws() != draws)
+			continue; /* redrawn while copied: look again */
+		last_draw = draws;
+		int match = -1, x, y;
+		for (int n = 0; n < count && match < 0; n++)
+			if (count_mismatches(picture, &references[n], &x, &y) == 0)
+				match = n;
+		if (match < 0) {
+			dump_picture(picture, "unmatched");
+			fail("%s: draw %ld matches no reference picture", movie, draws);
+			return;
+		}
+		if (!seen[match]) {
+			seen[match] = 1;
+			seen_count++;
+		}
+	}
+}
+
 int main(int argc, char **argv)
 {
 	if (argc < 4) {
@@ -546,12 +740,14 @@ int main(int argc, char **argv)
 	movie_progress = (progress_function)dlsym(library, "moviecap_test_progress");
 	movie_break = (break_function)dlsym(library, "moviecap_test_break");
 	movie_quit = (quit_function)dlsym(library, "moviecap_test_quit");
+	movie_draw_frame = (draw_frame_function)dlsym(library, "moviecap_test_draw_vector_frame");
 	if (movie_wmain == NULL) {
 		fprintf(stderr, "moviecap_host: %s has no wmain\n", library_path);
 		return 2;
 	}
 	int shipped = strcmp(check, "shipped") == 0;
-	if (!shipped && (movie_progress == NULL || movie_break == NULL || movie_quit == NULL)) {
+	if (!shipped && (movie_progress == NULL || movie_break == NULL || movie_quit == NULL
+	                 || movie_draw_frame == NULL)) {
 		fprintf(stderr, "moviecap_host: check %s needs the test build of the library\n", check);
 		return 2;
 	}
@@ -577,12 +773,16 @@ int main(int argc, char **argv)
 		check_fifo(movie);
 	else if (strcmp(check, "fail") == 0 && extra != NULL)
 		check_fail(movie, extra);
+	else if (strcmp(check, "warn") == 0 && extra != NULL)
+		check_warn(movie, extra);
 	else if (strcmp(check, "no-picture") == 0 && extra != NULL)
 		check_no_picture(movie, extra);
 	else if (strcmp(check, "quit") == 0)
 		check_quit(movie);
 	else if (strcmp(check, "again") == 0 && extra != NULL)
 		check_again(movie, extra);
+	else if (strcmp(check, "vector") == 0 && extra != NULL)
+		check_vector(movie, extra);
 	else if (shipped)
 		check_shipped(library, movie);
 	else {

@@ -3,11 +3,14 @@
 // the capture thread and break the parts that cannot fail on their own.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "capture_state.h"
 #include "capture_surface.h"
 #include "control_interfaces.h"
+#include "movie_player.h"
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -79,4 +82,28 @@ TEST_EXPORT int moviecap_test_break(const char *part)
 		return 0;
 	}
 	return -1;
+}
+
+/*
+ * moviecap_test_draw_vector_frame --
+ *	Plays the vector movie at path for ticks timer ticks without a thread
+ *	or a timer and draws the picture then into pixels (256 x 256, the
+ *	capture surface's layout). Returns 0, or -1 with the reason in error.
+ */
+TEST_EXPORT int moviecap_test_draw_vector_frame(const char *path, int ticks, unsigned char *pixels,
+                                                char *error, size_t error_size)
+{
+	std::string reason;
+	movie_player *player = vector_player_kind.open(path, nullptr, &reason);
+	bool drawn = player != nullptr;
+	for (int i = 0; drawn && i < ticks; i++)
+		drawn = vector_player_kind.advance(player, &reason);
+	capture_surface surface{pixels, 256, 256};
+	surface_rect bounds{0, 0, 256, 256};
+	if (drawn)
+		drawn = vector_player_kind.draw(player, &surface, &bounds, &reason);
+	if (player != nullptr)
+		vector_player_kind.close(player);
+	std::snprintf(error, error_size, "%s", reason.c_str());
+	return drawn ? 0 : -1;
 }

@@ -1,0 +1,538 @@
+// Reading a SWF file into a swf_movie: the header (plain, zlib- or
+// LZMA-compressed), then the tag stream, one handler per tag code. Tags
+// without a handler are counted in skipped_tags and left out.
+
+#include <lzma.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+
+#include "swf_bits.h"
+#include "swf_movie.h"
+#include "swf_read.h"
+
+// Tag codes are 10 bits.
+constexpr uint32_t tag_code_count = 1024;
+constexpr uint32_t tag_define_video_stream = 60;
+
+/*
+ * is_swf_signature --
+ *	Whether bytes start with "FWS", "CWS" or "ZWS" and a version byte.
+ */
+bool is_swf_signature(const uint8_t *bytes, size_t size)
+{
+	return size >= 4 && (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z') && bytes[1] == 'W'
+	       && bytes[2] == 'S';
+}
+
+std::string swf_tag_name(uint32_t code)
+{
+	static const struct {
+		uint32_t code;
+		const char *name;
+	} names[] = {
+		{0, "End"}, {1, "ShowFrame"}, {2, "DefineShape"}, {4, "PlaceObject"}, {5, "RemoveObject"},
+		{6, "DefineBits"}, {7, "DefineButton"}, {8, "JPEGTables"}, {9, "SetBackgroundColor"},
+		{10, "DefineFont"}, {11, "DefineText"}, {12, "DoAction"}, {13, "DefineFontInfo"},
+		{14, "DefineSound"}, {15, "StartSound"}, {18, "SoundStreamHead"}, {19, "SoundStreamBlock"},
+		{20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"}, {22, "DefineShape2"},
+		{24, "Protect"}, {26, "PlaceObject2"}, {28, "RemoveObject2"}, {32, "DefineShape3"},
+		{33, "DefineText2"}, {34, "DefineButton2"}, {35, "DefineBitsJPEG3"},
+		{36, "DefineBitsLossless2"}, {37, "DefineEditText"}, {39, "DefineSprite"},
+		{43, "FrameLabel"}, {45, "SoundStreamHead2"}, {46, "DefineMorphShape"}, {48, "DefineFont2"},
+		{56, "ExportAssets"}, {59, "DoInitAction"}, {60, "DefineVideoStream"}, {61, "VideoFrame"},
+		{69, "FileAttributes"}, {70, "PlaceObject3"}, {75, "DefineFont3"}, {77, "Metadata"},
+		{82, "DoABC"}, {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineSceneAndFrameLabelData"},
+		{88, "DefineFontName"}, {90, "DefineBitsJPEG4"},
+	};
+	for (const auto &entry : names)
+		if (entry.code == code)
+			return entry.name;
+	return "tag " + std::to_string(code);
+}
+
+// --- Records shared by several tags --------------------------------------
+
+swf_rgba read_rgb(swf_bits &bits)
+{
+	uint8_t r = bits.u8(), g = bits.u8(), b = bits.u8();
+	return swf_rgba{r, g, b, 255};
+}
+
+swf_rgba read_rgba(swf_bits &bits)
+{
+	uint8_t r = bits.u8(), g = bits.u8(), b = bits.u8();
+	return swf_rgba{r, g, b, bits.u8()};
+}
+
+swf_matrix read_matrix(swf_bits &bits)
+{
+	swf_matrix m{1, 0, 0, 1, 0, 0};
+	bits.align();
+	if (bits.ub(1)) {
+		int n = static_cast<int>(bits.ub(5));
+		m.a = bits.fb(n);
+		m.d = bits.fb(n);
+	}
+	if (bits.ub(1)) {
+		int n = static_cast<int>(bits.ub(5));
+		m.b = bits.fb(n);
+		m.c = bits.fb(n);
+	}
+	int n = static_cast<int>(bits.ub(5));
+	m.tx = bits.sb(n);
+	m.ty = bits.sb(n);
+	bits.align();
+	return m;
+}
+
+// A CXFORM (with_alpha false: red, green, blue) or CXFORMWITHALPHA.
+static swf_cxform read_cxform(swf_bits &bits, bool with_alpha)
+{
+	swf_cxform cx{{256, 256, 256, 256}, {0, 0, 0, 0}};
+	bits.align();
+	bool has_add = bits.ub(1), has_mult = bits.ub(1);
+	int n = static_cast<int>(bits.ub(4));
+	int channels = with_alpha ? 4 : 3;
+	if (has_mult)
+		for (int i = 0; i < channels; i++)
+			cx.mult[i] = static_cast<int16_t>(bits.sb(n));
+	if (has_add)
+		for (int i = 0; i < channels; i++)
+			cx.add[i] = static_cast<int16_t>(bits.sb(n));
+	bits.align();
+	return cx;
+}
+
+static void read_rect(swf_bits &bits, int32_t *xmin, int32_t *xmax, int32_t *ymin, int32_t *ymax)
+{
+	bits.align();
+	int n = static_cast<int>(bits.ub(5));
+	*xmin = bits.sb(n);
+	*xmax = bits.sb(n);
+	*ymin = bits.sb(n);
+	*ymax = bits.sb(n);
+	bits.align();
+}
+
+// --- Tag handlers --------------------------------------------------------
+
+// Each handler reads one tag's body. It returns false with ctx.error set
+// (without the tag's name, which the caller adds) when the tag is malformed.
+typedef bool (*tag_handler)(read_context &ctx, swf_bits &tag);
+
+static bool fail_tag(read_context &ctx, const std::string &why)
+{
+	ctx.error = why;
+	return false;
+}
+
+static bool read_show_frame(read_context &ctx, swf_bits &)
+{
+	if (++ctx.movie->frame_total > max_swf_frames)
+		return fail_tag(ctx, "the movie has more than " + std::to_string(max_swf_frames) + " frames");
+	ctx.timeline->frame_starts.push_back(static_cast<uint32_t>(ctx.timeline->controls.size()));
+	return true;
+}
+
+static bool read_background(read_context &ctx, swf_bits &tag)
+{
+	swf_rgba color = read_rgb(tag);
+	if (tag.failed)
+		return fail_tag(ctx, "the colour is cut short");
+	ctx.movie->background = color;
+	return true;
+}
+
+static bool add_control(read_context &ctx, const swf_control &control)
+{
+	if (++ctx.movie->control_total > max_swf_controls)
+		return fail_tag(ctx, "the movie has more than " + std::to_string(max_swf_controls)
+		                         + " place and remove tags");
+	ctx.timeline->controls.push_back(control);
+	return true;
+}
+
+static bool read_place_object(read_context &ctx, swf_bits &tag)
+{
+	swf_control place{};
+	place.kind = control_place;
+	place.has_character = true;
+	place.character = tag.u16();
+	place.depth = tag.u16();
+	place.has_matrix = true;
+	place.matrix = read_matrix(tag);
+	if (tag.bytes_left() > 0) {
+		place.has_cxform = true;
+		place.cxform = read_cxform(tag, false);
+	}
+	if (tag.failed)
+		return fail_tag(ctx, "the placement is cut short");
+	return add_control(ctx, place);
+}
+
+// PlaceObject2 and PlaceObject3: flags, then the fields they announce.
+static bool read_place_object_2_or_3(read_context &ctx, swf_bits &tag, bool version_3)
+{
+	swf_control place{};
+	place.kind = control_place;
+	uint8_t flags = tag.u8();
+	uint8_t flags_3 = version_3 ? tag.u8() : 0;
+	place.move = flags & 0x01;
+	place.has_character = flags & 0x02;
+	place.has_matrix = flags & 0x04;
+	place.has_cxform = flags & 0x08;
+	bool has_ratio = flags & 0x10, has_name = flags & 0x20, has_clip_depth = flags & 0x40;
+	bool has_image = flags_3 & 0x10, has_class_name = flags_3 & 0x08;
+	place.depth = tag.u16();
+	if (has_class_name || (has_image && place.has_character))
+		tag.skip_string();
+	if (place.has_character)
+		place.character = tag.u16();
+	if (place.has_matrix)
+		place.matrix = read_matrix(tag);
+	if (place.has_cxform)
+		place.cxform = read_cxform(tag, true);
+	if (has_ratio)
+		tag.u16();
+	if (has_name)
+		tag.skip_string();
+	if (has_clip_depth) {
+		tag.u16();
+		place.is_mask = true;
+	}
+	// Filters, blend modes and clip actions follow; they are not drawn.
+	if (tag.failed)
+		return fail_tag(ctx, "the placement is cut short");
+	return add_control(ctx, place);
+}
+
+static bool read_place_object_2(read_context &ctx, swf_bits &tag)
+{
+	return read_place_object_2_or_3(ctx, tag, false);
+}
+
+static bool read_place_object_3(read_context &ctx, swf_bits &tag)
+{
+	return read_place_object_2_or_3(ctx, tag, true);
+}
+
+static bool read_remove_object(read_context &ctx, swf_bits &tag)
+{
+	swf_control remove{};
+	remove.kind = control_remove;
+	tag.u16(); // the character id: the depth alone names the object
+	remove.depth = tag.u16();
+	if (tag.failed)
+		return fail_tag(ctx, "the removal is cut short");
+	return add_control(ctx, remove);
+}
+
+static bool read_remove_object_2(read_context &ctx, swf_bits &tag)
+{
+	swf_control remove{};
+	remove.kind = control_remove;
+	remove.depth = tag.u16();
+	if (tag.failed)
+		return fail_tag(ctx, "the removal is cut short");
+	return add_control(ctx, remove);
+}
+
+// Gives character id the definition; a second definition of an id is
+// ignored, as the first one may already be placed.
+static bool define_character(read_context &ctx, uint16_t id, swf_character_kind kind, uint32_t index)
+{
+	swf_character &entry = ctx.movie->characters[id];
+	if (entry.kind != character_none)
+		return false;
+	entry = swf_character{kind, index};
+	return true;
+}
+
+static bool read_shape_version(read_context &ctx, swf_bits &tag, int version)
+{
+	uint16_t id = tag.u16();
+	swf_shape shape;
+	if (!read_shape(ctx, tag, version, &shape))
+		return false;
+	if (shape_draws_something(shape))
+		ctx.movie->draws_vectors = true;
+	if (ctx.movie->characters[id].kind != character_none)
+		return true;
+	ctx.movie->shapes.push_back(std::move(shape));
+	define_character(ctx, id, character_shape, static_cast<uint32_t>(ctx.movie->shapes.size() - 1));
+	return true;
+}
+
+static bool read_define_shape(read_context &ctx, swf_bits &tag)
+{
+	return read_shape_version(ctx, tag, 1);
+}
+
+static bool read_define_shape_2(read_context &ctx, swf_bits &tag)
+{
+	return read_shape_version(ctx, tag, 2);
+}
+
+static bool read_define_shape_3(read_context &ctx, swf_bits &tag)
+{
+	return read_shape_version(ctx, tag, 3);
+}
+
+static bool read_define_shape_4(read_context &ctx, swf_bits &tag)
+{
+	return read_shape_version(ctx, tag, 4);
+}
+
+static bool read_define_sprite(read_context &ctx, swf_bits &tag)
+{
+	uint16_t id = tag.u16();
+	tag.u16(); // the frame count it declares; its ShowFrame tags count
+	if (tag.failed)
+		return fail_tag(ctx, "the sprite header is cut short");
+	swf_timeline sprite;
+	sprite.frame_starts.push_back(0);
+	read_context inner = ctx;
+	inner.timeline = &sprite;
+	inner.in_sprite = true;
+	bool ended = false;
+	if (!read_tags(inner, tag.data + tag.pos, tag.bytes_left(), ctx.body_offset + tag.pos, &ended)) {
+		ctx.error = inner.error;
+		return false;
+	}
+	// A sprite's frame count is its ShowFrame tags; what follows the last is never shown.
+	sprite.controls.resize(sprite.frame_starts.back());
+	if (sprite.frame_starts.size() == 1)
+		sprite.frame_starts.push_back(static_cast<uint32_t>(sprite.controls.size()));
+	if (ctx.movie->characters[id].kind != character_none)
+		return true;
+	ctx.movie->sprites.push_back(std::move(sprite));
+	define_character(ctx, id, character_sprite, static_cast<uint32_t>(ctx.movie->sprites.size() - 1));
+	return true;
+}
+
+static bool note_video(read_context &ctx, swf_bits &)
+{
+	ctx.movie->has_video = true;
+	return true;
+}
+
+// The handlers by tag code; null means skipped.
+static std::array<tag_handler, tag_code_count> make_tag_handlers()
+{
+	std::array<tag_handler, tag_code_count> handlers{};
+	handlers[1] = read_show_frame;
+	handlers[2] = read_define_shape;
+	handlers[4] = read_place_object;
+	handlers[5] = read_remove_object;
+	handlers[9] = read_background;
+	handlers[22] = read_define_shape_2;
+	handlers[26] = read_place_object_2;
+	handlers[28] = read_remove_object_2;
+	handlers[32] = read_define_shape_3;
+	handlers[39] = read_define_sprite;
+	handlers[tag_define_video_stream] = note_video;
+	handlers[70] = read_place_object_3;
+	handlers[83] = read_define_shape_4;
+	return handlers;
+}
+
+static const std::array<tag_handler, tag_code_count> tag_handlers = make_tag_handlers();
+
+// Tags a sprite's timeline may hold: frames, places and removals.
+static bool allowed_in_sprite(uint32_t code)
+{
+	return code == 1 || code == 4 || code == 5 || code == 26 || code == 28 || code == 70;
+}
+
+/*
+ * read_tags --
+ *	Reads the tags in data (size bytes, the first at file offset base)
+ *	into ctx.timeline until the End tag. Sets *ended when the End tag
+ *	came; when the bytes run out first, or a tag's length runs past
+ *	them, reading stops there with *ended false and success.
+ *	Returns false with ctx.error ("<tag> at byte <n>: <why>") for a
+ *	malformed tag.
+ */
+bool read_tags(read_context &ctx, const uint8_t *data, size_t size, size_t base, bool *ended)
+{
+	swf_bits stream{data, size};
+	*ended = false;
+	while (stream.bytes_left() >= 2) {
+		size_t offset = base + stream.pos;
+		uint16_t header = stream.u16();
+		uint32_t code = header >> 6;
+		uint32_t length = header & 0x3f;
+		if (length == 0x3f) {
+			length = stream.u32();
+			if (stream.failed)
+				return true;
+		}
+		if (length > stream.bytes_left())
+			return true;
+		swf_bits tag{data + stream.pos, length};
+		stream.pos += length;
+		if (code == 0) {
+			*ended = true;
+			return true;
+		}
+		tag_handler handler = tag_handlers[code];
+		if (handler == nullptr || (ctx.in_sprite && !allowed_in_sprite(code))) {
+			ctx.movie->skipped_tags[code]++;
+			continue;
+		}
+		ctx.body_offset = base + (stream.pos - length);
+		if (!handler(ctx, tag)) {
+			ctx.error = swf_tag_name(code) + " at byte " + std::to_string(offset) + ": " + ctx.error;
+			return false;
+		}
+	}
+	return true;
+}
+
+// --- The header and the compressed body ----------------------------------
+
+// Inflates a CWS body. Returns false with *error for damaged data; output
+// shorter than expected (a cut file) is not an error.
+static bool inflate_body(const uint8_t *in, size_t in_size, std::vector<uint8_t> *out, std::string *error)
+{
+	z_stream z{};
+	if (inflateInit(&z) != Z_OK) {
+		*error = "cannot start zlib";
+		return false;
+	}
+	z.next_in = const_cast<uint8_t *>(in);
+	z.avail_in = static_cast<uInt>(in_size);
+	z.next_out = out->data();
+	z.avail_out = static_cast<uInt>(out->size());
+	int status = inflate(&z, Z_FINISH);
+	size_t produced = out->size() - z.avail_out;
+	inflateEnd(&z);
+	if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
+		*error = "the zlib-compressed body is damaged after " + std::to_string(produced) + " bytes";
+		return false;
+	}
+	out->resize(produced);
+	return true;
+}
+
+// Decodes a ZWS body: 4 bytes of compressed length, 5 bytes of LZMA
+// properties, then raw LZMA data, with or without an end marker.
+static bool unlzma_body(const uint8_t *in, size_t in_size, std::vector<uint8_t> *out, std::string *error)
+{
+	if (in_size < 9) {
+		*error = "the LZMA header is cut short";
+		return false;
+	}
+	// liblzma reads the .lzma container: the 5 property bytes and an
+	// unknown (all ones) uncompressed size, then the data.
+	std::vector<uint8_t> alone(in + 4, in + 9);
+	alone.insert(alone.end(), 8, 0xff);
+	alone.insert(alone.end(), in + 9, in + in_size);
+	lzma_stream z = LZMA_STREAM_INIT;
+	if (lzma_alone_decoder(&z, UINT64_MAX) != LZMA_OK) {
+		*error = "cannot start the LZMA decoder";
+		return false;
+	}
+	z.next_in = alone.data();
+	z.avail_in = alone.size();
+	z.next_out = out->data();
+	z.avail_out = out->size();
+	lzma_ret status = LZMA_OK;
+	while (status == LZMA_OK && z.avail_out > 0 && z.avail_in > 0)
+		status = lzma_code(&z, LZMA_RUN);
+	if (status == LZMA_OK && z.avail_out > 0)
+		status = lzma_code(&z, LZMA_FINISH);
+	size_t produced = out->size() - z.avail_out;
+	lzma_end(&z);
+	if (status == LZMA_DATA_ERROR || status == LZMA_FORMAT_ERROR || status == LZMA_OPTIONS_ERROR
+	    || status == LZMA_MEM_ERROR || status == LZMA_MEMLIMIT_ERROR) {
+		*error = "the LZMA-compressed body is damaged after " + std::to_string(produced) + " bytes";
+		return false;
+	}
+	out->resize(produced);
+	return true;
+}
+
+/*
+ * read_swf_movie --
+ *	Reads the file in bytes: the header, decompressing the body when the
+ *	signature says so, then every tag. A file whose bytes end before its
+ *	End tag keeps the frames it completed and is marked cut_short; one
+ *	that completes no frame is refused.
+ */
+bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::string *error)
+{
+	*movie = swf_movie{};
+	movie->characters.assign(65536, swf_character{character_none, 0});
+	movie->skipped_tags.assign(tag_code_count, 0);
+	movie->background = swf_rgba{255, 255, 255, 255};
+	movie->root.frame_starts.push_back(0);
+	if (!is_swf_signature(bytes, size)) {
+		*error = "not a SWF file (no FWS, CWS or ZWS signature)";
+		return false;
+	}
+	if (size < 8) {
+		*error = "the SWF header is cut short";
+		return false;
+	}
+	movie->version = bytes[3];
+	uint32_t length = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+	if (length > max_swf_bytes) {
+		*error = "the header declares " + std::to_string(length) + " bytes, more than the "
+		         + std::to_string(max_swf_bytes >> 20) + " MiB a movie may have";
+		return false;
+	}
+	if (length < 8 + 5) {
+		*error = "the header declares a length of " + std::to_string(length) + " bytes, too short for a movie";
+		return false;
+	}
+	std::vector<uint8_t> body(length - 8);
+	if (bytes[0] == 'F') {
+		size_t have = size - 8 < body.size() ? size - 8 : body.size();
+		std::memcpy(body.data(), bytes + 8, have);
+		body.resize(have);
+	} else if (bytes[0] == 'C') {
+		if (!inflate_body(bytes + 8, size - 8, &body, error))
+			return false;
+	} else if (!unlzma_body(bytes + 8, size - 8, &body, error)) {
+		return false;
+	}
+	bool body_short = body.size() < length - 8u;
+
+	swf_bits head{body.data(), body.size()};
+	read_rect(head, &movie->xmin, &movie->xmax, &movie->ymin, &movie->ymax);
+	uint16_t rate = head.u16();
+	movie->frame_rate = (rate >> 8) + (rate & 0xff) / 256.0;
+	movie->declared_frames = head.u16();
+	if (head.failed) {
+		*error = "the SWF header is cut short";
+		return false;
+	}
+	if (movie->xmax <= movie->xmin || movie->ymax <= movie->ymin) {
+		*error = "the stage is empty (" + std::to_string(movie->xmin) + ".." + std::to_string(movie->xmax)
+		         + " x " + std::to_string(movie->ymin) + ".." + std::to_string(movie->ymax) + " twips)";
+		return false;
+	}
+
+	read_context ctx{};
+	ctx.movie = movie;
+	ctx.timeline = &movie->root;
+	bool ended = false;
+	if (!read_tags(ctx, body.data() + head.pos, body.size() - head.pos, 8 + head.pos, &ended)) {
+		*error = ctx.error;
+		return false;
+	}
+	movie->cut_short = !ended || body_short;
+	swf_timeline &root = movie->root;
+	root.controls.resize(root.frame_starts.back());
+	if (root.frame_starts.size() == 1) {
+		if (movie->cut_short) {
+			*error = "the file is cut short before the end of its first frame";
+			return false;
+		}
+		root.frame_starts.push_back(0); // a movie without ShowFrame: the background alone
+	}
+	return true;
+}
