@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "app/keys.h"
+#include "app/recorder.h"
 
 // Reads an option's value (null for options that take none) into the
 // field at *field.  Returns 0 with the reason in why when the value is bad.
@@ -56,6 +57,27 @@ static int read_text(const char *value, void *field, std::string *)
     return 1;
 }
 
+// A capture's path: a video, a folder or a name with a frame number.
+static int read_record_path(const char *value, void *field, std::string *why)
+{
+    if (!check_record_path(value, why)) return 0;
+    *static_cast<const char **>(field) = value;
+    return 1;
+}
+
+// A frame rate above 0 and up to 1000, fractions allowed (29.97).
+static int read_rate(const char *value, void *field, std::string *why)
+{
+    char *end = nullptr;
+    double rate = std::strtod(value, &end);
+    if (end == value || *end || !(rate > 0) || rate > 1000) {
+        *why = std::string("needs a number above 0 and up to 1000, not \"") + value + "\"";
+        return 0;
+    }
+    *static_cast<double *>(field) = rate;
+    return 1;
+}
+
 // WxH, each 1 .. 16384.
 static int read_size(const char *value, void *field, std::string *why)
 {
@@ -85,6 +107,10 @@ static const command_line_option command_line_options[] = {
      "end with exit code 0 after N frames"},
     {"--snapshot", "FILE", read_text, offsetof(run_options, snapshot),
      "with --frames: write the last frame, window-sized, as FILE (.png or .ppm)"},
+    {"--record", "PATH", read_record_path, offsetof(run_options, record),
+     "write every frame: PNGs to a folder or a name with %04d, or a .mp4/.mkv/.webm video"},
+    {"--record-fps", "F", read_rate, offsetof(run_options, record_fps),
+     "frames a second of animation time in the capture (default 30)"},
     {"--overlay", nullptr, set_true, offsetof(run_options, overlay),
      "start with the overlay shown (F1), also in snapshots"},
     {"--no-reload", nullptr, set_true, offsetof(run_options, no_reload),
@@ -118,14 +144,14 @@ static void print_usage(FILE *to)
 }
 
 // An absolute form of a relative path, against the working directory now.
+// Each call keeps its own copy for the life of the program.
 static const char *absolute_path(const char *path)
 {
     if (path[0] == '/') return path;
     char here[4096];
     if (!getcwd(here, sizeof here)) return path;
-    static std::string made;
-    made = std::string(here) + "/" + path;
-    return made.c_str();
+    std::string made = std::string(here) + "/" + path;
+    return strdup(made.c_str());
 }
 
 void parse_command_line(int argc, char **argv, run_options *options)
@@ -166,6 +192,8 @@ void parse_command_line(int argc, char **argv, run_options *options)
         if (!options->frames) refuse("--snapshot needs --frames N");
         options->snapshot_path = absolute_path(options->snapshot);
     }
+    if (options->record_fps > 0 && !options->record) refuse("--record-fps needs --record PATH");
+    if (options->record) options->record_path = absolute_path(options->record);
 }
 
 // The last part of a path, without trailing slashes.

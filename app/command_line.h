@@ -14,6 +14,9 @@ struct run_options {
     int no_reload;   // never rebuild the scene when its files change
     int overlay;     // start with the overlay shown, also in snapshots
     const char *scene;  // as given: a folder holding defs.tcl or a .tcl file; null: none
+    const char *record;       // --record PATH as given: every frame goes there; null: none
+    const char *record_path;  // the same, absolute
+    double record_fps;        // frames a second of animation time in the capture; 0: 30
 };
 
 // The scene script to run: the folder it runs in and its file name there.
@@ -25,7 +28,7 @@ struct scene_location {
 
 // Reads argv into *options.  Prints the help and exits with code 0 for
 // --help; prints the reason and the usage and exits with code 2 for a bad
-// option, value or scene.  Relative output paths (--snapshot) are made
+// option, value or scene.  Relative output paths (--snapshot, --record) are made
 // absolute here, because the scene later runs in its own folder.
 void parse_command_line(int argc, char **argv, run_options *options);
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/animation.h"
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/frame_rate.h"
@@ -123,7 +124,7 @@ static void report(main_loop *loop)
     float fps_ratio;
     int edge = next_grid_edge(grid_width, frame_counter, force_fps, &fps_ratio);
     std::printf(".>%f anteil !!!\n", fps_ratio);
-    if (force_fps > 0) set_grid_size(edge, edge);
+    if (force_fps > 0 && !animation_holds_grid()) set_grid_size(edge, edge);
     std::printf("WIDTH:%d\n", grid_width);
 
     uint64_t c = loop->frame_end_cycles - loop->cycle_mark;
@@ -169,6 +170,19 @@ static void write_screenshot(main_loop *loop)
     }
 }
 
+// The clock the per-frame command reads and the capture --record asks
+// for; exits with code 1 when the capture cannot start.
+static void start_animation_or_exit(const run_options *options)
+{
+    animation_options animation = {options->record_path, options->record, options->record_fps,
+                                   options->frames};
+    std::string why;
+    if (!start_animation(&animation, &why)) {
+        std::fprintf(stderr, "raytracer: %s\n", why.c_str());
+        std::exit(1);
+    }
+}
+
 // The keys pressed since the last pass.
 static void take_keys(main_loop *loop)
 {
@@ -198,6 +212,7 @@ static void run_script_step(main_loop *loop)
     double start = milliseconds_now();
     int run = !loop->controls.paused || loop->controls.step;
     loop->controls.step = 0;
+    animation_before_frame(interp, run);
     if (run && !frame_command.empty()) {
         run_frame_command(interp, frame_command, &loop->command_copy, &loop->errors);
     }
@@ -236,16 +251,19 @@ static void draw_over_picture(const main_loop *loop)
     if (error) draw_overlay_error(error);
 }
 
-// After the frame: snapshots without the overlay, the overlay, then
-// snapshots with it (--overlay), and the end of a --frames run.
+// After the frame: snapshots and the capture without the overlay, the
+// overlay, then snapshots and the capture with it (--overlay), and the
+// end of a --frames run.
 static void finish_frame(main_loop *loop, const run_options *options)
 {
     int last = options->frames && ++loop->frames_drawn == options->frames;
     if (loop->controls.screenshot && !options->overlay) write_screenshot(loop);
     if (last && options->snapshot && !options->overlay) write_snapshot_or_exit(options->snapshot_path);
+    if (!options->overlay && !animation_after_frame()) std::exit(1);
     draw_over_picture(loop);
     if (loop->controls.screenshot && options->overlay) write_screenshot(loop);
     if (last && options->snapshot && options->overlay) write_snapshot_or_exit(options->snapshot_path);
+    if (options->overlay && !animation_after_frame()) std::exit(1);
     loop->controls.screenshot = 0;
     if (last) {
         if (options->snapshot) std::printf("snapshot: %s\n", options->snapshot);
@@ -276,6 +294,7 @@ int main(int argc, char **argv)
     }
     loop.controls.overlay = options.overlay;
     start_up(argv, &options, &loop);
+    start_animation_or_exit(&options);
 
     for (;;) {
         loop.frame_counter++;

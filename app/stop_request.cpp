@@ -17,6 +17,7 @@ static const long stop_check_microseconds = 100000;
 
 static volatile sig_atomic_t stop_signal = 0;
 static int window_stop = 0;
+static void (*before_stop)() = nullptr;
 
 static void on_stop_signal(int number) { stop_signal = number; }
 
@@ -63,11 +64,14 @@ void watch_for_stop(Tcl_Interp *interp)
 
 int stop_requested() { return stop_signal || window_stop; }
 
+void run_before_stop(void (*finish)()) { before_stop = finish; }
+
 void end_after_stop()
 {
     int number = stop_signal;
     if (number) {
         std::fprintf(stderr, "raytracer: ended by %s\n", number == SIGINT ? "SIGINT" : "SIGTERM");
+        if (before_stop) before_stop();
         std::fflush(nullptr);
         signal(number, SIG_DFL);
         raise(number);

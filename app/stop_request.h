@@ -18,6 +18,11 @@ void watch_for_stop(Tcl_Interp *interp);
 // a script was running.
 int stop_requested();
 
+// Has end_after_stop call finish before it ends the process by a signal,
+// which runs no exit handlers (a capture must still be finished).  One
+// such procedure; a later call replaces it.
+void run_before_stop(void (*finish)());
+
 // Ends the process after a stop request: by the signal's default action
 // after a signal, with exit code 1 (as closing the window does) otherwise.
 [[noreturn]] void end_after_stop();

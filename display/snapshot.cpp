@@ -1,6 +1,5 @@
 // Snapshots of the drawn frame as PNG or binary PPM files.
 
-#include <GL/gl.h>
 #include <png.h>
 
 #include <cstdio>
@@ -8,10 +7,11 @@
 #include <strings.h>
 #include <vector>
 
+#include "display/frame_readback.h"
 #include "display/window.h"
 
 // Rows top first, 3 bytes per pixel.
-static int write_ppm(const char *path, const std::vector<unsigned char> &rgb, int w, int h)
+static int write_ppm(const char *path, const std::vector<uint8_t> &rgb, int w, int h)
 {
     FILE *f = std::fopen(path, "wb");
     if (!f) return 0;
@@ -20,7 +20,7 @@ static int write_ppm(const char *path, const std::vector<unsigned char> &rgb, in
     return std::fclose(f) == 0 && written == rgb.size();
 }
 
-static int write_png(const char *path, const std::vector<unsigned char> &rgb, int w, int h)
+int write_png_rgb(const char *path, const uint8_t *rgb, int w, int h, int compression)
 {
     FILE *f = std::fopen(path, "wb");
     if (!f) return 0;
@@ -32,6 +32,7 @@ static int write_png(const char *path, const std::vector<unsigned char> &rgb, in
         return 0;
     }
     png_init_io(png, f);
+    if (compression >= 0) png_set_compression_level(png, compression);
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -52,17 +53,10 @@ int write_snapshot(const std::string &path, std::string *error)
         *error = "the snapshot file must end in .png or .ppm";
         return 0;
     }
-    int w = screen_width, h = screen_height;
-    std::vector<unsigned char> bottom_up(size_t(w) * h * 3), rgb(size_t(w) * h * 3);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // The default read buffer is the one being drawn: the back buffer of a
-    // double-buffered window, the only buffer of an offscreen one.
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
-    for (int y = 0; y < h; y++) {
-        std::memcpy(&rgb[size_t(y) * w * 3], &bottom_up[size_t(h - 1 - y) * w * 3], size_t(w) * 3);
-    }
-    int ok = png ? write_png(path.c_str(), rgb, w, h) : write_ppm(path.c_str(), rgb, w, h);
+    std::vector<uint8_t> rgb;
+    int w, h;
+    read_frame_rgb(&rgb, &w, &h);
+    int ok = png ? write_png_rgb(path.c_str(), rgb.data(), w, h, -1) : write_ppm(path.c_str(), rgb, w, h);
     if (!ok) *error = "cannot write " + path;
     return ok;
 }

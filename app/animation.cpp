@@ -1,0 +1,41 @@
+// The animation state the main loop carries from frame to frame.
+
+#include "app/animation.h"
+
+#include "app/animation_clock.h"
+#include "app/recorder.h"
+
+static animation_clock clock_state;
+
+// The capture's rate when --record-fps is not given.
+constexpr double default_record_fps = 30;
+
+int start_animation(const animation_options *options, std::string *error)
+{
+    if (!options->record_path) {
+        start_animation_clock(&clock_state, 0);
+        return 1;
+    }
+    double fps = options->record_fps > 0 ? options->record_fps : default_record_fps;
+    if (!start_recording(options->record_path, options->record_name, fps, options->frames,
+                         error)) {
+        return 0;
+    }
+    start_animation_clock(&clock_state, fps);
+    return 1;
+}
+
+void animation_before_frame(Tcl_Interp *interp, int running)
+{
+    double now = monotonic_seconds();
+    if (running) {
+        advance_animation_clock(&clock_state, now);
+    } else {
+        hold_animation_clock(&clock_state, now);
+    }
+    publish_animation_clock(interp, &clock_state);
+}
+
+int animation_after_frame() { return record_frame(); }
+
+int animation_holds_grid() { return recording(); }

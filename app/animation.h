@@ -1,0 +1,34 @@
+// What the main loop does for animation around each frame: the clock the
+// per-frame command reads and the capture of drawn frames.  The main loop
+// calls these and nothing else of it; the state they share lives in
+// app/animation.cpp.
+#pragma once
+
+#include <tcl.h>
+
+#include <string>
+
+struct animation_options {
+    const char *record_path;  // where the capture goes; null: no capture
+    const char *record_name;  // how the console lines call it
+    double record_fps;        // frames a second of animation time in a capture; 0: 30
+    long frames;              // frames the run draws; 0: until it is ended
+};
+
+// Before the first frame: the clock, and the capture when one is asked
+// for (the clock then steps by exactly 1 / record_fps per frame).
+// Returns 0 with the reason in *error.
+int start_animation(const animation_options *options, std::string *error);
+
+// Before the per-frame command: sets ::ray(frame) and ::ray(time) in
+// interp, after beginning the next frame of the clock when running (0
+// while paused: the animation stands still and its time does not run on).
+void animation_before_frame(Tcl_Interp *interp, int running);
+
+// After the frame is drawn: captures it when recording.  Returns 0 when
+// the capture failed (said why): the run should end with exit code 1.
+int animation_after_frame();
+
+// While recording the trace grid keeps its size: a capture must not
+// depend on how fast the machine draws.
+int animation_holds_grid();
