@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <regex>
 
@@ -172,4 +173,18 @@ TEST(record, progress_bar_only_on_a_terminal)
     program_run quiet = run_raytracer(dir, {"--headless", "--frames", "6", "--record", "f.mp4"});
     ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
+}
+
+// Ctrl-C ends the run by the signal, which runs no exit handlers: the
+// capture is finished before.  The script sends the signal to its own
+// process in frame 5, so frames 0 to 4 are in the video.
+TEST(record, ctrl_c_finishes_the_capture)
+{
+    std::string dir = make_scene_dir("record-sigint", std::string(circling_light) +
+                                                         "rayctl -command {if {$::ray(frame) == 5} "
+                                                         "{exec kill -INT [pid]}}\n");
+    program_run run = run_raytracer(dir, {"--headless", "--record", "cut.mp4"});
+    EXPECT_EQ(run.signal, SIGINT) << run.out << run.err;
+    EXPECT_NE(run.out.find("record: 5 frames written to cut.mp4\n"), std::string::npos) << run.out;
+    EXPECT_EQ(probe(dir + "/cut.mp4"), "codec_name=h264|r_frame_rate=30/1|nb_read_frames=5\n");
 }
