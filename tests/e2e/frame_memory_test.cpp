@@ -16,7 +16,9 @@ namespace {
 // fog: the frame refines, reflects, draws a texture batch and mixed
 // blocks.  The per-frame command reads the process's minor page faults
 // (/proc/PID/stat, the count getrusage gives) and its anonymous resident
-// memory (RssAnon) after 30 frames of warm-up and 100 frames later.
+// memory (RssAnon) after a warm-up of at least 60 frames and two seconds
+// (the first few once-a-second reports still settle some memory), and
+// 100 frames later.
 const char steady_scene[] = R"TCL(
 raytex marble -perlin 200 180 160 32 3
 raycam -from 0 -3 -9 -lookat 0 -1 0 -fog_color 0.5 0.6 0.8 -fog_start 6 -fog_depth 40
@@ -47,13 +49,16 @@ proc anon_kib {} {
     return $kib
 }
 set ::frame 0
+set ::start 0
 rayctl -force_fps 0 -command {
     incr ::frame
-    if {$::frame == 30} {
+    if {$::frame == 1} { set ::start [clock milliseconds] }
+    if {![info exists ::faults] && $::frame >= 60 && [clock milliseconds] - $::start >= 2000} {
         set ::faults [minor_faults]
         set ::anon [anon_kib]
+        set ::end [expr {$::frame + 100}]
     }
-    if {$::frame == 130} {
+    if {[info exists ::end] && $::frame == $::end} {
         puts "STEADY [expr {[minor_faults] - $::faults}] [expr {[anon_kib] - $::anon}]"
         exit 0
     }
