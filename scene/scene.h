@@ -23,10 +23,11 @@ typedef int (*intersect_slot)(ray *r, scene_object *obj, float *t);
 typedef void (*surface_normal_slot)(scene_object *obj, const vec3 *point, vec3 *normal);
 // texture_coords: texture coordinates of a hit point, in texel units.
 typedef void (*texture_coords_slot)(ray *r, const vec3 *point, int index, float *u, float *v);
-// shade: lights a hit and fills the sample.  The normal may be normalised
-// in place by reflective shading.
+// shade: lights a hit and fills the sample.  incident is the direction of
+// the ray that reached the point (a primary or a mirror ray; any length).
+// The normal may be normalised in place by reflective shading.
 typedef void (*shade_slot)(const vec3 *point, vec3 *normal, const material *mat, int index,
-                           sample *s, float u, float v, float t);
+                           sample *s, float u, float v, float t, const vec3 *incident);
 
 struct scene_object {
     intersect_slot intersect;

@@ -147,5 +147,6 @@ void trace_point()
     if (hit_material->texture) {
         obj->texture_coords(&primary_ray, &hit_point, hit_index, &hit_u, &hit_v);
     }
-    obj->shade(&hit_point, &hit_normal, hit_material, hit_index, s, hit_u, hit_v, hit_t);
+    obj->shade(&hit_point, &hit_normal, hit_material, hit_index, s, hit_u, hit_v, hit_t,
+               &primary_direction);
 }

@@ -121,7 +121,7 @@ static void apply_fog(sample *s, float t)
 // Lit colour with hard shadows (each light's test stops at its first
 // occluder), no additive term, then fog.
 void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index, sample *s,
-                 float u, float v, float t)
+                 float u, float v, float t, const vec3 *)
 {
     vec3 received;
     uint8_t signature;
@@ -134,19 +134,20 @@ void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index
 // signature; then one mirror ray, whose colour goes into the additive fog
 // term weighted by reflect, by the viewing angle (0.4 head-on, 0 edge-on)
 // and by 1 / the depth of this surface in the reflection chain.  The
-// mirror direction uses the primary ray's direction even for surfaces seen
-// in a reflection.  Normalises primary_direction and the normal in place.
-// The signature, with what the mirror sees folded in, marks the identity
-// for materials with shadow_ids.
+// mirror direction is the incident ray's direction reflected about the
+// normal, so a mirror seen in a mirror reflects the way it faces that ray.
+// Normalises the normal in place.  The signature, with what the mirror
+// sees folded in, marks the identity for materials with shadow_ids.
 void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int index,
-                      sample *s, float u, float v, float t)
+                      sample *s, float u, float v, float t, const vec3 *incident)
 {
     reflection_depth++;
     vec3 received;
     uint8_t signature;
     gather_light(point, normal, mat, index, s, u, v, &received, &signature, 1);
 
-    vnormalise(&primary_direction);
+    vec3 in = *incident;
+    vnormalise(&in);
     vec3 q = {0, 0, 0};
     float weight = 0;
     // A surface without a usable normal (a triangle given none) has no
@@ -155,10 +156,8 @@ void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int 
     float length2 = vdot(*normal, *normal);
     if (length2 > 0 && std::isfinite(length2)) {
         vnormalise(normal);
-        const vec3 incident = primary_direction;
-        float a = 2 * vdot(incident, *normal);
-        vec3 mirror = vec3{incident.x - a * normal->x, incident.y - a * normal->y,
-                           incident.z - a * normal->z};
+        float a = 2 * vdot(in, *normal);
+        vec3 mirror = vec3{in.x - a * normal->x, in.y - a * normal->y, in.z - a * normal->z};
         weight = -a / 5;
         if (weight < 0) weight = 0;
 
@@ -181,8 +180,11 @@ void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int 
 // term, or the fog colour when the ray leaves the scene.  At the deepest
 // level the mirror reflects black and nothing else changes.  The object the
 // ray leaves (*index on entry) is never hit; on return *index is the object
-// hit, 0 for a miss.  The signature takes the seen identity's object byte
-// and shadow byte (nothing for a miss).
+// hit, 0 for a miss.  The signature folds in the seen identity's object
+// byte and shadow byte (nothing for a miss), weighted and after the bytes
+// folded so far: with a plain sum, a mirror seeing an object and a mirror
+// seeing a chain of mirrors whose bytes add up the same would look alike
+// to the block walk, which would then not split between them.
 void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
 {
     if (reflection_depth >= max_reflection_depth) {
@@ -205,7 +207,7 @@ void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
         scene_object *obj = &object_pool[k];
         float u = 0, v = 0;
         if (mat->texture) obj->texture_coords(r, &point, k, &u, &v);
-        obj->shade(&point, &normal, mat, k, e, u, v, t);
+        obj->shade(&point, &normal, mat, k, e, u, v, t, r->direction);
     } else {
         *index = 0;
         e->texels = nullptr;
@@ -214,6 +216,9 @@ void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
         e->occluder_count = 0;
         e->identity = 0;
     }
-    *signature = static_cast<uint8_t>(*signature + (e->identity & 0xFF) + (e->identity >> 24));
+    if (found) {
+        *signature = static_cast<uint8_t>(*signature * 13 + (e->identity & 0xFF) * 7 +
+                                          (e->identity >> 24) + 1);
+    }
     *q = resolve_sample_colour(e);
 }

@@ -5,9 +5,9 @@
 #include "trace/ray.h"
 
 void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index, sample *s,
-                 float u, float v, float t);
+                 float u, float v, float t, const vec3 *incident);
 void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int index,
-                      sample *s, float u, float v, float t);
+                      sample *s, float u, float v, float t, const vec3 *incident);
 
 // Traces one mirror ray.  *index names the object the ray leaves on entry
 // and the object hit (0 for a miss) on return; *signature folds in what the

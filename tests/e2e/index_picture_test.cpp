@@ -11,15 +11,6 @@
 
 namespace {
 
-picture run_frames(const std::string &dir, int frames, std::string *out = nullptr)
-{
-    program_run run = run_raytracer(
-        dir, {"--headless", "--frames", std::to_string(frames), "--snapshot", "shot.ppm"});
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    if (out) *out = run.out;
-    return read_picture(dir + "/shot.ppm");
-}
-
 // Within one colour step per channel: the GL rounds float colours to bytes.
 void expect_pixel(const picture &p, int x, int y, int r, int g, int b, int tolerance = 1)
 {
@@ -45,27 +36,11 @@ TEST(index_pictures, an_object_indexed_after_start_up_is_drawn)
         "    if {$::frame == 2} { rayobj ball -auxcreate sphere -center 0 0 0 -radius 2 }\n"
         "}\n";
     std::string out;
-    picture p = run_frames(make_scene_dir("late_aux", scene), 3, &out);
+    picture p = render_frames(make_scene_dir("late_aux", scene), 3, &out);
     ASSERT_TRUE(p.ok());
     EXPECT_NE(out.find("nodes:1\n"), std::string::npos) << out;
     expect_pixel(p, 400, 300, 255, 0, 0);
     expect_pixel(p, 10, 10, 102, 153, 204);
-}
-
-// Share of pixels whose channels all lie within levels of the other
-// picture's.
-double share_within(const picture &a, const picture &b, int levels)
-{
-    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
-    size_t close = 0, pixels = a.rgb.size() / 3;
-    for (size_t i = 0; i < pixels; i++) {
-        int worst = 0;
-        for (int c = 0; c < 3; c++) {
-            worst = std::max(worst, std::abs(int(a.rgb[3 * i + c]) - int(b.rgb[3 * i + c])));
-        }
-        if (worst <= levels) close++;
-    }
-    return double(close) / double(pixels);
 }
 
 // Share of pixels that differ from the sky colour by more than 10 levels.
@@ -144,7 +119,7 @@ TEST(index_pictures, indexed_objects_show_as_direct_ones_do)
             for (size_t at; (at = text.find("%CREATE%")) != std::string::npos;) {
                 text.replace(at, 8, words[w]);
             }
-            pictures[w] = run_frames(make_scene_dir("as_direct", text), 2);
+            pictures[w] = render_frames(make_scene_dir("as_direct", text), 2);
             ASSERT_TRUE(pictures[w].ok()) << words[w];
         }
         EXPECT_GT(share_not_sky(pictures[0], 26, 26, 51), scene.drawn);

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -146,4 +149,42 @@ picture read_picture(const std::string &path)
     p.width = w;
     p.height = h;
     return p;
+}
+
+double share_within(const picture &a, const picture &b, int levels)
+{
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
+    size_t close = 0, pixels = a.rgb.size() / 3;
+    for (size_t i = 0; i < pixels; i++) {
+        int worst = 0;
+        for (int c = 0; c < 3; c++) {
+            worst = std::max(worst, std::abs(int(a.rgb[3 * i + c]) - int(b.rgb[3 * i + c])));
+        }
+        if (worst <= levels) close++;
+    }
+    return double(close) / double(pixels);
+}
+
+double share_darker(const picture &a, const picture &b, int levels)
+{
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1;
+    size_t darker = 0, pixels = a.rgb.size() / 3;
+    for (size_t i = 0; i < pixels; i++) {
+        for (int c = 0; c < 3; c++) {
+            if (int(b.rgb[3 * i + c]) - int(a.rgb[3 * i + c]) > levels) {
+                darker++;
+                break;
+            }
+        }
+    }
+    return double(darker) / double(pixels);
+}
+
+picture render_frames(const std::string &dir, int frames, std::string *out)
+{
+    program_run run = run_raytracer(
+        dir, {"--headless", "--frames", std::to_string(frames), "--snapshot", "shot.ppm"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    if (out) *out = run.out;
+    return read_picture(dir + "/shot.ppm");
 }

@@ -32,6 +32,17 @@ struct picture {
     // Red, green, blue of pixel (x, y), y down from the top.
     const uint8_t *at(int x, int y) const { return &rgb[3 * (x + width * y)]; }
 };
+// Share of the pixels (0 .. 1) whose three channels all lie within levels
+// of the same pixel of the other picture; 0 when the sizes differ.
+double share_within(const picture &a, const picture &b, int levels);
+// Share of the pixels of a that are darker than the same pixel of b by
+// more than levels in some channel; 1 when the sizes differ.
+double share_darker(const picture &a, const picture &b, int levels);
+// Runs the raytracer headless in dir for this many frames and returns the
+// last frame (written as shot.ppm there); the console output goes to *out
+// when given.  A failed run fails the calling test.
+picture render_frames(const std::string &dir, int frames, std::string *out = nullptr);
+
 // A binary P6 image of 256 x 256 pixels of one colour, as file text.
 std::string solid_ppm(int r, int g, int b);
 // Reads a binary P6 picture as the program writes them.

@@ -23,13 +23,14 @@ protected:
     }
     void TearDown() override { reset_program_state(); }
 
-    // Shades the floor's point (0, 0, 0) with the given normal.
-    sample shade_floor(vec3 normal = vec3{0, 1, 0}, float t = 1)
+    // Shades the floor's point (0, 0, 0) with the given normal, reached by a
+    // ray along incident.
+    sample shade_floor(vec3 normal = vec3{0, 1, 0}, float t = 1, vec3 incident = vec3{0, -1, 0})
     {
         sample s{};
         vec3 point{0, 0, 0};
         object_pool[floor].shade(&point, &normal, object_pool[floor].material, floor, &s, 3, 4,
-                                 t);
+                                 t, &incident);
         return s;
     }
 
@@ -82,8 +83,7 @@ TEST_F(shading, a_light_at_the_shaded_point_is_skipped)
 
     surface->reflect = 0.5f;
     object_pool[floor].shade = reflective_shade;
-    primary_direction = vec3{0, -1, 1};
-    sample s = shade_floor();
+    sample s = shade_floor(vec3{0, 1, 0}, 1, vec3{0, -1, 1});
     expect_colour(s.color, 0.5f, 0.25f, 1);
     expect_colour(s.fog, 0, 0, 0);
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor));
@@ -174,8 +174,7 @@ TEST_F(shading, occluder_signatures_and_candidates)
     set_object_material(&object_pool[floor], mirror);
     reset_block_candidates();
     // Seen at 45 degrees, so the mirror ray passes the spheres.
-    primary_direction = vec3{0.70710678f, -0.70710678f, 0};
-    s = shade_floor();
+    s = shade_floor(vec3{0, 1, 0}, 1, vec3{0.70710678f, -0.70710678f, 0});
     EXPECT_EQ(s.occluder_count, 2);
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (upper + lower) << 24);
     EXPECT_FLOAT_EQ(s.color.x, 0);
@@ -257,17 +256,21 @@ TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
     EXPECT_EQ(reflection_depth, 0);
 }
 
-// Two mirrors in a V: A at 45 degrees straight ahead sends the ray to B,
-// which sends it back to A, and so on.  The fourth surface of the chain
-// reflects black; each level's reflection is weighted by sqrt 2 / 5 and
-// divided by its depth.
-TEST_F(shading, facing_mirrors_stop_at_the_fourth_surface)
+// Two parallel mirrors facing each other, A (red) at z = 10 straight ahead
+// and B (green) at z = -10 behind the camera: the ray seen head-on goes to
+// A, back to B, to A again and to B, where the fourth surface of the chain
+// reflects black.  Each surface is met head-on (weight 0.4) and its
+// reflection is divided by its depth.  A mirror shaded with the primary
+// ray's direction instead of the ray that reached it would send B's ray
+// away from A, and B would reflect the fog colour.
+TEST_F(shading, facing_mirrors_show_the_chain_to_the_fourth_surface)
 {
     object_count = 0;
+    fog_color = vec3{0, 0, 1};
     material *red = scene_material("red", vec3{1, 0, 0}, 0, 1);
     material *green = scene_material("green", vec3{0, 1, 0}, 0, 1);
-    int a = add_plane(vec3{1, 0, -1}, -10, red);    // through (0, 0, 10)
-    int b = add_plane(vec3{-1, 0, -1}, -20, green);  // through (10, 0, 10)
+    int a = add_plane(vec3{0, 0, -1}, -10, red);  // z = 10, facing the camera
+    add_plane(vec3{0, 0, 1}, -10, green);          // z = -10, facing A
     trace_x = 128;
     trace_y = 128;
     trace_point();
@@ -277,7 +280,7 @@ TEST_F(shading, facing_mirrors_stop_at_the_fourth_surface)
 
     // Resolved colours from the deepest surface up: B at depth 4 reflects
     // black, A at 3, B at 2, and the sample's own reflection of B.
-    double w = std::sqrt(2.0) / 5;
+    const double w = 0.4;
     double b4[3] = {0, 1, 0};
     double a3[3], b2[3], fog1[3];
     for (int i = 0; i < 3; i++) a3[i] = (i == 0) + b4[i] * w / 3;
@@ -287,7 +290,6 @@ TEST_F(shading, facing_mirrors_stop_at_the_fourth_surface)
     EXPECT_NEAR(s.fog.y, fog1[1], 1e-6);
     EXPECT_NEAR(s.fog.z, fog1[2], 1e-6);
     expect_colour(s.color, 1, 0, 0);
-    (void)b;
 }
 
 }  // namespace
