@@ -1,6 +1,7 @@
 // The rayctl command: run-time controls.
 //
 //   rayctl [-trace_quality n] [-lensflares n] [-force_fps n] [-command script]
+//          [-index_shadows n]
 //
 // -command keeps the script text whole, of any length; an empty word
 // clears it.  A refused call changes no setting.
@@ -19,6 +20,7 @@ enum {
     option_lensflares,
     option_force_fps,
     option_command,
+    option_index_shadows,
 };
 
 // In the order an unknown option's message lists them.
@@ -27,6 +29,7 @@ static const scan_option rayctl_options[] = {
     {"-lensflares", scan_ints, 1},
     {"-force_fps", scan_ints, 1},
     {"-command", scan_text, 0},
+    {"-index_shadows", scan_ints, 1},
 };
 static const int rayctl_option_count = sizeof rayctl_options / sizeof rayctl_options[0];
 
@@ -36,6 +39,7 @@ struct rayctl_call {
     int lensflares;
     int force_fps;
     std::string frame_command;
+    int index_shadows;
 };
 
 static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
@@ -46,6 +50,7 @@ static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_targe
     case option_lensflares: target->ints = &call->lensflares; break;
     case option_force_fps: target->ints = &call->force_fps; break;
     case option_command: target->text = &call->frame_command; break;
+    case option_index_shadows: target->ints = &call->index_shadows; break;
     }
     return scan_continue;
 }
@@ -57,7 +62,7 @@ int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, rayctl_usage);
 
-    rayctl_call call = {trace_quality, lensflares, force_fps, frame_command};
+    rayctl_call call = {trace_quality, lensflares, force_fps, frame_command, index_shadows};
     const scan_handlers handlers = {rayctl_option, nullptr};
     if (option_scanner(interp, argc, argv, rayctl_options, rayctl_option_count, &handlers, &call) !=
         TCL_OK) {
@@ -72,5 +77,6 @@ int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     lensflares = call.lensflares;
     force_fps = call.force_fps;
     frame_command.swap(call.frame_command);
+    index_shadows = call.index_shadows;
     return TCL_OK;
 }

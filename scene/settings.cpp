@@ -5,6 +5,7 @@
 int trace_quality = 8;
 int lensflares = 1;
 int force_fps = 0;
+int index_shadows = 1;
 std::string frame_command;
 
 void reset_settings()
@@ -12,5 +13,6 @@ void reset_settings()
     trace_quality = 8;
     lensflares = 1;
     force_fps = 0;
+    index_shadows = 1;
     frame_command.clear();
 }

@@ -8,7 +8,9 @@
 
 #include "recon/batches.h"
 #include "scene/camera.h"
+#include "scene/settings.h"
 #include "trace/primary.h"
+#include "trace/spatial_index.h"
 #include "trace/vec.h"
 
 int reflection_depth = 0;
@@ -16,14 +18,29 @@ sample reflection_ring[reflection_ring_size];
 // Next ring record; wraps from 255 to 0.
 static uint8_t reflection_ring_next = 0;
 
+// What an occluder found in the spatial index changes: the sample's and
+// the block's occluders and the signature.
+struct index_occlusion {
+    sample *s;
+    uint8_t *signature;
+};
+
+static void record_index_occluder(int k, void *context)
+{
+    index_occlusion *found = static_cast<index_occlusion *>(context);
+    add_sample_occluder(found->s, k);
+    add_block_occluder(k);
+    *found->signature = static_cast<uint8_t>(*found->signature + k);
+}
+
 // Shadow test of one light: a ray from point along the unit direction to
-// the light, distance away.  Candidates are the direct objects, or the
-// block's occluders while candidate_mode is on (indexed objects therefore
-// shadow only through those); the shaded object itself is skipped.  An
-// object hit strictly nearer than the light occludes: it goes into the
-// signature and, with candidate_mode off, into the sample's occluders and
-// the block's.  Stops at the first occluder unless every_occluder is set.
-// Returns whether the light is blocked.
+// the light, distance away.  Candidates are the direct objects and then,
+// with index_shadows on, the indexed objects through the spatial index; or,
+// while candidate_mode is on, the block's occluders only.  The shaded
+// object itself is skipped.  An object hit strictly nearer than the light
+// occludes: it goes into the signature and, with candidate_mode off, into
+// the sample's occluders and the block's.  Stops at the first occluder
+// unless every_occluder is set.  Returns whether the light is blocked.
 static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
                        sample *s, uint8_t *signature, int every_occluder)
 {
@@ -46,6 +63,13 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
         *signature = static_cast<uint8_t>(*signature + k);
         blocked = 1;
         if (!every_occluder) break;
+    }
+    if (!from_block && index_shadows && (every_occluder || !blocked)) {
+        index_occlusion found{s, signature};
+        if (find_index_occluders(&shadow, distance, index, every_occluder, record_index_occluder,
+                                 &found) > 0) {
+            blocked = 1;
+        }
     }
     return blocked;
 }

@@ -40,4 +40,39 @@ TEST(shading_pictures, facing_mirrors_show_the_chain_of_copies)
     EXPECT_EQ(share_within(adaptive, full, 20), 1.0);
 }
 
+// A lattice of 100 balls over a floor, lit from above at a slant, made
+// with -create and with -auxcreate: the indexed balls shadow the floor
+// exactly as the direct ones do (3 levels per channel on 99 % of the
+// pixels: the GL's rounding and the order of equal identities; the balls'
+// shadows cover about a tenth of the picture).  With -index_shadows 0 the
+// indexed balls shadow the floor only where a block already knows them
+// from its corners, and the picture differs in more than 2 % of the pixels.
+TEST(shading_pictures, indexed_objects_shadow_the_floor)
+{
+    const std::string scene =
+        "raycam -from 0 -8 -12 -lookat 0 0 0 -fog_color 0.1 0.1 0.2 -fog_start 1000\n"
+        "raylight 0 -position 3 -12 -4 -color 200 200 200\n"
+        "raymat floor -color 0.9 0.9 0.8 -self_ilum 1\n"
+        "raymat ball -color 0.9 0.4 0.2 -self_ilum 1\n"
+        "rayobj floor -create plane -normal 0 -1 0 -mov 0\n"
+        "for {set i 0} {$i < 10} {incr i} {\n"
+        " for {set j 0} {$j < 10} {incr j} {\n"
+        "  rayobj ball %CREATE% sphere -center [expr {$i - 4.5}] -2 [expr {$j - 4.5}] "
+        "-radius 0.35\n"
+        "}}\n";
+    auto with = [&](const std::string &word, const std::string &extra) {
+        std::string text = scene;
+        text.replace(text.find("%CREATE%"), 8, word);
+        return render_frames(make_scene_dir("lattice_shadows", text + extra), 2);
+    };
+    picture direct = with("-create", "");
+    picture indexed = with("-auxcreate", "");
+    picture unshadowed = with("-auxcreate", "rayctl -index_shadows 0\n");
+    ASSERT_TRUE(direct.ok());
+    ASSERT_TRUE(indexed.ok());
+    ASSERT_TRUE(unshadowed.ok());
+    EXPECT_GT(share_within(direct, indexed, 3), 0.99);
+    EXPECT_LT(share_within(direct, unshadowed, 3), 0.98);
+}
+
 }  // namespace

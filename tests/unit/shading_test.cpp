@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "scene/settings.h"
 #include "tests/support/trace_scenes.h"
 #include "trace/primary.h"
 
@@ -87,6 +88,43 @@ TEST_F(shading, a_light_at_the_shaded_point_is_skipped)
     expect_colour(s.color, 0.5f, 0.25f, 1);
     expect_colour(s.fog, 0, 0, 0);
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor));
+}
+
+// Indexed objects between the point and the light shadow it, found through
+// the spatial index, and are recorded as direct occluders are; reflective
+// shading counts each of them once in its signature.  With index_shadows
+// off they shadow only through a block's occluders.
+TEST_F(shading, indexed_objects_cast_shadows)
+{
+    set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
+    int upper = add_sphere(vec3{0, 7, 0}, 1, surface, 1);
+    int lower = add_sphere(vec3{0, 4, 0}, 1, surface, 1);
+    add_sphere(vec3{0, 4, 5}, 1, surface, 1);  // off the shadow and mirror rays
+    for (int i = 0; i < 30; i++) add_sphere(vec3{-20.0f - i, 4, 0}, 1, surface, 1);
+    build_index_quietly();
+    ASSERT_GT(node_count, 1);
+
+    sample s = shade_floor();
+    EXPECT_FLOAT_EQ(s.color.x, 0);
+    ASSERT_EQ(s.occluder_count, 1);
+    EXPECT_TRUE(s.occluders[0] == upper || s.occluders[0] == lower);
+    EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(s.occluders[0] & 0xFF));
+    EXPECT_EQ(block_occluder_count, 1);
+
+    surface->reflect = 1;
+    object_pool[floor].shade = reflective_shade;
+    s = shade_floor(vec3{0, 1, 0}, 1, vec3{0.70710678f, -0.70710678f, 0});
+    EXPECT_EQ(s.occluder_count, 2);
+    EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | ((upper + lower) & 0xFF) << 24);
+
+    surface->reflect = 0;
+    object_pool[floor].shade = plain_shade;
+    index_shadows = 0;
+    reset_block_candidates();
+    s = shade_floor();
+    EXPECT_FLOAT_EQ(s.color.x, 0.5f);
+    EXPECT_EQ(s.occluder_count, 0);
+    index_shadows = 1;
 }
 
 // A light is blocked only by an object strictly nearer than the light; a
