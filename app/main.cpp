@@ -22,6 +22,7 @@
 #include "app/scene_script.h"
 #include "app/script_errors.h"
 #include "app/stop_request.h"
+#include "display/block_view.h"
 #include "display/grid.h"
 #include "display/overlay.h"
 #include "display/render_frame.h"
@@ -242,10 +243,11 @@ static void draw_overlay(const main_loop *loop)
     draw_overlay_figures(text);
 }
 
-// What goes over the picture: the current script error and, when shown,
-// the overlay's figures.
+// What goes over the picture: the block outlines and the overlay's
+// figures when shown, and the current script error.
 static void draw_over_picture(const main_loop *loop)
 {
+    if (loop->controls.block_view) draw_block_outlines();
     if (loop->controls.overlay) draw_overlay(loop);
     const char *error = error_to_show(&loop->errors);
     if (error) draw_overlay_error(error);
@@ -306,6 +308,8 @@ int main(int argc, char **argv)
         take_keys(&loop);
         reload_if_asked(&loop, &options);
         run_script_step(&loop);
+        record_leaf_block = loop.controls.block_view ? remember_leaf_block : nullptr;
+        forget_leaf_blocks();
         render_frame(&loop.times);
         loop.frame_end_cycles = read_cycles();
         finish_frame(&loop, &options);

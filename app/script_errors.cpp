@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/stop_request.h"
+
 // Prints the trace unless it was the last one printed.  Compares without
 // copying, so a command failing the same way every frame costs nothing.
 static void print_once(const char *trace, script_errors *errors)
@@ -19,6 +21,8 @@ void run_frame_command(Tcl_Interp *interp, const std::string &command, std::stri
         if (!errors->frame_error.empty()) errors->frame_error.clear();
         return;
     }
+    // A command stopped on request ends the program; its trace says nothing.
+    if (stop_requested()) return;
     const char *trace = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
     if (!trace) trace = Tcl_GetStringResult(interp);
     print_once(trace, errors);

@@ -117,6 +117,10 @@ sample *allocate_sample()
     return &sample_table[index];
 }
 
+void (*record_leaf_block)(int x, int y, int size, int reason) = nullptr;
+
+static void walk_block(int x0, int y0, int x1, int y1, int reason);
+
 // Walks the grid in top-level blocks, column after column and top to
 // bottom within a column.  The order decides which corner samples exist
 // when a block is refined, and so which candidates the tracer tries.
@@ -134,7 +138,7 @@ void trace_frame_blocks()
     for (int bx = 0; bx < width; bx += edge) {
         for (int by = 0; by < height; by += edge) {
             reset_block_candidates();
-            trace_block(bx, by, bx + edge, by + edge);
+            walk_block(bx, by, bx + edge, by + edge, split_none);
         }
     }
 }
@@ -145,7 +149,7 @@ void trace_frame_blocks()
 // for a block whose edge is no power of two: halving it would give
 // children that are not square, and the leaves, drawn as squares, would
 // overlap in places and leave gaps in others.
-static void split_into_squares(int x0, int y0, int w, int h)
+static void split_into_squares(int x0, int y0, int w, int h, int reason)
 {
     if (w <= 0 || h <= 0) return;
     int edge = 1;
@@ -154,11 +158,11 @@ static void split_into_squares(int x0, int y0, int w, int h)
     for (int i = 0; i < columns; i++) {
         for (int j = 0; j < rows; j++) {
             int x = x0 + i * edge, y = y0 + j * edge;
-            trace_block(x, y, x + edge, y + edge);
+            walk_block(x, y, x + edge, y + edge, reason);
         }
     }
-    split_into_squares(x0 + columns * edge, y0, w - columns * edge, rows * edge);
-    split_into_squares(x0, y0 + rows * edge, w, h - rows * edge);
+    split_into_squares(x0 + columns * edge, y0, w - columns * edge, rows * edge, reason);
+    split_into_squares(x0, y0 + rows * edge, w, h - rows * edge, reason);
 }
 
 // Traces the corners that have no sample yet (a cached corner replays its
@@ -168,7 +172,27 @@ static void split_into_squares(int x0, int y0, int w, int h)
 // four, any other into power-of-two squares.  The first corners seen
 // while candidate_mode is off seed the candidate sets and switch it on.
 // Blocks are square: y1 - y0 = x1 - x0.
-void trace_block(int x0, int y0, int x1, int y1)
+void trace_block(int x0, int y0, int x1, int y1) { walk_block(x0, y0, x1, y1, split_none); }
+
+// The object a corner sees; a miss is none of them (its index bits are
+// those of object 0).
+static uint32_t seen_object(const sample *s)
+{
+    return s->identity == miss_identity ? no_sample : s->identity & identity_index_mask;
+}
+
+// Why a block whose corners disagree is split: different objects (or sky
+// and an object), or only different shadows on the same object.
+static int split_reason_of(const sample *const corner[4])
+{
+    for (int c = 1; c < 4; c++) {
+        if (seen_object(corner[c]) != seen_object(corner[0])) return split_object_edge;
+    }
+    return split_shadow_edge;
+}
+
+// trace_block, knowing why the block's parent was split (reason).
+static void walk_block(int x0, int y0, int x1, int y1, int reason)
 {
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};
@@ -207,18 +231,20 @@ void trace_block(int x0, int y0, int x1, int y1)
                   s11->identity == s01->identity;
     int size = x1 - x0;
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
-        split_into_squares(x0, y0, size, size);
+        split_into_squares(x0, y0, size, size, split_reason_of(corner));
         return;
     }
     if (half != 0 && !uniform) {
-        trace_block(x0, y0, xm, ym);
-        trace_block(xm, y0, x1, ym);
-        trace_block(x0, ym, xm, y1);
-        trace_block(xm, ym, x1, y1);
+        int why = split_reason_of(corner);
+        walk_block(x0, y0, xm, ym, why);
+        walk_block(xm, y0, x1, ym, why);
+        walk_block(x0, ym, xm, y1, why);
+        walk_block(xm, ym, x1, y1, why);
         return;
     }
 
     leaf_blocks++;
+    if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
     const uint8_t *texels = s00->texels;
     if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) {
         emit_textured_quad(s00, s10, s01, s11, static_cast<float>(x0), static_cast<float>(y0),

@@ -58,13 +58,23 @@ static std::string slurp(const std::string &path)
 
 static program_run run_binary(const std::string &bin, const std::string &dir,
                               const std::vector<std::string> &args, int timeout_seconds,
-                              const std::vector<std::string> &extra_env);
+                              const std::vector<std::string> &extra_env,
+                              const std::function<void(pid_t)> &during = nullptr);
 
 program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_seconds, const std::vector<std::string> &extra_env)
 {
     return run_binary(raytracer_path(), dir, args, timeout_seconds, extra_env);
 }
+
+program_run run_raytracer_during(const std::string &dir, const std::vector<std::string> &args,
+                                 const std::function<void(pid_t)> &during, int timeout_seconds,
+                                 const std::vector<std::string> &extra_env)
+{
+    return run_binary(raytracer_path(), dir, args, timeout_seconds, extra_env, during);
+}
+
+std::string output_so_far(const std::string &dir) { return slurp(dir + "/.stdout"); }
 
 program_run run_program_at(const std::string &binary, const std::string &dir,
                            const std::vector<std::string> &args, int timeout_seconds)
@@ -74,7 +84,8 @@ program_run run_program_at(const std::string &binary, const std::string &dir,
 
 static program_run run_binary(const std::string &bin, const std::string &dir,
                               const std::vector<std::string> &args, int timeout_seconds,
-                              const std::vector<std::string> &extra_env)
+                              const std::vector<std::string> &extra_env,
+                              const std::function<void(pid_t)> &during)
 {
     std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
     pid_t pid = fork();
@@ -103,6 +114,7 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
         _exit(127);
     }
     program_run run = {-1, 0, "", ""};
+    if (during) during(pid);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     int status = 0;
     for (;;) {

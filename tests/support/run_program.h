@@ -1,7 +1,10 @@
 // Running the real raytracer binary on a scene, and reading its pictures.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,15 @@ void write_file(const std::string &path, const std::string &text);
 program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_seconds = 60,
                           const std::vector<std::string> &extra_env = {});
+
+// The same, calling during(pid) once the program has started; the run's
+// output files are dir/.stdout and dir/.stderr while it runs.
+program_run run_raytracer_during(const std::string &dir, const std::vector<std::string> &args,
+                                 const std::function<void(pid_t)> &during,
+                                 int timeout_seconds = 60,
+                                 const std::vector<std::string> &extra_env = {});
+// What the running program has written to standard output so far.
+std::string output_so_far(const std::string &dir);
 
 struct picture {
     int width = 0, height = 0;

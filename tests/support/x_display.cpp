@@ -115,6 +115,56 @@ xvfb_server::window_info xvfb_server::wait_for_window(const char *class_name)
     return info;
 }
 
+bool xvfb_server::viewable_now(const char *class_name)
+{
+    Display *x = static_cast<Display *>(connection);
+    Window w = find_window(x, DefaultRootWindow(x), class_name);
+    XWindowAttributes a;
+    return w && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+}
+
+std::string xvfb_server::title(unsigned long id)
+{
+    Display *x = static_cast<Display *>(connection);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(x, id, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        text.assign(reinterpret_cast<char *>(data), count);
+    }
+    if (data) XFree(data);
+    return text;
+}
+
+picture xvfb_server::grab(unsigned long id)
+{
+    Display *x = static_cast<Display *>(connection);
+    picture p;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, id, &a)) return p;
+    XImage *image = XGetImage(x, id, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return p;
+    p.width = a.width;
+    p.height = a.height;
+    p.rgb.resize(size_t(a.width) * a.height * 3);
+    for (int y = 0; y < a.height; y++) {
+        for (int xx = 0; xx < a.width; xx++) {
+            unsigned long pixel = XGetPixel(image, xx, y);
+            uint8_t *out = &p.rgb[3 * (size_t(y) * a.width + xx)];
+            out[0] = uint8_t(pixel >> 16);
+            out[1] = uint8_t(pixel >> 8);
+            out[2] = uint8_t(pixel);
+        }
+    }
+    XDestroyImage(image);
+    return p;
+}
+
 void xvfb_server::ask_to_close(unsigned long id)
 {
     Display *x = static_cast<Display *>(connection);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/run_program.h"
+
 // Whether the Xvfb program is installed.
 bool xvfb_available();
 
@@ -26,6 +28,12 @@ struct xvfb_server {
     };
     // Waits up to 10 s for a window of this class.
     window_info wait_for_window(const char *class_name);
+    // Whether a window of this class is on screen now.
+    bool viewable_now(const char *class_name);
     // What a window manager sends when the user closes a window.
     void ask_to_close(unsigned long id);
+    // The window's title (_NET_WM_NAME, UTF-8); empty when it has none.
+    std::string title(unsigned long id);
+    // The window's pixels as the screen shows them.
+    picture grab(unsigned long id);
 };
