@@ -15,6 +15,12 @@
 // server then exits at once) or the server does not come up.
 static bool start_once(xvfb_server *server, int number, int width, int height);
 
+// Windows come and go while the tests walk the window tree (a program
+// ending closes its windows): a request about a window that no longer
+// exists fails, and the walk goes on, instead of Xlib's default of ending
+// the test process.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 bool xvfb_server::start(int width, int height)
 {
     // Numbers from a range no desktop uses, different for each test
@@ -52,6 +58,7 @@ static bool start_once(xvfb_server *server, int number, int width, int height)
             server->pid = -1;  // it gave up: the number was taken
             return false;
         }
+        XSetErrorHandler(ignore_x_error);
         server->connection = XOpenDisplay(server->display.c_str());
         // Connected, and to our own server: it is still running.
         if (server->connection && waitpid(server->pid, nullptr, WNOHANG) == 0) return true;
