@@ -36,6 +36,12 @@ void animation_before_frame(Tcl_Interp *interp, int running)
     publish_animation_clock(interp, &clock_state);
 }
 
+void restart_animation()
+{
+    if (recording()) return;
+    start_animation_clock(&clock_state, 0);
+}
+
 int animation_after_frame() { return record_frame(); }
 
 int animation_holds_grid() { return recording(); }

@@ -29,6 +29,9 @@ void animation_before_frame(Tcl_Interp *interp, int running);
 // the capture failed (said why): the run should end with exit code 1.
 int animation_after_frame();
 
+// Starts the live animation again: the next frame is frame 0 at time 0.
+// A capture keeps its clock, so that its frames keep their times.
+void restart_animation();
 // While recording the trace grid keeps its size: a capture must not
 // depend on how fast the machine draws.
 int animation_holds_grid();

@@ -12,6 +12,11 @@ static void step_frame(loop_controls *c)
 }
 static void take_screenshot(loop_controls *c) { c->screenshot = 1; }
 static void reload_scene(loop_controls *c) { c->reload = 1; }
+static void reload_from_the_start(loop_controls *c)
+{
+    c->reload = 1;
+    c->restart_time = 1;
+}
 static void toggle_overlay(loop_controls *c) { c->overlay = !c->overlay; }
 static void toggle_block_view(loop_controls *c) { c->block_view = !c->block_view; }
 
@@ -29,6 +34,8 @@ static const key_binding key_bindings[] = {
     {key_f12, "F12", "write a numbered PNG screenshot into the scene's folder", take_screenshot},
     {key_f5, "F5, Ctrl-R", "rebuild the scene from its script now", reload_scene},
     {'r' | key_control, nullptr, nullptr, reload_scene},
+    {key_f5 | key_shift, "Shift-F5", "the same, and the animation starts again from frame 0",
+     reload_from_the_start},
     {key_f1, "F1", "show or hide the overlay: frame rate, grid, timings, last error",
      toggle_overlay},
     {'b', "B", "show or hide the block outlines: red object edges, blue shadow edges",

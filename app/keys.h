@@ -11,6 +11,7 @@ struct loop_controls {
     int step;          // while paused: run the per-frame command once
     int screenshot;    // write a numbered PNG of the next frame
     int reload;        // rebuild the scene from its script
+    int restart_time;  // with reload: the animation starts again from frame 0
     int overlay;       // the overlay is shown
     int block_view;    // leaf block outlines are drawn over the picture
 };

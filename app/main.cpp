@@ -194,13 +194,15 @@ static void take_keys(main_loop *loop)
 // Rebuilds the scene when asked by key or when its files changed.
 static void reload_if_asked(main_loop *loop, const run_options *options)
 {
-    int asked = loop->controls.reload;
+    int asked = loop->controls.reload, restart = loop->controls.restart_time;
     loop->controls.reload = 0;
+    loop->controls.restart_time = 0;
     if (!asked && (options->no_reload || !scene_files_changed(&loop->scene))) return;
     std::string error;
     if (reload_scene(&loop->scene, &error)) {
         std::printf("reloaded: %s\n", loop->scene.where.file);
         note_reload("", &loop->errors);
+        if (restart) restart_animation();
     } else {
         if (stop_requested()) end_after_stop();
         note_reload(error, &loop->errors);

@@ -205,6 +205,7 @@ static intptr_t key_code(const SDL_Keysym &sym)
         if (k.sdl == sym.sym) key = k.key;
     }
     if (sym.mod & KMOD_CTRL) key |= key_control;
+    if ((sym.mod & KMOD_SHIFT) && key >= key_f1 && key <= key_f12) key |= key_shift;
     return key;
 }
 

@@ -21,12 +21,14 @@ enum message_type {
     message_other,     // anything else the window system reports
 };
 // Key codes: printable keys are their lower-case character; these name the
-// others.  key_control is added when a Control key was held.
+// others.  key_control is added when a Control key was held, key_shift
+// when a Shift key was (to keys without a character of their own only).
 constexpr intptr_t key_escape = 27;
 constexpr intptr_t key_f1 = 0x10001;
 constexpr intptr_t key_f5 = 0x10005;
 constexpr intptr_t key_f12 = 0x1000C;
 constexpr intptr_t key_control = 0x100000;
+constexpr intptr_t key_shift = 0x200000;
 
 struct message {
     platform_window *window;

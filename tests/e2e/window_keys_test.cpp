@@ -102,7 +102,7 @@ TEST_F(window_keys, title_resizing_and_keys)
                "rayobj green -create sphere -center 0 -1.5 0 -radius 1.5\n"
                "raylight 0 -position 4 -8 -4 -color 70 70 70\n"
                "set n 0\n"
-               "rayctl -command {incr ::n; puts \"tick $::n\"}\n");
+               "rayctl -command {incr ::n; puts \"tick $::n\"; puts \"at $::ray(frame)\"}\n");
     auto run = start(home, {"--windowed", "--quiet", "orbit"});
     auto w = server.wait_for_window("GLSample");
     ASSERT_TRUE(w.viewable);
@@ -154,16 +154,28 @@ TEST_F(window_keys, title_resizing_and_keys)
     // The overlay was off, and is never in screenshots anyway.
     EXPECT_NEAR(shot.at(2, 2)[0], 128, 3);
 
-    // F5 and Ctrl-R rebuild the scene.
+    // F5 and Ctrl-R rebuild the scene; the animation runs on through a
+    // rebuild unless Shift-F5 asks for it to start again.
+    size_t mark = output_so_far(home).size();
     press(w.id, "F5");
-    EXPECT_TRUE(wait_for_output(home, "reloaded: defs.tcl\n"));
-    std::string out = output_so_far(home);
-    press(w.id, "ctrl+r");
-    for (int i = 0; i < 200 && output_so_far(home).find("reloaded", out.size()) == std::string::npos;
-         i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wait_for_output(home, "reloaded: defs.tcl\n"));
+    std::smatch m;
+    std::string after = output_so_far(home).substr(mark);
+    static const std::regex first_frame("reloaded: defs.tcl\n(?:.*\n)*?at (\\d+)\n");
+    ASSERT_TRUE(std::regex_search(after, m, first_frame));
+    EXPECT_GT(std::stoi(m[1]), 10) << "the animation frame after F5";
+    for (const char *keys : {"ctrl+r", "shift+F5"}) {
+        mark = output_so_far(home).size();
+        press(w.id, keys);
+        for (int i = 0; i < 200; i++) {
+            if (output_so_far(home).find("tick 3\n", mark) != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        after = output_so_far(home).substr(mark);
+        EXPECT_NE(after.find("reloaded: defs.tcl\n"), std::string::npos) << keys;
+        bool from_zero = after.find("at 0\n") != std::string::npos;
+        EXPECT_EQ(from_zero, std::string(keys) == "shift+F5") << keys << ":\n" << after;
     }
-    EXPECT_NE(output_so_far(home).find("reloaded: defs.tcl\n", out.size()), std::string::npos);
 
     press(w.id, "Escape");
     program_run result = run.get();
