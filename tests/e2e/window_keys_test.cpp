@@ -156,25 +156,35 @@ TEST_F(window_keys, title_resizing_and_keys)
 
     // F5 and Ctrl-R rebuild the scene; the animation runs on through a
     // rebuild unless Shift-F5 asks for it to start again.
-    size_t mark = output_so_far(home).size();
-    press(w.id, "F5");
-    ASSERT_TRUE(wait_for_output(home, "reloaded: defs.tcl\n"));
-    std::smatch m;
-    std::string after = output_so_far(home).substr(mark);
-    static const std::regex first_frame("reloaded: defs.tcl\n(?:.*\n)*?at (\\d+)\n");
-    ASSERT_TRUE(std::regex_search(after, m, first_frame));
-    EXPECT_GT(std::stoi(m[1]), 10) << "the animation frame after F5";
-    for (const char *keys : {"ctrl+r", "shift+F5"}) {
-        mark = output_so_far(home).size();
+    // Presses keys and waits until the scene is rebuilt and has run three
+    // frames; returns what was printed since the keys.
+    auto rebuild = [&](const char *keys) {
+        size_t mark = output_so_far(home).size();
         press(w.id, keys);
-        for (int i = 0; i < 200; i++) {
-            if (output_so_far(home).find("tick 3\n", mark) != std::string::npos) break;
+        for (int i = 0; i < 400; i++) {
+            std::string out = output_so_far(home);
+            size_t reloaded = out.find("reloaded: defs.tcl\n", mark);
+            if (reloaded != std::string::npos &&
+                out.find("tick 3\n", reloaded) != std::string::npos) {
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        after = output_so_far(home).substr(mark);
-        EXPECT_NE(after.find("reloaded: defs.tcl\n"), std::string::npos) << keys;
-        bool from_zero = after.find("at 0\n") != std::string::npos;
-        EXPECT_EQ(from_zero, std::string(keys) == "shift+F5") << keys << ":\n" << after;
+        return output_so_far(home).substr(mark);
+    };
+    for (const char *keys : {"F5", "ctrl+r", "shift+F5"}) {
+        std::string after = rebuild(keys);
+        size_t reloaded = after.find("reloaded: defs.tcl\n");
+        ASSERT_NE(reloaded, std::string::npos) << keys;
+        std::smatch m;
+        static const std::regex frame_line("at (\\d+)\n");
+        std::string rest = after.substr(reloaded);
+        ASSERT_TRUE(std::regex_search(rest, m, frame_line)) << keys;
+        if (std::string(keys) == "shift+F5") {
+            EXPECT_EQ(std::stoi(m[1]), 0) << "the animation starts again";
+        } else {
+            EXPECT_GT(std::stoi(m[1]), 10) << keys << ": the animation runs on";
+        }
     }
 
     press(w.id, "Escape");
