@@ -239,8 +239,8 @@ static void draw_overlay(const main_loop *loop)
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
         const std::string &e = loop->errors.last_error;
         size_t line_end = e.find('\n');
-        std::snprintf(text + used, sizeof text - used, "\nlast error: %s",
-                      e.substr(0, line_end).c_str());
+        int length = static_cast<int>(line_end == std::string::npos ? e.size() : line_end);
+        std::snprintf(text + used, sizeof text - used, "\nlast error: %.*s", length, e.c_str());
     }
     draw_overlay_figures(text);
 }

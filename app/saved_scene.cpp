@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/textures.h"
+#include "display/window.h"
 #include "flares/flares.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
@@ -28,11 +29,13 @@ struct saved_scene {
     float flare_mul[max_flares];
     int32_t flare_half_size[max_flares];
     uint8_t *flare_texels[max_flares];  // owned by the copy while it exists
+    int display_generation;  // the GL context the copy's texture names belong to
 };
 
 saved_scene *save_scene()
 {
     saved_scene *s = new saved_scene;
+    s->display_generation = display_generation();
     s->objects.assign(object_pool, object_pool + object_count);
     s->aux_objects.assign(object_pool + aux_base, object_pool + aux_object_count);
     s->materials.assign(material_table, material_table + material_count);
@@ -70,9 +73,9 @@ saved_scene *save_scene()
     return s;
 }
 
-// Frees the texture blocks and GL textures of table that other does not
-// also hold (all of them when other is null).
-static void free_textures(const texture_entry *table, const texture_entry *other)
+// Frees the texture blocks and (with delete_gl) GL textures of table that
+// other does not also hold (all of them when other is null).
+static void free_textures(const texture_entry *table, const texture_entry *other, int delete_gl)
 {
     for (int i = 0; i < max_textures; i++) {
         if (!table[i].pixels) continue;
@@ -82,7 +85,7 @@ static void free_textures(const texture_entry *table, const texture_entry *other
         }
         if (shared) continue;
         delete[] table[i].pixels;
-        if (table[i].texture_id) delete_texture(table[i].texture_id);
+        if (delete_gl && table[i].texture_id) delete_texture(table[i].texture_id);
     }
 }
 
@@ -100,7 +103,8 @@ static void free_flare_sprites(const int32_t *sprites, const int32_t *other)
 
 void restore_scene(saved_scene *s)
 {
-    free_textures(texture_table, s->textures);
+    // What the failed script made lives in the current context.
+    free_textures(texture_table, s->textures, 1);
     free_flare_sprites(flare_texture, s->flare_texture);
 
     reset_object_pool();
@@ -139,13 +143,22 @@ void restore_scene(saved_scene *s)
         delete[] flare_texels[i];
         flare_texels[i] = s->flare_texels[i];
     }
+    // A failed script that re-opened the display leaves a context without
+    // the saved scene's textures: upload them again under their names.
+    if (s->display_generation != display_generation()) {
+        reload_textures();
+        reload_flare_textures();
+    }
     delete s;
 }
 
 void discard_saved_scene(saved_scene *s)
 {
-    free_textures(s->textures, texture_table);
-    free_flare_sprites(s->flare_texture, flare_texture);
+    // A script that re-opened the display (rayscreenmode) left the saved
+    // names to a context that is gone; in the new one they may be its own.
+    int same_context = s->display_generation == display_generation();
+    free_textures(s->textures, texture_table, same_context);
+    if (same_context) free_flare_sprites(s->flare_texture, flare_texture);
     for (int i = 0; i < max_flares; i++) delete[] s->flare_texels[i];
     delete s;
 }

@@ -164,14 +164,15 @@ int scene_files_changed(scene_script *scene)
     double now = monotonic_seconds();
     if (now - scene->last_check < check_interval) return 0;
     scene->last_check = now;
+    // Stats in place: the loop allocates nothing between rebuilds.
     for (const watched_file &f : scene->files) {
-        watched_file seen = file_state(f.path);
+        struct stat seen;
         // A file that is missing for a moment, as while an editor saves
         // it, is looked at again next time.
-        if (!seen.present) continue;
-        if (!f.present || seen.size != f.size || seen.inode != f.inode ||
-            seen.modified.tv_sec != f.modified.tv_sec ||
-            seen.modified.tv_nsec != f.modified.tv_nsec) {
+        if (stat(f.path.c_str(), &seen) != 0) continue;
+        if (!f.present || seen.st_size != f.size || seen.st_ino != f.inode ||
+            seen.st_mtim.tv_sec != f.modified.tv_sec ||
+            seen.st_mtim.tv_nsec != f.modified.tv_nsec) {
             return 1;
         }
     }

@@ -27,6 +27,7 @@ static struct {
 // What the window title names, and the keys pressed that the window does
 // not handle itself, oldest first, until the main loop takes them.
 static char display_title[1200] = "raytracer";
+static int display_openings = 0;
 static const int max_pending_keys = 16;  // more than anyone types in one frame
 static intptr_t pending_keys[max_pending_keys];
 static int pending_key_count = 0;
@@ -85,6 +86,7 @@ void open_display(int w, int h, int fullscreen)
                           display_change_successful) {
         std::exit(1);
     }
+    display_openings++;
     register_window_class(window_class, window_proc);
     window_state.window = create_window(window_class, fullscreen, 0, 0, screen_width,
                                         screen_height);
@@ -126,6 +128,8 @@ void open_display(int w, int h, int fullscreen)
     glColor3f(1, 1, 1);
     install_frame_drawing();
 }
+
+int display_generation() { return display_openings; }
 
 void close_display()
 {

@@ -24,6 +24,9 @@ void open_display(int w, int h, int fullscreen);
 // window, and with --windowed or --headless).
 int display_mode_available(int width, int height, int fullscreen);
 void close_display();
+// How many times the display has been opened: a new number means a new GL
+// context, whose texture names are not those of the old one.
+int display_generation();
 // Shows the frame drawn since the last call and handles at most one
 // window message; a quit message ends the process with code 1.
 void present();

@@ -236,3 +236,68 @@ TEST(reload, off_with_no_reload)
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.find("version 2"), std::string::npos);
 }
+
+// Version 1 shows a red-textured ball; version 2 re-opens the display at
+// 400 x 300 and shows a green-textured one; version 3 re-opens it at
+// 320 x 200, loads a blue texture and fails.  The last good scene is
+// version 2, whose texture must survive both context changes.
+static const char reopening_scene[] = R"TCL(raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0.5 0.5 0.5
+raytex red -ppm red.ppm
+raymat red -color 1 1 1 -self_ilum 0 -texture red
+rayobj red -create sphere -center 0 0 0 -radius 1.5
+set n 0
+rayctl -command {
+    incr ::n
+    if {$::n == 2} {
+        set f [open defs.tcl w]
+        puts $f {rayscreenmode 400 300 0
+raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0.5 0.5 0.5
+raytex green -ppm green.ppm
+raymat green -color 1 1 1 -self_ilum 0 -texture green
+rayobj green -create sphere -center 0 0 0 -radius 1.5
+set m 0
+rayctl -command {
+    incr ::m
+    if {$::m == 2} {
+        set f [open defs.tcl w]
+        puts $f "rayscreenmode 320 200 0\nraytex blue -ppm blue.ppm\nerror broken"
+        close $f
+        after 400
+    }
+}}
+        close $f
+        after 400
+    }
+}
+)TCL";
+
+// Pixels whose channel c stands out from the other two by more than 60.
+static int dominant(const picture &p, int c)
+{
+    int n = 0;
+    for (int y = 0; y < p.height; y++) {
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t *px = p.at(x, y);
+            n += px[c] > px[(c + 1) % 3] + 60 && px[c] > px[(c + 2) % 3] + 60;
+        }
+    }
+    return n;
+}
+
+TEST(reload, textures_survive_a_rebuild_that_reopens_the_display)
+{
+    std::string dir = make_scene_dir("reopen", reopening_scene);
+    write_file(dir + "/red.ppm", solid_ppm(255, 0, 0));
+    write_file(dir + "/green.ppm", solid_ppm(0, 255, 0));
+    write_file(dir + "/blue.ppm", solid_ppm(0, 0, 255));
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "8", "--snapshot", "t.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_NE(run.err.find("broken"), std::string::npos) << run.err;
+    picture p = read_picture(dir + "/t.ppm");
+    ASSERT_EQ(p.width, 320);
+    // The ball covers about a tenth of the window: green, neither red nor
+    // blue nor the untextured white of a lost texture.
+    EXPECT_GT(dominant(p, 1), 2000);
+    EXPECT_EQ(dominant(p, 0), 0);
+    EXPECT_EQ(dominant(p, 2), 0);
+}
