@@ -17,13 +17,17 @@ struct swf_bits {
 	uint32_t ub(int n)
 	{
 		uint32_t value = 0;
-		for (int i = 0; i < n; i++) {
+		while (n > 0) {
 			if (pos >= size) {
 				failed = true;
 				return 0;
 			}
-			value = (value << 1) | ((data[pos] >> (7 - bit)) & 1);
-			if (++bit == 8) {
+			int take = n < 8 - bit ? n : 8 - bit; // bits taken from this byte
+			uint32_t part = (data[pos] >> (8 - bit - take)) & ((1u << take) - 1);
+			value = value << take | part;
+			n -= take;
+			bit += take;
+			if (bit == 8) {
 				bit = 0;
 				pos++;
 			}

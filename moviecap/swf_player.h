@@ -13,8 +13,9 @@
 // Sprites placed inside sprites: deeper ones are not played. Real movies
 // nest a handful; a sprite placing itself would nest forever.
 constexpr int max_sprite_nesting = 16;
-// Objects on the stage at once, all timelines together.
-constexpr size_t max_stage_objects = 100000;
+// Objects on the stage at once, all timelines together: real movies show
+// hundreds to a few thousand; each costs its share of every tick and draw.
+constexpr size_t max_stage_objects = 20000;
 // Path steps drawn for one picture (a sprite placed many times draws its
 // shapes many times): about a second of drawing.
 constexpr size_t max_drawn_steps = 4000000;

@@ -5,6 +5,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -312,6 +313,12 @@ static bool read_define_sprite(read_context &ctx, swf_bits &tag)
 	return true;
 }
 
+// Tags about the file, not its pictures: read over without a notice.
+static bool ignore_tag(read_context &, swf_bits &)
+{
+	return true;
+}
+
 static bool note_video(read_context &ctx, swf_bits &)
 {
 	ctx.movie->has_video = true;
@@ -335,15 +342,19 @@ static std::array<tag_handler, tag_code_count> make_tag_handlers()
 	handlers[tag_define_video_stream] = note_video;
 	handlers[70] = read_place_object_3;
 	handlers[83] = read_define_shape_4;
+	// Protect, FrameLabel, ProductInfo, DebugID, EnableDebugger2, ScriptLimits,
+	// FileAttributes, Metadata, DefineSceneAndFrameLabelData.
+	for (uint32_t code : {24, 41, 43, 63, 64, 65, 69, 77, 86})
+		handlers[code] = ignore_tag;
 	return handlers;
 }
 
 static const std::array<tag_handler, tag_code_count> tag_handlers = make_tag_handlers();
 
-// Tags a sprite's timeline may hold: frames, places and removals.
+// Tags a sprite's timeline may hold: frames, places, removals and labels.
 static bool allowed_in_sprite(uint32_t code)
 {
-	return code == 1 || code == 4 || code == 5 || code == 26 || code == 28 || code == 70;
+	return code == 1 || code == 4 || code == 5 || code == 26 || code == 28 || code == 43 || code == 70;
 }
 
 /*
@@ -393,9 +404,24 @@ bool read_tags(read_context &ctx, const uint8_t *data, size_t size, size_t base,
 
 // --- The header and the compressed body ----------------------------------
 
-// Inflates a CWS body. Returns false with *error for damaged data; output
-// shorter than expected (a cut file) is not an error.
-static bool inflate_body(const uint8_t *in, size_t in_size, std::vector<uint8_t> *out, std::string *error)
+// Output buffers of decompressed bodies grow by doubling from this size,
+// so that a body costs the memory it fills, not the length it declares.
+constexpr size_t first_body_chunk = 64 * 1024;
+
+// Makes room after the used bytes of out, never past limit bytes in all.
+// Returns the free space.
+static size_t grow_body(std::vector<uint8_t> *out, size_t used, size_t limit)
+{
+	if (used == out->size())
+		out->resize(std::min(limit, std::max(first_body_chunk, out->size() * 2)));
+	return out->size() - used;
+}
+
+// Inflates a CWS body of at most limit bytes into out. Returns false with
+// *error for damaged data; output shorter than limit (a cut file) is not
+// an error.
+static bool inflate_body(const uint8_t *in, size_t in_size, size_t limit, std::vector<uint8_t> *out,
+                         std::string *error)
 {
 	z_stream z{};
 	if (inflateInit(&z) != Z_OK) {
@@ -404,22 +430,30 @@ static bool inflate_body(const uint8_t *in, size_t in_size, std::vector<uint8_t>
 	}
 	z.next_in = const_cast<uint8_t *>(in);
 	z.avail_in = static_cast<uInt>(in_size);
-	z.next_out = out->data();
-	z.avail_out = static_cast<uInt>(out->size());
-	int status = inflate(&z, Z_FINISH);
-	size_t produced = out->size() - z.avail_out;
+	size_t used = 0;
+	int status = Z_OK;
+	while (status == Z_OK && used < limit) {
+		size_t room = grow_body(out, used, limit);
+		z.next_out = out->data() + used;
+		z.avail_out = static_cast<uInt>(room);
+		status = inflate(&z, Z_NO_FLUSH);
+		used += room - z.avail_out;
+		if (status == Z_BUF_ERROR && z.avail_in == 0)
+			break; // the input ends: a cut file
+	}
 	inflateEnd(&z);
-	if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
-		*error = "the zlib-compressed body is damaged after " + std::to_string(produced) + " bytes";
+	out->resize(used);
+	if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR || status == Z_STREAM_ERROR) {
+		*error = "the zlib-compressed body is damaged after " + std::to_string(used) + " bytes";
 		return false;
 	}
-	out->resize(produced);
 	return true;
 }
 
 // Decodes a ZWS body: 4 bytes of compressed length, 5 bytes of LZMA
 // properties, then raw LZMA data, with or without an end marker.
-static bool unlzma_body(const uint8_t *in, size_t in_size, std::vector<uint8_t> *out, std::string *error)
+static bool unlzma_body(const uint8_t *in, size_t in_size, size_t limit, std::vector<uint8_t> *out,
+                        std::string *error)
 {
 	if (in_size < 9) {
 		*error = "the LZMA header is cut short";
@@ -427,31 +461,33 @@ static bool unlzma_body(const uint8_t *in, size_t in_size, std::vector<uint8_t> 
 	}
 	// liblzma reads the .lzma container: the 5 property bytes and an
 	// unknown (all ones) uncompressed size, then the data.
-	std::vector<uint8_t> alone(in + 4, in + 9);
-	alone.insert(alone.end(), 8, 0xff);
-	alone.insert(alone.end(), in + 9, in + in_size);
+	uint8_t head[13];
+	std::memcpy(head, in + 4, 5);
+	std::memset(head + 5, 0xff, 8);
 	lzma_stream z = LZMA_STREAM_INIT;
 	if (lzma_alone_decoder(&z, UINT64_MAX) != LZMA_OK) {
 		*error = "cannot start the LZMA decoder";
 		return false;
 	}
-	z.next_in = alone.data();
-	z.avail_in = alone.size();
-	z.next_out = out->data();
-	z.avail_out = out->size();
+	size_t used = 0;
 	lzma_ret status = LZMA_OK;
-	while (status == LZMA_OK && z.avail_out > 0 && z.avail_in > 0)
-		status = lzma_code(&z, LZMA_RUN);
-	if (status == LZMA_OK && z.avail_out > 0)
-		status = lzma_code(&z, LZMA_FINISH);
-	size_t produced = out->size() - z.avail_out;
+	for (int part = 0; part < 2 && status == LZMA_OK; part++) {
+		z.next_in = part == 0 ? head : in + 9;
+		z.avail_in = part == 0 ? sizeof head : in_size - 9;
+		while (status == LZMA_OK && z.avail_in > 0 && used < limit) {
+			size_t room = grow_body(out, used, limit);
+			z.next_out = out->data() + used;
+			z.avail_out = room;
+			status = lzma_code(&z, LZMA_RUN);
+			used += room - z.avail_out;
+		}
+	}
 	lzma_end(&z);
-	if (status == LZMA_DATA_ERROR || status == LZMA_FORMAT_ERROR || status == LZMA_OPTIONS_ERROR
-	    || status == LZMA_MEM_ERROR || status == LZMA_MEMLIMIT_ERROR) {
-		*error = "the LZMA-compressed body is damaged after " + std::to_string(produced) + " bytes";
+	out->resize(used);
+	if (status != LZMA_OK && status != LZMA_STREAM_END && status != LZMA_BUF_ERROR) {
+		*error = "the LZMA-compressed body is damaged after " + std::to_string(used) + " bytes";
 		return false;
 	}
-	out->resize(produced);
 	return true;
 }
 
@@ -488,18 +524,15 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 		*error = "the header declares a length of " + std::to_string(length) + " bytes, too short for a movie";
 		return false;
 	}
-	std::vector<uint8_t> body(length - 8);
+	std::vector<uint8_t> body;
 	if (bytes[0] == 'F') {
-		size_t have = size - 8 < body.size() ? size - 8 : body.size();
-		std::memcpy(body.data(), bytes + 8, have);
-		body.resize(have);
+		body.assign(bytes + 8, bytes + 8 + std::min<size_t>(size - 8, length - 8));
 	} else if (bytes[0] == 'C') {
-		if (!inflate_body(bytes + 8, size - 8, &body, error))
+		if (!inflate_body(bytes + 8, size - 8, length - 8, &body, error))
 			return false;
-	} else if (!unlzma_body(bytes + 8, size - 8, &body, error)) {
+	} else if (!unlzma_body(bytes + 8, size - 8, length - 8, &body, error)) {
 		return false;
 	}
-	bool body_short = body.size() < length - 8u;
 
 	swf_bits head{body.data(), body.size()};
 	read_rect(head, &movie->xmin, &movie->xmax, &movie->ymin, &movie->ymax);
@@ -524,7 +557,9 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 		*error = ctx.error;
 		return false;
 	}
-	movie->cut_short = !ended || body_short;
+	// A movie whose End tag came is whole, even when its header declares a
+	// few bytes more than there are (as some writers do).
+	movie->cut_short = !ended;
 	swf_timeline &root = movie->root;
 	root.controls.resize(root.frame_starts.back());
 	if (root.frame_starts.size() == 1) {
