@@ -11,7 +11,13 @@
 // triangle of zero area has det 0 and is never hit.
 static const double parallel_limit = 0.000001;
 
-// Moller-Trumbore.  Leaves the barycentrics in the ray for triangle_coords:
+// How far each triangle reaches past its edges, in barycentric units (a
+// hundred-thousandth of the triangle's extent, far below a pixel): a ray
+// through an edge that two triangles share gets u, v and u + v rounded
+// differently in each, and without the slack may slip between them.
+static const float edge_slack = 1e-5f;
+
+// Moller-Trumbore, with the edges widened by edge_slack.  Leaves the barycentrics in the ray for triangle_coords:
 // tri_u once det passes, tri_v once tri_u passes, hit or not.  A hit at
 // t = 0 is a miss.
 int triangle_intersect(ray *r, scene_object *obj, float *t)
@@ -23,10 +29,10 @@ int triangle_intersect(ray *r, scene_object *obj, float *t)
     float inv = 1 / det;
     vec3 s = vsub(*r->origin, obj->v0);
     r->tri_u = vdot(s, p) * inv;
-    if (r->tri_u < 0 || r->tri_u > 1) return 0;
+    if (r->tri_u < -edge_slack || r->tri_u > 1 + edge_slack) return 0;
     vec3 q = vcross(s, obj->edge1);
     r->tri_v = vdot(d, q) * inv;
-    if (r->tri_v < 0 || r->tri_u + r->tri_v > 1) return 0;
+    if (r->tri_v < -edge_slack || r->tri_u + r->tri_v > 1 + edge_slack) return 0;
     float hit = vdot(obj->edge2, q) * inv;
     if (!(hit > 0)) return 0;
     *t = hit;

@@ -281,6 +281,51 @@ TEST(triangle, two_sided_hits_and_barycentrics)
     }
 }
 
+// A floor of 12 x 12 unit tiles in y = 0, two triangles each, seen from
+// (0, -8, -10): a ray through a point of an edge that two triangles share
+// (a tile's diagonal, or the edge between two tiles along x or along z)
+// hits at least one of them.  Rounding used to leave some of these rays
+// between the two, drawn as dots of the background along the edges.
+TEST(triangle, a_ray_through_a_shared_edge_hits_one_of_its_triangles)
+{
+    auto tile = [](int i, int j, int second) {
+        float a = float(i), b = float(i + 1), c = float(j), d = float(j + 1);
+        return second ? triangle(vec3{b, 0, c}, vec3{b, 0, d}, vec3{a, 0, d})
+                      : triangle(vec3{a, 0, c}, vec3{b, 0, c}, vec3{a, 0, d});
+    };
+    auto hits = [](scene_object obj, vec3 origin, vec3 target) {
+        vec3 direction{target.x - origin.x, target.y - origin.y, target.z - origin.z};
+        float inv = 1 / std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                  direction.z * direction.z);
+        direction = vec3{direction.x * inv, direction.y * inv, direction.z * inv};
+        ray r = {&origin, &direction, 0, 0};
+        float t;
+        return triangle_intersect(&r, &obj, &t) != 0;
+    };
+    const vec3 eye{0, -8, -10};
+    int rays = 0, misses = 0;
+    for (int i = -6; i < 5; i++) {
+        for (int j = -6; j < 5; j++) {
+            for (int k = 1; k < 40; k++) {
+                float f = k / 40.0f;
+                const struct {
+                    scene_object first, second;
+                    vec3 point;
+                } edges[] = {
+                    {tile(i, j, 0), tile(i, j, 1), vec3{i + 1 - f, 0, j + f}},   // diagonal
+                    {tile(i, j, 1), tile(i + 1, j, 0), vec3{i + 1.0f, 0, j + f}},  // along z
+                    {tile(i, j, 1), tile(i, j + 1, 0), vec3{i + f, 0, j + 1.0f}},  // along x
+                };
+                for (const auto &e : edges) {
+                    rays++;
+                    if (!hits(e.first, eye, e.point) && !hits(e.second, eye, e.point)) misses++;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0) << "of " << rays << " rays";
+}
+
 TEST(triangle, texture_coords_come_from_the_last_test)
 {
     scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
