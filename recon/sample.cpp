@@ -165,10 +165,33 @@ static void split_into_squares(int x0, int y0, int w, int h, int reason)
     split_into_squares(x0, y0 + rows * edge, w, h - rows * edge, reason);
 }
 
+// Largest difference, on any channel, between the colours two corners
+// show (colour plus fog, each channel held to 0 .. 1 as the screen shows
+// it; a texture's texels are left out).
+static float corner_spread(const sample *const corner[4])
+{
+    float low[3] = {1, 1, 1}, high[3] = {0, 0, 0};
+    for (int c = 0; c < 4; c++) {
+        const vec3 &a = corner[c]->color, &f = corner[c]->fog;
+        const float shown[3] = {a.x + f.x, a.y + f.y, a.z + f.z};
+        for (int i = 0; i < 3; i++) {
+            float v = shown[i] < 0 ? 0 : (shown[i] > 1 ? 1 : shown[i]);
+            if (!(v >= low[i])) low[i] = v;
+            if (!(v <= high[i])) high[i] = v;
+        }
+    }
+    float spread = 0;
+    for (int i = 0; i < 3; i++) {
+        if (high[i] - low[i] > spread) spread = high[i] - low[i];
+    }
+    return spread;
+}
+
 // Traces the corners that have no sample yet (a cached corner replays its
-// occluders into the block's set instead), then splits the block when the
-// corner identities differ and it is larger than one unit, or else hands
-// it to quad emission: a block whose edge is a power of two splits in
+// occluders into the block's set instead), then splits the block when it
+// is larger than one unit and its corner identities differ or their
+// colours differ by more than max_corner_spread, or else hands it to quad
+// emission: a block whose edge is a power of two splits in
 // four, any other into power-of-two squares.  The first corners seen
 // while candidate_mode is off seed the candidate sets and switch it on.
 // Blocks are square: y1 - y0 = x1 - x0.
@@ -228,7 +251,7 @@ static void walk_block(int x0, int y0, int x1, int y1, int reason)
     int xm = x0 + half;
     int ym = y0 + half;
     int uniform = s00->identity == s10->identity && s10->identity == s01->identity &&
-                  s11->identity == s01->identity;
+                  s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
     int size = x1 - x0;
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
         split_into_squares(x0, y0, size, size, split_reason_of(corner));

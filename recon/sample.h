@@ -61,6 +61,13 @@ void reset_sample_cache();
 // The current trace point's new sample, recorded in the cache.
 sample *allocate_sample();
 
+// A block whose corners see one object under the same shadows is still
+// split when their colours differ by more than this (on a 0 .. 1 scale,
+// about 25 of 255 levels): the shading across the block is then far from
+// the straight blend that the quad draws (a sphere's bright middle between
+// corners at its dim rim would show as a dark square).
+constexpr float max_corner_spread = 0.1f;
+
 void trace_frame_blocks();
 void trace_block(int x0, int y0, int x1, int y1);
 

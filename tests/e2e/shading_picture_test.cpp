@@ -75,4 +75,32 @@ TEST(shading_pictures, indexed_objects_shadow_the_floor)
     EXPECT_LT(share_within(direct, unshadowed, 3), 0.98);
 }
 
+// Fifty balls lit by a light at the camera: no visible point is in shadow,
+// so the adaptive picture may differ from the full trace only by the blend
+// of its quads.  A block whose corners lie on one ball's dim rim around its
+// bright middle used to show as a square up to 80 levels darker (0.3 % of
+// the pixels more than 40 levels darker); now such blocks are refined.
+// Bounds: no pixel more than 80 levels darker, under 0.02 % more than 40
+// (where a ball's edge passes between grid points).
+TEST(shading_pictures, lit_balls_have_no_dark_squares)
+{
+    const std::string scene =
+        "raycam -from 0 -3 -14 -lookat 0 -2 0 -fog_color 0.1 0.1 0.2 -fog_start 1000\n"
+        "raylight 0 -position 0 -3 -14 -color 300 300 300\n"
+        "expr {srand(7)}\n"
+        "for {set i 0} {$i < 50} {incr i} {\n"
+        "  raymat m$i -color [expr {0.3 + 0.7*rand()}] [expr {0.3 + 0.7*rand()}] "
+        "[expr {0.3 + 0.7*rand()}] -self_ilum 1\n"
+        "  rayobj m$i -create sphere -center [expr {10*rand() - 5}] [expr {-5*rand()}] "
+        "[expr {10*rand()}] -radius [expr {0.3 + 0.6*rand()}]\n"
+        "}\n";
+    picture adaptive = render_frames(make_scene_dir("lit_balls", scene), 2);
+    picture full =
+        render_frames(make_scene_dir("lit_balls_full", scene + "rayctl -trace_quality 1\n"), 2);
+    ASSERT_TRUE(adaptive.ok());
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(share_darker(adaptive, full, 80), 0.0);
+    EXPECT_LT(share_darker(adaptive, full, 40), 0.0002);
+}
+
 }  // namespace

@@ -198,12 +198,36 @@ TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
     }
 }
 
+// Corners that see one object but whose colours differ by more than
+// max_corner_spread split the block: a lit wall whose light falls off
+// steeply across the block is refined, the same wall seen unlit is one
+// quad.
+TEST_F(reconstruction, corners_of_very_different_colour_split_their_block)
+{
+    set_grid_values(8, 8);
+    add_wall();
+    float sx = half_width, sy = view_half_height;
+    set_light(0, vec3{10 * sx, 10 * sy, 9}, vec3{30, 30, 30});
+    walk_frame();
+    EXPECT_EQ(corner_sample(0, 0)->identity, corner_sample(8, 8)->identity);
+    EXPECT_GT(corner_sample(8, 8)->color.x - corner_sample(0, 0)->color.x, max_corner_spread);
+    EXPECT_GT(traced_points, 4);
+
+    backdrop->self_ilum = 0;
+    walk_frame();
+    EXPECT_EQ(traced_points, 4);
+    EXPECT_EQ(leaf_blocks, 1);
+}
+
 // A shadow that covers one corner of an otherwise uniform block splits it:
 // the shadow signature is part of the identity.  Without it
-// ("-badshadows") the block stays whole.
+// ("-badshadows") the block stays whole.  The backdrop takes a tenth of
+// its light, so the shadow darkens it by less than the colour difference
+// that splits a block by itself.
 TEST_F(reconstruction, a_shadowed_corner_splits_its_block)
 {
     set_grid_values(8, 8);
+    backdrop->self_ilum = 0.1f;
     int wall = add_wall();
     // Corner (8, 8) sees the wall at (10 sx, 10 sy, 10); a light straight
     // in front of that point and a small ball just off the wall.
