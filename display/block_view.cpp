@@ -20,10 +20,11 @@ static leaf_record leaf_records[max_leaf_records];
 static int leaf_record_count = 0;
 
 // Outline colours by split reason.
-static const float reason_colours[3][3] = {
+static const float reason_colours[4][3] = {
     {0.45f, 0.45f, 0.45f},  // split_none
     {1.0f, 0.15f, 0.15f},   // split_object_edge
     {0.15f, 1.0f, 1.0f},    // split_shadow_edge
+    {1.0f, 0.9f, 0.2f},     // split_shading
 };
 
 void forget_leaf_blocks() { leaf_record_count = 0; }

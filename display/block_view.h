@@ -7,6 +7,6 @@ void forget_leaf_blocks();
 // The block walk's record_leaf_block while the view is on.
 void remember_leaf_block(int x, int y, int size, int reason);
 // Draws the recorded outlines in grid units over the frame: red where
-// objects meet, cyan where shadows do, dim grey for top-level blocks that
-// were not split.
+// objects meet, cyan where shadows do, yellow where the shading of one
+// object changes fast, dim grey for top-level blocks that were not split.
 void draw_block_outlines();

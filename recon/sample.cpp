@@ -205,13 +205,17 @@ static uint32_t seen_object(const sample *s)
 }
 
 // Why a block whose corners disagree is split: different objects (or sky
-// and an object), or only different shadows on the same object.
+// and an object), only different shadows on the same object, or only
+// colours too far apart.
 static int split_reason_of(const sample *const corner[4])
 {
     for (int c = 1; c < 4; c++) {
         if (seen_object(corner[c]) != seen_object(corner[0])) return split_object_edge;
     }
-    return split_shadow_edge;
+    for (int c = 1; c < 4; c++) {
+        if (corner[c]->identity != corner[0]->identity) return split_shadow_edge;
+    }
+    return split_shading;
 }
 
 // trace_block, knowing why the block's parent was split (reason).

@@ -72,9 +72,10 @@ void trace_frame_blocks();
 void trace_block(int x0, int y0, int x1, int y1);
 
 // Why the block walk split a block: its corners saw different objects, or
-// the same objects under different shadows.  split_none: a top-level block
-// that was not split.
-enum split_reason { split_none, split_object_edge, split_shadow_edge };
+// the same objects under different shadows, or the same objects under the
+// same shadows in colours too far apart (split_shading).  split_none: a
+// top-level block that was not split.
+enum split_reason { split_none, split_object_edge, split_shadow_edge, split_shading };
 // When set, called for every leaf block with why its parent was split (the
 // display's block view); null costs the walk nothing.
 extern void (*record_leaf_block)(int x, int y, int size, int reason);
