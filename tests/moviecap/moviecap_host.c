@@ -71,6 +71,7 @@ static const char usage_text[] =
 	"  quit MOVIE           a quit message ends playback; the picture stays\n"
 	"  again MOVIE OTHER    a second wmain returns the same picture\n"
 	"  shipped MOVIE        library exports no test hooks and draws the movie\n"
+	"  rate MOVIE FPS       a movie whose picture changes every frame is drawn about FPS times a second\n"
 	"  warn MOVIE TEXT      the movie is drawn, and a message has TEXT\n"
 	"  vector MOVIE DIR     vector movie: the picture after N ticks matches DIR/frame-NN.png,\n"
 	"                       and playback shows every one of those pictures\n";
@@ -454,6 +455,27 @@ static void check_fail(const char *movie, const char *text)
 		fail("no message containing \"%s\"", text, 0);
 }
 
+/*
+ * Counts the draws of a movie whose every frame differs over two seconds.
+ * The bounds are wide, since a loaded machine delays ticks (and the timer
+ * drops what it cannot keep up with), but a movie played at another rate,
+ * twice as fast or at the fallback rate, falls outside them.
+ */
+static void check_rate(const char *movie, const char *fps_text)
+{
+	double fps = atof(fps_text), seconds = 2.0;
+	unsigned char *picture = call_wmain(movie);
+	if (picture == NULL || !wait_for_draws(1))
+		return;
+	long first = progress_draws();
+	double start = now_seconds();
+	sleep_ms((int)(seconds * 1000));
+	double rate = (progress_draws() - first) / (now_seconds() - start);
+	printf("drawn %.1f times a second; the movie says %.1f\n", rate, fps);
+	if (rate < 0.5 * fps || rate > 1.4 * fps)
+		fail("%s: drawn %ld times a second", movie, (long)rate);
+}
+
 static void check_warn(const char *movie, const char *text)
 {
 	unsigned char *picture = call_wmain(movie);
@@ -773,6 +795,8 @@ int main(int argc, char **argv)
 		check_fifo(movie);
 	else if (strcmp(check, "fail") == 0 && extra != NULL)
 		check_fail(movie, extra);
+	else if (strcmp(check, "rate") == 0 && extra != NULL)
+		check_rate(movie, extra);
 	else if (strcmp(check, "warn") == 0 && extra != NULL)
 		check_warn(movie, extra);
 	else if (strcmp(check, "no-picture") == 0 && extra != NULL)
