@@ -4,14 +4,19 @@
 
 #include "app/animation_clock.h"
 #include "app/recorder.h"
+#include "app/script_console.h"
 
 static animation_clock clock_state;
+static script_console console_state;
+static int console_on;
 
 // The capture's rate when --record-fps is not given.
 constexpr double default_record_fps = 30;
 
 int start_animation(const animation_options *options, std::string *error)
 {
+    console_on = options->console;
+    if (console_on) start_script_console(&console_state);
     if (!options->record_path) {
         start_animation_clock(&clock_state, 0);
         return 1;
@@ -27,6 +32,7 @@ int start_animation(const animation_options *options, std::string *error)
 
 void animation_before_frame(Tcl_Interp *interp, int running)
 {
+    if (console_on) serve_script_console(&console_state, interp);
     double now = monotonic_seconds();
     if (running) {
         advance_animation_clock(&clock_state, now);

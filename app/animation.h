@@ -13,16 +13,19 @@ struct animation_options {
     const char *record_name;  // how the console lines call it
     double record_fps;        // frames a second of animation time in a capture; 0: 30
     long frames;              // frames the run draws; 0: until it is ended
+    int console;              // read Tcl commands from standard input between frames
 };
 
-// Before the first frame: the clock, and the capture when one is asked
-// for (the clock then steps by exactly 1 / record_fps per frame).
+// Before the first frame: the clock, the capture when one is asked for
+// (the clock then steps by exactly 1 / record_fps per frame) and the
+// console.
 // Returns 0 with the reason in *error.
 int start_animation(const animation_options *options, std::string *error);
 
-// Before the per-frame command: sets ::ray(frame) and ::ray(time) in
-// interp, after beginning the next frame of the clock when running (0
-// while paused: the animation stands still and its time does not run on).
+// Before the per-frame command: evaluates what was typed into the console
+// since the last frame, then sets ::ray(frame) and ::ray(time) in interp,
+// after beginning the next frame of the clock when running (0 while
+// paused: the animation stands still and its time does not run on).
 void animation_before_frame(Tcl_Interp *interp, int running);
 
 // After the frame is drawn: captures it when recording.  Returns 0 when

@@ -111,6 +111,8 @@ static const command_line_option command_line_options[] = {
      "write every frame: PNGs to a folder or a name with %04d, or a .mp4/.mkv/.webm video"},
     {"--record-fps", "F", read_rate, offsetof(run_options, record_fps),
      "frames a second of animation time in the capture (default 30)"},
+    {"--console", nullptr, set_true, offsetof(run_options, console),
+     "run Tcl commands typed or piped into standard input, between frames"},
     {"--overlay", nullptr, set_true, offsetof(run_options, overlay),
      "start with the overlay shown (F1), also in snapshots"},
     {"--no-reload", nullptr, set_true, offsetof(run_options, no_reload),

@@ -176,7 +176,7 @@ static void write_screenshot(main_loop *loop)
 static void start_animation_or_exit(const run_options *options)
 {
     animation_options animation = {options->record_path, options->record, options->record_fps,
-                                   options->frames};
+                                   options->frames, options->console};
     std::string why;
     if (!start_animation(&animation, &why)) {
         std::fprintf(stderr, "raytracer: %s\n", why.c_str());

@@ -59,7 +59,8 @@ static std::string slurp(const std::string &path)
 static program_run run_binary(const std::string &bin, const std::string &dir,
                               const std::vector<std::string> &args, int timeout_seconds,
                               const std::vector<std::string> &extra_env,
-                              const std::function<void(pid_t)> &during = nullptr);
+                              const std::function<void(pid_t)> &during = nullptr,
+                              const std::vector<input_step> *steps = nullptr);
 
 program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_seconds, const std::vector<std::string> &extra_env)
@@ -82,16 +83,51 @@ program_run run_program_at(const std::string &binary, const std::string &dir,
     return run_binary(binary, dir, args, timeout_seconds, {});
 }
 
+program_run run_raytracer_with_input(const std::string &dir, const std::vector<std::string> &args,
+                                     const std::vector<input_step> &steps, int timeout_seconds)
+{
+    return run_binary(raytracer_path(), dir, args, timeout_seconds, {}, nullptr, &steps);
+}
+
+// Takes the steps of a conversation: waits for each one's text in the
+// output file, then writes its input.  Returns at the deadline, or when
+// the program has ended (returning 1 with its status in *status).
+static int converse(pid_t pid, int to_program, const std::string &out_path,
+                    const std::vector<input_step> &steps,
+                    std::chrono::steady_clock::time_point deadline, int *status)
+{
+    for (const input_step &step : steps) {
+        while (slurp(out_path).find(step.wait_for) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return 0;
+            if (waitpid(pid, status, WNOHANG) == pid) return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const char *text = step.input.data();
+        size_t left = step.input.size();
+        while (left > 0) {
+            ssize_t n = write(to_program, text, left);
+            if (n <= 0) return 0;
+            text += n;
+            left -= size_t(n);
+        }
+    }
+    return 0;
+}
+
 static program_run run_binary(const std::string &bin, const std::string &dir,
                               const std::vector<std::string> &args, int timeout_seconds,
                               const std::vector<std::string> &extra_env,
-                              const std::function<void(pid_t)> &during)
+                              const std::function<void(pid_t)> &during,
+                              const std::vector<input_step> *steps)
 {
     std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+    int input_pipe[2] = {-1, -1};
+    if (steps && pipe(input_pipe) != 0) std::abort();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
+        int in = steps ? input_pipe[0] : open("/dev/null", O_RDONLY);
+        if (steps) close(input_pipe[1]);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
@@ -117,7 +153,15 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
     if (during) during(pid);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     int status = 0;
-    for (;;) {
+    int ended = 0;
+    if (steps) {
+        close(input_pipe[0]);
+        // A program that ended early must not kill the test with SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
+        ended = converse(pid, input_pipe[1], out_path, *steps, deadline, &status);
+        close(input_pipe[1]);
+    }
+    while (!ended) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {

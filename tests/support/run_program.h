@@ -37,6 +37,20 @@ program_run run_raytracer_during(const std::string &dir, const std::vector<std::
 // What the running program has written to standard output so far.
 std::string output_so_far(const std::string &dir);
 
+// A step of a conversation with the program: once its standard output
+// holds wait_for (anywhere), input is written to its standard input.
+struct input_step {
+    std::string wait_for;
+    std::string input;
+};
+
+// Runs the built raytracer in dir with standard input a pipe, takes the
+// steps in order, then closes the pipe and waits for the end; kills it
+// after timeout_seconds in all.
+program_run run_raytracer_with_input(const std::string &dir, const std::vector<std::string> &args,
+                                     const std::vector<input_step> &steps,
+                                     int timeout_seconds = 60);
+
 struct picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // row 0 at the top
