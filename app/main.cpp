@@ -45,6 +45,7 @@ static int32_t mhz_average = 0;
 struct main_loop {
     int frame_counter;         // passes begun since the last report
     int last_fps;              // frame_counter at the last report, for the overlay
+    int reports;               // reports made so far
     long frames_drawn;         // since start-up, for --frames
     uint64_t cycle_mark;       // cycle count at the end of the last report
     uint64_t frame_end_cycles; // cycle count right after the last frame
@@ -138,6 +139,7 @@ static void report(main_loop *loop)
     loop->cycle_mark = read_cycles();
     std::printf("MHZ:%d- %d\n", mhz, mhz_average);
     loop->last_fps = frame_counter;
+    loop->reports++;
 }
 
 // Writes the frame drawn since the last present to path; exits with code 1
@@ -228,12 +230,15 @@ static void run_script_step(main_loop *loop)
 static void draw_overlay(const main_loop *loop)
 {
     double points = double(grid_width + 1) * double(grid_height + 1);
+    // Until the first report there is no whole second to count.
+    char fps[16] = "--";
+    if (loop->reports) std::snprintf(fps, sizeof fps, "%d", loop->last_fps);
     char text[1024];
     int used = std::snprintf(
         text, sizeof text,
-        "%d fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
+        "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
         "script %.1f ms  trace %.1f ms  GL %.1f ms",
-        loop->last_fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
+        fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
         100.0 * traced_points / points, leaf_blocks, loop->script_ms, loop->times.trace_ms,
         loop->times.draw_ms);
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {

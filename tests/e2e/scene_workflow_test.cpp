@@ -301,3 +301,26 @@ TEST(reload, textures_survive_a_rebuild_that_reopens_the_display)
     EXPECT_EQ(dominant(p, 0), 0);
     EXPECT_EQ(dominant(p, 2), 0);
 }
+
+TEST(reload, a_saved_sourced_file_rebuilds_the_scene)
+{
+    std::string dir = make_scene_dir(
+        "sourced",
+        "source part.tcl\n"
+        "set n 0\n"
+        "rayctl -command {\n"
+        "    incr ::n\n"
+        "    if {$::n == 2} {\n"
+        "        set f [open part.tcl w]; puts $f {puts \"part 2\"}; close $f\n"
+        "        after 400\n"
+        "    }\n"
+        "}\n");
+    write_file(dir + "/part.tcl", "puts \"part 1\"\n");
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "5"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    size_t first = run.out.find("part 1\n");
+    ASSERT_NE(first, std::string::npos);
+    size_t reloaded = run.out.find("reloaded: defs.tcl\n", first);
+    ASSERT_NE(reloaded, std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("part 2\n", first), reloaded);
+}
