@@ -38,7 +38,8 @@ static const key_binding key_bindings[] = {
      reload_from_the_start},
     {key_f1, "F1", "show or hide the overlay: frame rate, grid, timings, last error",
      toggle_overlay},
-    {'b', "B", "show or hide the block outlines: red object edges, blue shadow edges",
+    {'b', "B",
+     "show or hide the block outlines: red object edges, cyan shadow edges, yellow shading",
      toggle_block_view},
 };
 
