@@ -153,13 +153,13 @@ static void build_side(int depth, size_t list_at, int n, int32_t *child, int32_t
         leaf[n] = 0;
         return;
     }
-    split_choice choice = choose_split(&build_lists[list_at], n, depth + 1);
+    split_choice choice = choose_split(build_lists.data() + list_at, n, depth + 1);
     if (choice.useful && depth + 1 <= max_split_depth && node_count < max_index_nodes &&
         entries_left >= n) {
         build_node(depth + 1, list_at, n, choice, child);
         return;
     }
-    *long_leaf = store_long_leaf(&build_lists[list_at], n);
+    *long_leaf = store_long_leaf(build_lists.data() + list_at, n);
 }
 
 // Makes one node for the n objects at build_lists[list_at] with the split
@@ -221,7 +221,7 @@ int build_index(int depth, const int32_t *list, int32_t *out)
     const size_t list_at = build_lists.size();
     int n = 0;
     for (; list[n] != 0; n++) build_lists.push_back(list[n]);
-    split_choice choice = choose_split(&build_lists[list_at], n, depth);
+    split_choice choice = choose_split(build_lists.data() + list_at, n, depth);
     int node = build_node(depth, list_at, n, choice, out);
     build_lists.resize(list_at);
     return node;
