@@ -7,7 +7,7 @@
 extern Tcl_Interp *interp;
 
 // Creates an interpreter with Tcl (and Tk when with_tk; its failure, as
-// without a display, is not an error) and the eight commands registered.
+// without a display, is not an error) and the script commands registered.
 Tcl_Interp *create_interpreter(int with_tk);
 void register_commands(Tcl_Interp *target);
 

@@ -122,14 +122,17 @@ void complete_object(scene_object *obj, const object_kind *kind, object_call *ca
     obj->intersect = kind->intersect;
     obj->surface_normal = kind->surface_normal;
     obj->texture_coords = kind->texture_coords;
-    obj->material = kind->uses_default_material && !call->material_given ? default_material
-                                                                          : named_material(call);
+    if (call->material_given || !call->changes_object) {
+        obj->material = kind->uses_default_material && !call->material_given
+                            ? default_material
+                            : named_material(call);
+    }
     kind->set_bounds(obj);
     obj->inverse_radius = 1 / obj->radius;
     obj->shade = plain_shade;
     if (obj->material->reflect != 0) {
         obj->shade = reflective_shade;
-        chatter("REFLECTIF OBJ !!!");
+        if (!call->changes_object) chatter("REFLECTIF OBJ !!!");
     }
     obj->edge1 = vec3{obj->v1.x - obj->v0.x, obj->v1.y - obj->v0.y, obj->v1.z - obj->v0.z};
     obj->edge2 = vec3{obj->v2.x - obj->v0.x, obj->v2.y - obj->v0.y, obj->v2.z - obj->v0.z};

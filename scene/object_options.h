@@ -36,6 +36,10 @@ struct object_call {
     int material_given = 0;
     int material_warned = 0;
     const char *command = "rayobj";  // word 0 of the call, for messages
+    // 1: the call changes an existing object (rayedit), staged with its
+    // record: it keeps its material unless -material is given, and the
+    // reflective line is not printed again.
+    int changes_object = 0;
 };
 
 // Reads the object options from words 1 .. argc - 1 into call; word 0

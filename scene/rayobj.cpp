@@ -8,13 +8,16 @@
 // or -auxcreate starts another object of the kind that follows it; the
 // call's one material serves them all.  A call is all or nothing: the
 // objects are gathered aside and reach the pool only once every one of
-// them is complete and there is room for all.
+// them is complete and there is room for all.  The result is the handle
+// of each object made (scene/object_handles.h), in order: a list when
+// there are several.
 
 #include <cstdio>
 
 #include "app/console.h"
 #include "app/option_scanner.h"
 #include "scene/commands.h"
+#include "scene/object_handles.h"
 #include "scene/object_options.h"
 #include "scene/scene.h"
 #include "trace/primitives.h"
@@ -40,12 +43,12 @@ static int check_call(Tcl_Interp *interp, const object_call *call)
             direct++;
         }
     }
-    if (direct > aux_base - object_count) {
+    if (direct > direct_room()) {
         return command_error(interp,
                              "rayobj: the object pool is full (%d objects made with -create)",
                              aux_base);
     }
-    if (auxiliary > max_objects - aux_object_count) {
+    if (auxiliary > aux_room()) {
         return command_error(interp,
                              "rayobj: the object pool is full (%d objects made with -auxcreate)",
                              max_objects - aux_base);
@@ -66,8 +69,11 @@ int rayobj_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
         scene_object *obj = &staged.record;
         complete_object(obj, find_object_kind(staged.kind.c_str()), &call);
         int slot = staged.auxiliary ? create_aux_object() : create_object();
-        object_pool[slot] = *obj;
+        place_object(slot, obj);
         if (staged.auxiliary) request_index_rebuild();
+        char handle[object_handle_size];
+        format_object_handle(slot, handle);
+        Tcl_AppendElement(interp, handle);
     }
     return TCL_OK;
 }

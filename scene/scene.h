@@ -44,6 +44,10 @@ struct scene_object {
     vec3 v0, v1, v2;       // triangle vertices
     vec3 edge1, edge2;     // v1 - v0, v2 - v0
     float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds; infinite for planes, discs
+    // How many objects this slot has held, the current one included: a
+    // handle names the slot and this number, so the handle of a removed
+    // object never names the next object made in its slot.
+    uint32_t generation;
 };
 
 // 65535 slots: object and sample indices travel as 16-bit numbers in places.
@@ -108,19 +112,32 @@ constexpr int shading_lights = 4;  // lights 0 .. 3 take part in shading
 constexpr float default_maxdist = 100000000.0f;
 extern light *light_slots[max_lights];
 
-// Start-up reset of the object pool: every slot shades plainly and has no
-// material.
+// Start-up reset of the object pool: every slot shades plainly, has no
+// material and has held no object.
 void reset_object_pool();
 // Empties the 20 light slots, freeing any records they hold.
 void reset_light_slots();
 // Reset of the texture table done when the interpreter is set up.
 void reset_texture_table();
 
-// Take the next direct / auxiliary slot, zeroed, with the planar xy mapping
-// and plain shading installed.  Returns the slot, or -1 when the region is
-// full.
+// Take a direct / auxiliary slot, zeroed, with the planar xy mapping and
+// plain shading installed and its generation counted up: a removed
+// object's slot first, else the next one.  Returns the slot, or -1 when
+// the region is full.
 int create_object();
 int create_aux_object();
+// How many more objects create_object / create_aux_object can make.
+int direct_room();
+int aux_room();
+
+// Puts a made or changed record into its slot; the slot keeps its
+// generation.
+void place_object(int slot, const scene_object *record);
+// Removes the object in a slot: it is never hit again, and the slot is
+// handed out again by the next create.
+void remove_object(int slot);
+// Whether a slot's object was removed.
+int object_removed(const scene_object *obj);
 
 // Append a material.  The texture arguments are indexes into the texture
 // table.  Returns null when the table is full.

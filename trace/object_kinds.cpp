@@ -20,12 +20,16 @@ const object_kind *find_object_kind(const char *name)
     return nullptr;
 }
 
-void update_object_bounds(scene_object *obj)
+const object_kind *kind_of_object(const scene_object *obj)
 {
     for (const object_kind &kind : object_kinds) {
-        if (kind.intersect == obj->intersect) {
-            kind.set_bounds(obj);
-            return;
-        }
+        if (kind.intersect == obj->intersect) return &kind;
     }
+    return nullptr;
+}
+
+void update_object_bounds(scene_object *obj)
+{
+    const object_kind *kind = kind_of_object(obj);
+    if (kind) kind->set_bounds(obj);
 }

@@ -30,6 +30,9 @@ void triangle_normal(scene_object *obj, const vec3 *point, vec3 *normal);
 void triangle_coords(ray *r, const vec3 *point, int index, float *u, float *v);
 void triangle_bounds(scene_object *obj);
 
+// The intersect slot of a removed object: never hit.
+int removed_intersect(ray *r, scene_object *obj, float *t);
+
 void planar_xz_coords(ray *r, const vec3 *point, int index, float *u, float *v);
 void planar_xy_coords(ray *r, const vec3 *point, int index, float *u, float *v);
 
@@ -44,6 +47,8 @@ struct object_kind {
 };
 // Null when the name is none of the five.
 const object_kind *find_object_kind(const char *name);
+// The kind of an object by its intersect slot; null for a removed object.
+const object_kind *kind_of_object(const scene_object *obj);
 
 // Recomputes an object's bounds from its geometry, by the kind its
 // intersect slot names; an object of no known kind keeps its bounds.

@@ -240,6 +240,7 @@ static void rebuild_aux_index()
     unbounded_count = 0;
     index_stale = 0;
     for (int k = aux_base; k < aux_object_count; k++) {
+        if (object_removed(&object_pool[k])) continue;
         if (has_finite_bounds(&object_pool[k])) {
             aux_list.push_back(k);
         } else {

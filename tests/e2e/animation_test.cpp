@@ -52,3 +52,27 @@ TEST(animation, a_reloaded_scene_keeps_the_animation_time)
     EXPECT_GT(std::stol(m[1]), 3);
     EXPECT_GT(std::stod(m[2]), 0);
 }
+
+// An indexed ball moved by rayedit in frame 2 is drawn at its new place
+// and no longer at its old one: the index follows the change.  The camera
+// at z = -10 sees x = +-2 about 145 pixels either side of the centre; the
+// ball of radius 1 covers some 70 pixels around that point, so the pixels
+// checked lie well inside it or well clear of it.
+TEST(animation, an_indexed_object_moved_is_found_at_its_new_place_only)
+{
+    std::string dir = make_scene_dir(
+        "rayedit-index",
+        "raycam -from 0 0 -10 -lookat 0 0 0 -fog_color 0 0 1\n"
+        "raymat red -color 1 0 0 -self_ilum 0\n"
+        "set ball [rayobj red -auxcreate sphere -center -2 0 0 -radius 1]\n"
+        "rayctl -trace_quality 1 -command {if {$::ray(frame) == 2} {rayedit $::ball -center 2 0 0}}\n");
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "4", "--snapshot", "p.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    picture p = read_picture(dir + "/p.ppm");
+    ASSERT_TRUE(p.ok());
+    const uint8_t *old_place = p.at(255, 300), *new_place = p.at(545, 300);
+    EXPECT_GT(new_place[0], 200) << "the ball at x = 2";
+    EXPECT_LT(new_place[2], 50);
+    EXPECT_LT(old_place[0], 50) << "only sky where it was";
+    EXPECT_GT(old_place[2], 200);
+}

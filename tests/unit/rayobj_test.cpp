@@ -51,7 +51,7 @@ TEST_F(rayobj_test, sphere_takes_its_name_as_material_and_gets_bounds)
 {
     materials("raymat ball -color 1 0 0");
     ASSERT_EQ(eval("rayobj ball -create sphere -center 0 1 0 -radius 2"), TCL_OK) << result();
-    EXPECT_EQ(result(), "");
+    EXPECT_EQ(result(), "obj0.1");
     ASSERT_EQ(object_count, 1);
     const scene_object &obj = object_pool[0];
     EXPECT_EQ(obj.intersect, sphere_intersect);
