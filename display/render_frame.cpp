@@ -1,5 +1,8 @@
 // Composition of one frame: the traced picture from the vertex batches and
-// the mixed quads, then the lens flares, all added onto black.
+// the mixed quads, then the lens flares.  The untextured quads are drawn
+// as they are; everything else is added onto what is below it: the
+// textured quads and mixed blocks onto black, the fog layer onto the
+// textured quads, the flares onto the picture.
 
 #include "display/render_frame.h"
 
@@ -34,24 +37,42 @@ static void draw_texture_batch(int slot)
     glDrawArrays(GL_QUADS, 0, batch_count[slot]);
 }
 
-// Draws the untextured quads.  Expects the vertex and colour arrays enabled
-// and texturing off.
+// Draws the untextured quads without blending: no other quad covers their
+// pixels, and what the clear left there is black, so writing the colours
+// gives the pixels adding them would, and the GL need not read the picture
+// back to add.  Expects the vertex and colour arrays enabled, texturing off
+// and blending on, which it leaves on.
 static void draw_untextured_batch()
 {
+    glDisable(GL_BLEND);
     glVertexPointer(3, GL_FLOAT, 0, untextured_batch.vertices);
     glColorPointer(3, GL_FLOAT, 0, untextured_batch.colors);
     glDrawArrays(GL_QUADS, 0, batch_count[untextured_slot]);
+    glEnable(GL_BLEND);
+}
+
+// Adds the fog layer over the textured quads.  Expects the vertex and
+// colour arrays enabled, texturing off and additive blending.
+static void draw_fog_layer_batch()
+{
+    glVertexPointer(3, GL_FLOAT, 0, fog_layer_batch.vertices);
+    glColorPointer(3, GL_FLOAT, 0, fog_layer_batch.colors);
+    glDrawArrays(GL_QUADS, 0, batch_count[fog_layer_slot]);
 }
 
 // Draws a full batch in the middle of the walk and leaves the GL state as
-// the walk had it: texturing off, no client arrays.  With additive
-// blending, drawing early changes nothing in the picture.
+// the walk had it: texturing off, no client arrays, additive blending.
+// Quads that are added may come in any order, and untextured ones cover
+// pixels nothing else does, so drawing early changes nothing in the
+// picture.
 static void flush_batch_now(int slot)
 {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     if (slot == untextured_slot) {
         draw_untextured_batch();
+    } else if (slot == fog_layer_slot) {
+        draw_fog_layer_batch();
     } else {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnable(GL_TEXTURE_2D);
@@ -80,8 +101,8 @@ static void draw_mixed_now(const vec3 colours[4], int x, int y, int size)
 // One frame, in an order that matters: the view transform first (the
 // flares and every ray of the frame use it), then the swap that shows the
 // previous frame, then clearing, the walk (which draws mixed blocks at
-// once), the texture batches in ascending name, the untextured batch (also
-// the fog layer of textured quads) and the lens flares in their 256 x 256
+// once), the texture batches in ascending name, the fog layer of textured
+// quads, the untextured batch and the lens flares in their 256 x 256
 // space.  Prints the frame's untextured quad count.  Leaves the grid size
 // as it found it.
 void install_frame_drawing()
@@ -103,7 +124,8 @@ void render_frame(frame_times *times)
     update_view_transform(view_transform);
     present();
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Nothing is depth-tested: the depth buffer is never cleared.
+    glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);
     glShadeModel(GL_SMOOTH);
     glPushMatrix();
@@ -126,6 +148,7 @@ void render_frame(frame_times *times)
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
     chatter("%d vertex pos \n", untextured_quads);
+    draw_fog_layer_batch();
     draw_untextured_batch();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);

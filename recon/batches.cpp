@@ -7,6 +7,7 @@
 
 vertex_batch batch[texture_batches];
 vertex_batch untextured_batch;
+vertex_batch fog_layer_batch;
 int batch_count[batch_slots];
 int overflow_texture_name = 0;
 int untextured_quads = 0;
@@ -63,27 +64,29 @@ static void put_vertex(vertex_batch *vb, int n, const vec3 &colour, float x, flo
     }
 }
 
-// Appends a quad to the untextured batch: the vertex colours are what each
-// corner's sample gives (fog + color, or fog alone for the fog layer of a
-// textured quad).  Vertex order: top-left, bottom-left, bottom-right,
-// top-right.
+// Appends a quad to the untextured batch with the colour each corner's
+// sample gives (fog + color), or to the fog layer with fog alone (the fog
+// over a textured quad).  Vertex order: top-left, bottom-left,
+// bottom-right, top-right.
 static void append_untextured(const sample *s00, const sample *s10, const sample *s01,
                               const sample *s11, float x, float y, float size, int with_color)
 {
-    make_room(untextured_slot);
+    const int slot = with_color ? untextured_slot : fog_layer_slot;
+    vertex_batch *vb = with_color ? &untextured_batch : &fog_layer_batch;
+    make_room(slot);
     const sample *corner[4] = {s00, s01, s11, s10};
     const float vx[4] = {x, x, x + size, x + size};
     const float vy[4] = {y, y + size, y + size, y};
-    int n = batch_count[untextured_slot];
+    int n = batch_count[slot];
     for (int c = 0; c < 4; c++) {
         vec3 colour = corner[c]->fog;
         if (with_color) {
             colour = vec3{colour.x + corner[c]->color.x, colour.y + corner[c]->color.y,
                           colour.z + corner[c]->color.z};
         }
-        put_vertex(&untextured_batch, n + c, colour, vx[c], vy[c], corner[c], 0);
+        put_vertex(vb, n + c, colour, vx[c], vy[c], corner[c], 0);
     }
-    batch_count[untextured_slot] = n + 4;
+    batch_count[slot] = n + 4;
     untextured_quads++;
 }
 
@@ -95,8 +98,8 @@ void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s0
 }
 
 // The quad goes to the batch of s00's texture with the lit colours (the
-// texture modulates them when drawn); its fog goes to the untextured batch
-// at the same place, added on screen.
+// texture modulates them when drawn); its fog goes to the fog layer at the
+// same place, added on screen.
 void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
                         const sample *s11, float x, float y, float size)
 {

@@ -1,12 +1,14 @@
-// Vertex batches: one per texture slot and one untextured, filled by the
-// block walk and drawn by render_frame.
+// Vertex batches: one per texture slot, one of untextured quads and one of
+// the fog layer over textured quads, filled by the block walk and drawn by
+// render_frame.
 #pragma once
 
 #include "recon/sample.h"
 
 constexpr int texture_batches = 20;
 constexpr int untextured_slot = 20;
-constexpr int batch_slots = 21;
+constexpr int fog_layer_slot = 21;
+constexpr int batch_slots = 22;
 // 32768 quads per batch; a fuller batch is drawn early and refilled.
 constexpr int batch_vertices = 131072;
 
@@ -17,17 +19,23 @@ struct vertex_batch {
 };
 
 extern vertex_batch batch[texture_batches];
-extern vertex_batch untextured_batch;  // its texcoords are unused
+// Untextured quads cover their part of the picture alone and may be drawn
+// without blending; the fog layer adds onto the textured quads below it.
+// The texcoords of both are unused.
+extern vertex_batch untextured_batch;
+extern vertex_batch fog_layer_batch;
 extern int batch_count[batch_slots];
 // The GL texture name whose quads batch 0 holds.  Slots 1..19 hold the
 // texture of the same name; names of 20 and more share batch 0, which no
 // texture name 0 ever uses.
 extern int overflow_texture_name;
-// Untextured quads emitted this frame, including those drawn early.
+// Untextured quads emitted this frame, fog layer included, also those
+// drawn early.
 extern int untextured_quads;
 
-// What a full batch does: draw what it holds (texture slot 0..19 or
-// untextured_slot), after which its count is reset by the caller.  Set by
+// What a full batch does: draw what it holds (texture slot 0..19,
+// untextured_slot or fog_layer_slot), after which its count is reset by
+// the caller.  Set by
 // the display; with none set a full batch is simply refilled.
 extern void (*flush_batch)(int slot);
 // Draws a block whose corners disagree about texturing, at once, with the

@@ -312,12 +312,14 @@ static void count_cover(int x, int y, int size)
 }
 
 // Checks the quads of one batch and counts their cells (the untextured
-// batch only: a textured quad's fog layer is there too).
+// batch and the fog layer, which holds one quad for each textured quad).
 static void check_batch(int slot)
 {
     int n = batch_count[slot];
     if (n < 0 || n > batch_vertices || n % 4 != 0) fail("a batch count is broken");
-    const vertex_batch *vb = slot == untextured_slot ? &untextured_batch : &batch[slot];
+    const vertex_batch *vb = slot == untextured_slot  ? &untextured_batch
+                             : slot == fog_layer_slot ? &fog_layer_batch
+                                                      : &batch[slot];
     const float width = static_cast<float>(covered_extent(grid_width));
     const float height = static_cast<float>(covered_extent(grid_height));
     for (int v = 0; v < n; v++) {
@@ -325,12 +327,12 @@ static void check_batch(int slot)
         if (!(x >= 0 && x <= width && y >= 0 && y <= height)) fail("a quad leaves the grid");
         vec3 colour{vb->colors[3 * v], vb->colors[3 * v + 1], vb->colors[3 * v + 2]};
         if (moderate_scene && !finite(colour)) fail("a quad colour is not finite");
-        if (moderate_scene && slot != untextured_slot &&
+        if (moderate_scene && slot < texture_batches &&
             !(std::isfinite(vb->texcoords[2 * v]) && std::isfinite(vb->texcoords[2 * v + 1]))) {
             fail("a texture coordinate is not finite");
         }
     }
-    if (slot != untextured_slot) return;
+    if (slot < texture_batches) return;
     for (int q = 0; q < n; q += 4) {
         // Vertex order: top-left, bottom-left, bottom-right, top-right.
         const float *corner = &vb->vertices[3 * q];
@@ -403,6 +405,7 @@ static void trace_checked_frame(int width, int height)
     if (reflection_depth != 0) fail("the reflection depth is not back at 0");
     for (int b = 0; b < texture_batches; b++) check_batch(b);
     check_batch(untextured_slot);
+    check_batch(fog_layer_slot);
     int cells = covered_extent(width) * covered_extent(height);
     for (int i = 0; i < cells; i++) {
         if (cover_count[i] != 1) fail("the quads do not cover the grid exactly once");

@@ -296,8 +296,7 @@ TEST_F(reconstruction, a_fully_refined_frame_keeps_every_sample_and_quad)
 }
 
 // A textured ball in front of the untextured wall: whole textured leaves
-// go to the ball's texture batch (with their fog layer in the untextured
-// one), and the edge-1 leaves on its outline, whose corners disagree, are
+// go to the ball's texture batch (with their fog layer in its own), and the edge-1 leaves on its outline, whose corners disagree, are
 // drawn at once.
 TEST_F(reconstruction, leaves_are_textured_untextured_or_mixed)
 {
@@ -363,7 +362,8 @@ TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
     }
     emit_textured_quad(&s[0], &s[1], &s[2], &s[3], 2.5f, 3, 1);
     EXPECT_EQ(batch_count[3], 4);
-    EXPECT_EQ(batch_count[untextured_slot], 4);
+    EXPECT_EQ(batch_count[fog_layer_slot], 4);
+    EXPECT_EQ(batch_count[untextured_slot], 0);
     EXPECT_EQ(untextured_quads, 1);
     // Vertex order s00, s01, s11, s10.
     const int order[4] = {0, 2, 3, 1};
@@ -372,8 +372,8 @@ TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
         expect_colour(&batch[3].colors[3 * n], c.color);
         EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n], c.u / 256);
         EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n + 1], c.v / 256);
-        expect_colour(&untextured_batch.colors[3 * n], c.fog);
-        EXPECT_EQ(batch[3].vertices[3 * n], untextured_batch.vertices[3 * n]);
+        expect_colour(&fog_layer_batch.colors[3 * n], c.fog);
+        EXPECT_EQ(batch[3].vertices[3 * n], fog_layer_batch.vertices[3 * n]);
     }
     EXPECT_EQ(batch[3].vertices[0], 2.5f);
     EXPECT_EQ(batch[3].vertices[6], 3.5f);
