@@ -4,7 +4,10 @@
 # For each scene, at grid 256 with block edge 8 and with edge 1 (every
 # grid point traced), prints the untextured quads per frame, the
 # milliseconds per frame (mean over the measured frames, after warm-up)
-# and the peak memory of the process.
+# and the memory of the process: its peak resident size (VmHWM) and, at
+# the end, its resident memory split into its own (anonymous) pages and
+# file-backed ones (shared libraries, above all the software GL's
+# compiler), from /proc/PID/smaps_rollup.
 #
 # Usage: bench/frame_bench.sh [build dir, default build] [frames, default 100]
 set -euo pipefail
@@ -27,7 +30,13 @@ rayctl -trace_quality $1 -force_fps 0 -command {
         set f [open /proc/[pid]/status]
         regexp {VmHWM:\s+(\d+)} [read \$f] -> peak
         close \$f
-        puts [format "BENCH %.2f %d" \$ms [expr {\$peak / 1024}]]
+        set f [open /proc/[pid]/smaps_rollup]
+        set rollup [read \$f]
+        close \$f
+        regexp {\nRss:\s+(\d+)} \$rollup -> rss
+        regexp {\nAnonymous:\s+(\d+)} \$rollup -> anon
+        puts [format "BENCH %.2f %d %d %d" \$ms [expr {\$peak / 1024}] [expr {\$anon / 1024}] \
+                  [expr {(\$rss - \$anon) / 1024}]]
         exit 0
     }
 }
@@ -46,12 +55,14 @@ run() {  # name, scene file, block edge
   echo "$quads $figures"
 }
 
-printf "%-34s %28s | %28s | %s\n" "" "edge 8: quads ms/frame MiB" "edge 1: quads ms/frame MiB" "ratio"
+echo "MiB: peak resident, own (anonymous) and file-backed resident at the end"
+printf "%-10s %38s | %38s | %s\n" "" "edge 8: quads ms/frame  MiB: peak own file" "edge 1: quads ms/frame  MiB: peak own file" "ratio"
 for entry in "uniform:$root/bench/scenes/uniform.tcl" "demo:$root/examples/demo/defs.tcl" \
              "swarm:$root/bench/scenes/swarm.tcl" "mirrors:$root/bench/scenes/mirrors.tcl"; do
   name="${entry%%:*}"; scene="${entry#*:}"
-  read -r q8 ms8 mb8 <<< "$(run "$name" "$scene" 8)"
-  read -r q1 ms1 mb1 <<< "$(run "$name" "$scene" 1)"
+  read -r q8 ms8 mb8 an8 fi8 <<< "$(run "$name" "$scene" 8)"
+  read -r q1 ms1 mb1 an1 fi1 <<< "$(run "$name" "$scene" 1)"
   ratio=$(awk -v a="$ms1" -v b="$ms8" 'BEGIN { printf "%.1f", a / b }')
-  printf "%-34s %8s %10s %8s | %8s %10s %8s | %s\n" "$name" "$q8" "$ms8" "$mb8" "$q1" "$ms1" "$mb1" "$ratio"
+  printf "%-10s %13s %9s %10s %4s %4s | %13s %9s %10s %4s %4s | %s\n" "$name" "$q8" "$ms8" "$mb8" \
+         "$an8" "$fi8" "$q1" "$ms1" "$mb1" "$an1" "$fi1" "$ratio"
 done

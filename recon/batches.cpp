@@ -5,9 +5,26 @@
 
 #include <cmath>
 
-vertex_batch batch[texture_batches];
-vertex_batch untextured_batch;
-vertex_batch fog_layer_batch;
+static float untextured_colors[batch_vertices * 3], untextured_positions[batch_vertices * 3];
+static float fog_layer_colors[batch_vertices * 3], fog_layer_positions[batch_vertices * 3];
+static float texture_colors[texture_batches][texture_batch_vertices * 3];
+static float texture_coords[texture_batches][texture_batch_vertices * 2];
+static float texture_positions[texture_batches][texture_batch_vertices * 3];
+
+static constexpr vertex_batch texture_batch(int slot)
+{
+    return vertex_batch{texture_colors[slot], texture_coords[slot], texture_positions[slot],
+                        texture_batch_vertices};
+}
+
+static_assert(texture_batches == 20, "one entry per texture batch below");
+vertex_batch batch[texture_batches] = {
+    texture_batch(0),  texture_batch(1),  texture_batch(2),  texture_batch(3),  texture_batch(4),
+    texture_batch(5),  texture_batch(6),  texture_batch(7),  texture_batch(8),  texture_batch(9),
+    texture_batch(10), texture_batch(11), texture_batch(12), texture_batch(13), texture_batch(14),
+    texture_batch(15), texture_batch(16), texture_batch(17), texture_batch(18), texture_batch(19)};
+vertex_batch untextured_batch = {untextured_colors, nullptr, untextured_positions, batch_vertices};
+vertex_batch fog_layer_batch = {fog_layer_colors, nullptr, fog_layer_positions, batch_vertices};
 int batch_count[batch_slots];
 int overflow_texture_name = 0;
 int untextured_quads = 0;
@@ -24,11 +41,20 @@ void reset_batches()
     untextured_quads = 0;
 }
 
+// The batch of a slot: a texture batch, the untextured batch or the fog
+// layer.
+static const vertex_batch *slot_batch(int slot)
+{
+    if (slot == untextured_slot) return &untextured_batch;
+    if (slot == fog_layer_slot) return &fog_layer_batch;
+    return &batch[slot];
+}
+
 // Makes room for one quad in a slot: a full batch is drawn as it is and
 // started again, so nothing is written past its end.
 static void make_room(int slot)
 {
-    if (batch_count[slot] + 4 <= batch_vertices) return;
+    if (batch_count[slot] + 4 <= slot_batch(slot)->capacity) return;
     if (flush_batch) flush_batch(slot);
     batch_count[slot] = 0;
 }

@@ -9,19 +9,25 @@ constexpr int texture_batches = 20;
 constexpr int untextured_slot = 20;
 constexpr int fog_layer_slot = 21;
 constexpr int batch_slots = 22;
-// 32768 quads per batch; a fuller batch is drawn early and refilled.
+// 32768 quads in the untextured batch and in the fog layer; a fuller batch
+// is drawn early and refilled.
 constexpr int batch_vertices = 131072;
+// 4096 quads in each texture batch: few frames have more leaves of one
+// texture, and drawing a full one early costs one more draw call, where
+// the full size for all 20 would hold 80 MiB of address space.
+constexpr int texture_batch_vertices = 16384;
 
+// A batch's arrays, in static storage of its capacity.
 struct vertex_batch {
-    float colors[batch_vertices * 3];
-    float texcoords[batch_vertices * 2];
-    float vertices[batch_vertices * 3];
+    float *colors;     // 3 per vertex
+    float *texcoords;  // 2 per vertex; null for the untextured batch and the fog layer
+    float *vertices;   // 3 per vertex: x, y, 0
+    int capacity;      // vertices
 };
 
 extern vertex_batch batch[texture_batches];
 // Untextured quads cover their part of the picture alone and may be drawn
 // without blending; the fog layer adds onto the textured quads below it.
-// The texcoords of both are unused.
 extern vertex_batch untextured_batch;
 extern vertex_batch fog_layer_batch;
 extern int batch_count[batch_slots];

@@ -295,8 +295,39 @@ TEST_F(reconstruction, a_fully_refined_frame_keeps_every_sample_and_quad)
     EXPECT_EQ(batch_count[untextured_slot], batch_vertices);
 }
 
+// A textured wall traced at every grid point: its 65536 quads pass through
+// its texture batch 4096 at a time, and their fog layer through its own
+// batch in two fillings.
+TEST_F(reconstruction, full_batches_are_drawn_early_at_their_own_size)
+{
+    static uint8_t texels[texel_block_bytes];
+    material *textured = scene_material("textured", vec3{1, 1, 1}, 0);
+    textured->texture = texels;
+    textured->texture_id = 7;
+    add_plane(vec3{0, 0, -1}, -10, textured);
+    trace_quality = 1;
+    walk_frame();
+    int texture_flushes = 0, fog_flushes = 0;
+    for (const flush_record &f : flushes) {
+        if (f.slot == 7) {
+            texture_flushes++;
+            EXPECT_EQ(f.count, texture_batch_vertices);
+        } else {
+            EXPECT_EQ(f.slot, fog_layer_slot);
+            EXPECT_EQ(f.count, batch_vertices);
+            fog_flushes++;
+        }
+    }
+    EXPECT_EQ(texture_flushes, 65536 * 4 / texture_batch_vertices - 1);
+    EXPECT_EQ(batch_count[7], texture_batch_vertices);
+    EXPECT_EQ(fog_flushes, 1);
+    EXPECT_EQ(batch_count[fog_layer_slot], batch_vertices);
+    EXPECT_EQ(batch_count[untextured_slot], 0);
+}
+
 // A textured ball in front of the untextured wall: whole textured leaves
-// go to the ball's texture batch (with their fog layer in its own), and the edge-1 leaves on its outline, whose corners disagree, are
+// go to the ball's texture batch (with their fog layer in its own), and
+// the edge-1 leaves on its outline, whose corners disagree, are
 // drawn at once.
 TEST_F(reconstruction, leaves_are_textured_untextured_or_mixed)
 {
