@@ -17,8 +17,24 @@ static const int kept_heap_top = 64 << 20;
 // accepts on 64-bit systems.
 static const int largest_heap_block = 32 << 20;
 
+// Built with AddressSanitizer, the sanitizer's allocator serves every
+// block and the C library's heap settings do not exist there (mallopt
+// refuses them): nothing to set, and nothing to warn about.
+#if defined(__SANITIZE_ADDRESS__)
+static const bool sanitizer_heap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+static const bool sanitizer_heap = true;
+#else
+static const bool sanitizer_heap = false;
+#endif
+#else
+static const bool sanitizer_heap = false;
+#endif
+
 int keep_memory_between_frames()
 {
+    if (sanitizer_heap) return 1;
     int kept = mallopt(M_TRIM_THRESHOLD, kept_heap_top);
     int blocks = mallopt(M_MMAP_THRESHOLD, largest_heap_block);
     return kept && blocks;
