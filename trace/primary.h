@@ -27,12 +27,13 @@ int find_nearest_hit(ray *r, int excluded, int *index, vec3 *point, vec3 *normal
 extern float nearest_tri_u, nearest_tri_v;
 
 // Takes a hit of object k at distance t into a running search: the first
-// hit, or a strictly nearer one, becomes the result.  At equal distance the
-// object tested first stays, so an indexed object beats a direct one and a
-// lower slot beats a higher one.
+// hit, a strictly nearer one, or one as near from a lower slot becomes the
+// result.  So ties go to the lower slot whatever order the objects are
+// tested in (the block's candidates come in the order the corners met
+// them): a disc made before the plane it lies in shows on it.
 inline void take_hit(const ray *r, int k, float t, int *found, float *best, int *index)
 {
-    if (!*found || *best > t) {
+    if (!*found || *best > t || (*best == t && k < *index)) {
         *index = k;
         *best = t;
         nearest_tri_u = r->tri_u;

@@ -355,8 +355,6 @@ static int visit_nearest_leaf(index_walk *w, const int32_t *list)
         scene_object *obj = &object_pool[k];
         float t;
         if (!obj->intersect(w->r, obj, &t)) continue;
-        if (*w->found && !(t < *w->best || (t == *w->best && k < *w->index))) continue;
-        *w->found = 0;  // take_hit keeps the first hit it is given: this one
         take_hit(w->r, k, t, w->found, w->best, w->index);
     }
     return 0;

@@ -18,8 +18,11 @@ raymat green  -color 0.3 0.9 0.35  -self_ilum 1
 raymat blue   -color 0.3 0.45 1    -self_ilum 1
 raymat mirror -color 0.15 0.15 0.15 -self_ilum 1 -reflect 1.6
 
+# The ring lies in the floor's plane.  Made first, it wins wherever the
+# two are hit at the same distance, so it shows on the floor with no gap
+# and no shadow strip under it.
+rayobj ring  -create disc  -normal 0 -1 0 -mov 0
 rayobj floor -create plane -normal 0 -1 0 -mov 0
-rayobj ring  -create disc  -normal 0 -1 0 -mov 0.01
 rayobj red   -create sphere -center -2.6 -1 1 -radius 1
 rayobj green -create sphere -center 2.4 -0.8 2 -radius 0.8
 rayobj blue  -create cube   -center 0.6 -0.6 -2.2 -radius 0.6

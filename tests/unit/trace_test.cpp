@@ -127,8 +127,33 @@ TEST_F(primary_rays, candidate_objects_first_then_the_whole_scene)
     EXPECT_EQ(candidate_mode, 0);
 }
 
-// At equal distance the object tested first stays: the indexed objects are
-// walked before the direct ones, and direct objects in slot order.
+// A disc made before the plane it lies in wins the tie wherever both are
+// hit, also among a block's candidates listed plane first.
+TEST_F(primary_rays, a_disc_in_its_floor_shows_whatever_the_test_order)
+{
+    const material *mat = scene_material("m", vec3{1, 1, 1});
+    int ring = add_plane(vec3{0, -1, 0}, 0, mat);
+    object_pool[ring].intersect = disc_intersect;
+    int floor = add_plane(vec3{0, -1, 0}, 0, mat);
+    vec3 origin{15, -5, 0}, direction{0, 1, 0};
+    ray r{&origin, &direction, 0, 0};
+    for (int order = 0; order < 2; order++) {
+        reset_block_candidates();
+        add_block_object(order ? floor : ring);
+        add_block_object(order ? ring : floor);
+        candidate_mode = 1;
+        int index = -7;
+        vec3 point{}, normal{};
+        const material *hit_mat = nullptr;
+        float t = -1;
+        ASSERT_EQ(find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t), 1);
+        EXPECT_EQ(index, ring) << "order " << order;
+    }
+    candidate_mode = 0;
+}
+
+// At equal distance the lower slot wins, whichever is tested first (the
+// indexed objects are walked before the direct ones).
 TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
 {
     const material *mat = scene_material("m", vec3{1, 1, 1});
@@ -145,7 +170,7 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
         int excluded;
         int expected;
     } cases[] = {
-        {1, 0, -1, indexed}, {1, 0, indexed, direct_a}, {0, 0, -1, direct_a},
+        {1, 0, -1, direct_a}, {1, 0, direct_a, direct_b}, {0, 0, -1, direct_a},
         {0, 0, direct_a, direct_b}, {1, 1, -1, nearer},
     };
     for (const auto &c : cases) {
@@ -167,6 +192,18 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
         EXPECT_FLOAT_EQ(t, c.expected == nearer ? 6 : 9);
         EXPECT_FLOAT_EQ(point.z, t);
         EXPECT_FLOAT_EQ(normal.z, -1);
+    }
+
+    // Without direct objects the indexed sphere is found.
+    object_count = 0;
+    build_index_quietly();
+    {
+        int index = -7;
+        vec3 point{}, normal{};
+        const material *hit_mat = nullptr;
+        float t = -1;
+        ASSERT_EQ(find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t), 1);
+        EXPECT_EQ(index, indexed);
     }
 
     // A miss leaves the outputs as they were.
