@@ -9,6 +9,7 @@
 
 #include "tests/support/png_picture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/video_probe.h"
 
 // A ball under a light that circles with ::ray(time).  RT_SLOW makes each
 // frame take at least 150 ms longer, so the frame rate falls far below the
@@ -73,22 +74,6 @@ TEST(record, png_frames_follow_the_fixed_step_whatever_the_live_speed)
     EXPECT_EQ(first.height, 600);
 }
 
-// What ffprobe says of a video's one stream: codec, frames counted by
-// decoding, frame rate.
-static std::string probe(const std::string &path)
-{
-    std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                          "stream=codec_name,nb_read_frames,r_frame_rate -of compact=p=0 '" +
-                          path + "' 2>&1";
-    std::string text;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return text;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) text += buf;
-    pclose(p);
-    return text;
-}
-
 TEST(record, videos_hold_every_frame_at_the_rate)
 {
     struct {
@@ -108,7 +93,7 @@ TEST(record, videos_hold_every_frame_at_the_rate)
                                ", 800 x 600, 15 frames a second\n"),
                   std::string::npos)
             << run.out;
-        EXPECT_EQ(probe(dir + "/" + c.file), std::string("codec_name=") + c.codec +
+        EXPECT_EQ(probe_video(dir + "/" + c.file), std::string("codec_name=") + c.codec +
                                                  "|r_frame_rate=15/1|nb_read_frames=12\n");
     }
 }
@@ -123,7 +108,8 @@ TEST(record, a_capture_is_finished_however_the_run_ends)
     program_run run = run_raytracer(dir, {"--headless", "--record", "end.mkv"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("record: 7 frames written to end.mkv\n"), std::string::npos) << run.out;
-    EXPECT_EQ(probe(dir + "/end.mkv"), "codec_name=h264|r_frame_rate=30/1|nb_read_frames=7\n");
+    EXPECT_EQ(probe_video(dir + "/end.mkv"),
+              "codec_name=h264|r_frame_rate=30/1|nb_read_frames=7\n");
 }
 
 TEST(record, bad_paths_and_rates_are_refused)
@@ -186,5 +172,6 @@ TEST(record, ctrl_c_finishes_the_capture)
     program_run run = run_raytracer(dir, {"--headless", "--record", "cut.mp4"});
     EXPECT_EQ(run.signal, SIGINT) << run.out << run.err;
     EXPECT_NE(run.out.find("record: 5 frames written to cut.mp4\n"), std::string::npos) << run.out;
-    EXPECT_EQ(probe(dir + "/cut.mp4"), "codec_name=h264|r_frame_rate=30/1|nb_read_frames=5\n");
+    EXPECT_EQ(probe_video(dir + "/cut.mp4"),
+              "codec_name=h264|r_frame_rate=30/1|nb_read_frames=5\n");
 }
