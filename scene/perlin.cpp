@@ -1,6 +1,8 @@
 // Value-noise textures.  A lattice point's value is an integer hash of its
 // coordinates and the octave; values between lattice points are cosine
-// blends; octaves halve wavelength and amplitude.
+// blends; octaves halve wavelength and amplitude.  Each octave's lattice
+// wraps at the texture's edge, so a surface that repeats the texture shows
+// no seam.
 //
 // The bytes of a texture depend on where results are rounded to 32-bit
 // floats.  Between those points the arithmetic is carried in long double
@@ -24,15 +26,6 @@ int32_t noise_octave = 0;
 
 typedef long double wide;
 
-// Truncation toward zero.  Outside the int range (and for a non-number)
-// the result is INT32_MIN, as the processor's own conversion gives, rather
-// than undefined behaviour.
-static int32_t truncate_float(float value)
-{
-    if (value >= -2147483648.0f && value < 2147483648.0f) return static_cast<int32_t>(value);
-    return INT32_MIN;
-}
-
 // Hash of a lattice point, in (0, 1].  All integer arithmetic wraps modulo
 // 2^32.  The final expression is exact in double; only the return rounds.
 float perlin_noise(int32_t x, int32_t y)
@@ -55,25 +48,48 @@ float cosine_blend(float a, float b, float t)
     return static_cast<float>((1 - static_cast<wide>(d)) * a + static_cast<wide>(d) * b);
 }
 
-// Noise at a point inside the lattice cell (ix, iy), at fractions fx, fy
-// of the cell: the cell's four corners blended along x, then along y.
-float lattice_noise(int32_t ix, int32_t iy, float fx, float fy)
+// Noise at fractions fx, fy of the cell whose corners are lattice columns
+// x0, x1 and rows y0, y1: blended along x, then along y.
+static float cell_noise(int32_t x0, int32_t x1, int32_t y0, int32_t y1, float fx, float fy)
 {
-    float top = cosine_blend(perlin_noise(ix, iy), perlin_noise(ix + 1, iy), fx);
-    float bottom = cosine_blend(perlin_noise(ix, iy + 1), perlin_noise(ix + 1, iy + 1), fx);
+    float top = cosine_blend(perlin_noise(x0, y0), perlin_noise(x1, y0), fx);
+    float bottom = cosine_blend(perlin_noise(x0, y1), perlin_noise(x1, y1), fx);
     return cosine_blend(top, bottom, fy);
 }
 
-// Noise of texel column i, row j for lattice cells w texels wide.
-float perlin_sample(int32_t i, int32_t j, float w)
+// Noise at a point inside the lattice cell (ix, iy), at fractions fx, fy
+// of the cell.
+float lattice_noise(int32_t ix, int32_t iy, float fx, float fy)
 {
-    float u = static_cast<float>(static_cast<wide>(i) / w);
-    float v = static_cast<float>(static_cast<wide>(j) / w);
-    int32_t iu = truncate_float(u);
-    int32_t iv = truncate_float(v);
-    float fu = static_cast<float>(static_cast<wide>(u) - iu);
-    float fv = static_cast<float>(static_cast<wide>(v) - iv);
-    return lattice_noise(iu, iv, fu, fv);
+    return cell_noise(ix, ix + 1, iy, iy + 1, fx, fy);
+}
+
+// How many lattice cells span the texture for cells about w texels wide:
+// 256 / |w| to the nearest whole number, at least 1 and at most 2^30.  A
+// whole number of cells lets the lattice wrap where the texture repeats.
+int32_t cells_across(float w)
+{
+    wide cells = std::floor(texture_size / std::fabs(static_cast<wide>(w)) + 0.5L);
+    if (!(cells >= 1)) return 1;  // also a wavelength that is not a number
+    if (cells > (1 << 30)) return 1 << 30;
+    return static_cast<int32_t>(cells);
+}
+
+// Noise of texel column i, row j (0 .. 255) with `cells` lattice cells
+// across the texture.  The lattice wraps after `cells` columns and rows,
+// so the last texel blends towards the first and a repeated texture shows
+// no seam.  i * cells / 256 is exact in the wide type.
+float perlin_sample(int32_t i, int32_t j, int32_t cells)
+{
+    wide u = static_cast<wide>(i) * cells / texture_size;
+    wide v = static_cast<wide>(j) * cells / texture_size;
+    int32_t iu = static_cast<int32_t>(u);
+    int32_t iv = static_cast<int32_t>(v);
+    float fu = static_cast<float>(u - iu);
+    float fv = static_cast<float>(v - iv);
+    int32_t next_u = iu + 1 < cells ? iu + 1 : 0;
+    int32_t next_v = iv + 1 < cells ? iv + 1 : 0;
+    return cell_noise(iu, next_u, iv, next_v, fu, fv);
 }
 
 // One channel byte: the noise value (0 .. 255) times the channel's scale,
@@ -100,7 +116,7 @@ static int texel_value(int32_t i, int32_t j, int octaves, float wavelength)
     for (int k = 0; k < octaves; k++) {
         w = static_cast<float>(static_cast<wide>(w) / 2);
         noise_octave = k;
-        sum = static_cast<float>(sum + static_cast<wide>(perlin_sample(i, j, w)) * amplitude);
+        sum = static_cast<float>(sum + static_cast<wide>(perlin_sample(i, j, cells_across(w))) * amplitude);
         total = static_cast<float>(static_cast<wide>(total) + amplitude);
         amplitude = static_cast<float>(static_cast<wide>(amplitude) / 2);
     }

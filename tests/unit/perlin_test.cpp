@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -56,12 +58,13 @@ double reference_value(int i, int j, int octaves, double wavelength)
     double sum = 0, total = 0, amplitude = 1, w = wavelength;
     for (int k = 0; k < octaves; k++) {
         w /= 2;
-        double u = i / w, v = j / w;
+        int64_t cells = std::max<int64_t>(1, std::llround(256 / std::fabs(w)));
+        double u = i * cells / 256.0, v = j * cells / 256.0;
         int64_t iu = static_cast<int64_t>(u), iv = static_cast<int64_t>(v);
+        int64_t nu = (iu + 1) % cells, nv = (iv + 1) % cells;
         double fu = u - iu, fv = v - iv;
-        double top = reference_blend(reference_noise(iu, iv, k), reference_noise(iu + 1, iv, k), fu);
-        double bottom =
-            reference_blend(reference_noise(iu, iv + 1, k), reference_noise(iu + 1, iv + 1, k), fu);
+        double top = reference_blend(reference_noise(iu, iv, k), reference_noise(nu, iv, k), fu);
+        double bottom = reference_blend(reference_noise(iu, nv, k), reference_noise(nu, nv, k), fu);
         sum += reference_blend(top, bottom, fv) * amplitude;
         total += amplitude;
         amplitude /= 2;
@@ -103,38 +106,52 @@ TEST(perlin_noise, blends_reach_their_ends_and_lattice_points)
     noise_octave = 2;
     EXPECT_EQ(lattice_noise(7, 11, 0.0f, 0.0f), perlin_noise(7, 11));
     EXPECT_EQ(lattice_noise(7, 11, 1.0f, 1.0f), perlin_noise(8, 12));
-    EXPECT_EQ(perlin_sample(64, 96, 32.0f), perlin_noise(2, 3));
+    EXPECT_EQ(perlin_sample(64, 96, 8), perlin_noise(2, 3));
+    // The lattice wraps: the last texel of 8 cells blends towards column 0.
+    EXPECT_EQ(perlin_sample(255, 0, 8), cosine_blend(perlin_noise(7, 0), perlin_noise(0, 0), 31 / 32.0f));
+}
+
+TEST(perlin_noise, cells_across_the_texture)
+{
+    const struct {
+        float w;
+        int32_t cells;
+    } cases[] = {{32, 8}, {12, 21}, {85, 3}, {-32, 8}, {300, 1}, {600, 1}, {0.5f, 512}, {0, 1 << 30},
+                 {1e-12f, 1 << 30}, {NAN, 1}, {INFINITY, 1}};
+    for (const auto &c : cases) EXPECT_EQ(cells_across(c.w), c.cells) << c.w;
 }
 
 TEST(make_perlin_texture, whole_textures_match_their_recorded_checksums)
 {
-    // Recorded once and checked texel by texel against an exact rational
-    // model of the generator's arithmetic.
+    // Recorded once and checked texel by texel against the noise worked out
+    // in long double: equal everywhere except a few texels whose value lies
+    // within 2e-5 of a byte boundary, where the generator's float roundings
+    // decide.
     const struct {
         int octaves;
         float wavelength;
         int red, green, blue;
         uint32_t checksum;
     } cases[] = {
-        {4, 64, 255, 128, 0, 0x13f9eb03u},
-        {1, 64, 256, 256, 256, 0x95b6b382u},
-        {8, 100, 256, 256, 256, 0xa60cd2fcu},
-        {5, 7, 300, 0, 77, 0x60281ed0u},
+        {4, 64, 255, 128, 0, 0x926d82f6u},
+        {1, 64, 256, 256, 256, 0x70158b5du},
+        {8, 100, 256, 256, 256, 0xf1cb6be7u},
+        {5, 7, 300, 0, 77, 0x3844935eu},
         {23, 1, 256, 256, 256, 0x22cca185u},
-        {10, 1000, 256, 256, 256, 0x599e8fc0u},
+        {10, 1000, 256, 256, 256, 0x09fa3062u},
     };
     for (const auto &c : cases) {
         texels_ptr texels = make_texture(c.octaves, c.wavelength, c.blue, c.green, c.red);
         EXPECT_EQ(fnv1a(texels.get(), texel_block_bytes), c.checksum)
             << c.octaves << " octaves, wavelength " << c.wavelength;
     }
-    // This texel's value sits on a byte boundary: arithmetic kept in
-    // floats between the rounding points gives 82.
-    texels_ptr sensitive = make_texture(10, 1000, 256, 256, 256);
-    EXPECT_EQ(texel(sensitive, 1, 59)[0], 81);
+    // This texel's value lies just below a byte boundary (187.99998):
+    // arithmetic kept in floats between the rounding points gives 188.
+    texels_ptr sensitive = make_texture(1, 64, 256, 256, 256);
+    EXPECT_EQ(texel(sensitive, 34, 163)[0], 187);
 
     texels_ptr again = make_texture(4, 64, 0, 128, 255);
-    EXPECT_EQ(fnv1a(again.get(), texel_block_bytes), 0x13f9eb03u);
+    EXPECT_EQ(fnv1a(again.get(), texel_block_bytes), 0x926d82f6u);
     EXPECT_EQ(noise_octave, 3);
 }
 
@@ -193,6 +210,30 @@ TEST(make_perlin_texture, lattice_points_and_no_octaves)
 
     texels_ptr black = make_texture(0, 64, 256, 256, 256);
     for (int k = 0; k < texel_block_bytes; k++) ASSERT_EQ(black[k], 0) << "byte " << k;
+}
+
+TEST(make_perlin_texture, tiles_without_a_seam)
+{
+    // A floor repeats its texture every 256 texels: stepping from the last
+    // column (row) to the first must be no larger a step than between any
+    // two neighbours inside the texture, or the floor shows a straight seam.
+    const struct {
+        int octaves;
+        float wavelength;
+    } cases[] = {{5, 24}, {4, 170}, {4, 64}, {8, 100}, {1, 600}, {3, -40}};
+    for (const auto &c : cases) {
+        texels_ptr texels = make_texture(c.octaves, c.wavelength, 256, 256, 256);
+        int inside = 0, across = 0;
+        for (int a = 0; a < texture_size; a++) {
+            for (int b = 0; b + 1 < texture_size; b++) {
+                inside = std::max(inside, std::abs(texel(texels, b + 1, a)[0] - texel(texels, b, a)[0]));
+                inside = std::max(inside, std::abs(texel(texels, a, b + 1)[0] - texel(texels, a, b)[0]));
+            }
+            across = std::max(across, std::abs(texel(texels, 0, a)[0] - texel(texels, 255, a)[0]));
+            across = std::max(across, std::abs(texel(texels, a, 0)[0] - texel(texels, a, 255)[0]));
+        }
+        EXPECT_LE(across, inside) << c.octaves << " octaves, wavelength " << c.wavelength;
+    }
 }
 
 TEST(make_perlin_texture, negative_components_give_black_channels)
