@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/console.h"
@@ -36,10 +37,18 @@ static long entries_left = 0;
 // tests them, and the tree does not hold them.
 static int32_t unbounded_objects[max_objects];
 static int unbounded_count = 0;
-// Objects already handed out by the occluder walk in progress: an object
-// is stamped when its stamp equals occluder_generation.
+// Objects already tested by the walk in progress: an object is stamped
+// when its stamp equals its walk's generation.  An object that reaches
+// across split planes sits in several leaves; a ray gets the same answer
+// from it every time, so each walk tests it once.  The nearest search and
+// the occluder search keep their own stamps.
+static uint32_t nearest_stamp[max_objects];
+static uint32_t nearest_generation = 0;
 static uint32_t occluder_stamp[max_objects];
 static uint32_t occluder_generation = 0;
+// The box around the bounds of every object the tree holds, x, y, z, set
+// when the root node is built; min above max for an empty tree.
+static double tree_min[3], tree_max[3];
 
 // Node axes 0, 1, 2 are x, z, y: the record fields that belong to each.
 static float vec3::*const axis_components[3] = {&vec3::x, &vec3::z, &vec3::y};
@@ -215,9 +224,29 @@ static int has_finite_bounds(const scene_object *obj)
            std::isfinite(obj->min_z) && std::isfinite(obj->max_z);
 }
 
+// Sets the tree's box from the bounds of the objects of a zero-terminated
+// list.
+static void set_tree_box(const int32_t *list)
+{
+    for (int a = 0; a < 3; a++) {
+        tree_min[a] = INFINITY;
+        tree_max[a] = -INFINITY;
+    }
+    for (int i = 0; list[i] != 0; i++) {
+        const scene_object *obj = &object_pool[list[i]];
+        const float mins[3] = {obj->min_x, obj->min_y, obj->min_z};
+        const float maxs[3] = {obj->max_x, obj->max_y, obj->max_z};
+        for (int a = 0; a < 3; a++) {
+            if (mins[a] < tree_min[a]) tree_min[a] = mins[a];
+            if (maxs[a] > tree_max[a]) tree_max[a] = maxs[a];
+        }
+    }
+}
+
 int build_index(int depth, const int32_t *list, int32_t *out)
 {
     if (node_count >= max_index_nodes) return -1;
+    if (node_count == 0) set_tree_box(list);
     const size_t list_at = build_lists.size();
     int n = 0;
     for (; list[n] != 0; n++) build_lists.push_back(list[n]);
@@ -273,6 +302,55 @@ int refresh_index()
 }
 
 // ----------------------------------------------------------------- walk
+
+// Widening of the tree's box for the test that lets a ray skip the walk.
+// The intersection tests are exact only to rounding: a sphere test reports
+// a grazing hit for a ray that passes clear of the sphere by up to about
+// 0.0007 of the distance from the origin, at a point up to about 0.001 of
+// the distance along the ray from where it passes nearest.  So the box
+// grows on every side by 0.004 of the farthest distance from the origin to
+// it, and by 0.001 of its size for the reach of triangles past their edges.
+static const double box_margin_per_distance = 4e-3;
+static const double box_margin_per_size = 1e-3;
+
+// The part of the ray from t_near to t_far that passes through the tree's
+// box, widened as above, into *t_near and *t_far (the widening covers the
+// rounding of the result).  Returns 0 when that part misses the box, so no
+// object of the tree can report a hit on it.  A ray whose numbers are not
+// all finite keeps its range, and returns 1.
+static int clip_to_tree_box(const ray *r, float *t_near, float *t_far)
+{
+    const double o[3] = {r->origin->x, r->origin->y, r->origin->z};
+    const double d[3] = {r->direction->x, r->direction->y, r->direction->z};
+    double centre_distance2 = 0, half_diagonal2 = 0;
+    for (int a = 0; a < 3; a++) {
+        if (!std::isfinite(o[a]) || !std::isfinite(d[a])) return 1;
+        if (!(tree_min[a] <= tree_max[a])) return 0;
+        double c = 0.5 * (tree_min[a] + tree_max[a]) - o[a];
+        double h = 0.5 * (tree_max[a] - tree_min[a]);
+        centre_distance2 += c * c;
+        half_diagonal2 += h * h;
+    }
+    const double half_diagonal = std::sqrt(half_diagonal2);
+    const double margin = box_margin_per_distance * (std::sqrt(centre_distance2) + half_diagonal) +
+                          box_margin_per_size * 2 * half_diagonal;
+    double enter = *t_near, leave = *t_far;
+    for (int a = 0; a < 3; a++) {
+        const double low = tree_min[a] - margin, high = tree_max[a] + margin;
+        if (d[a] == 0) {
+            if (o[a] < low || o[a] > high) return 0;
+            continue;
+        }
+        double ta = (low - o[a]) / d[a], tb = (high - o[a]) / d[a];
+        if (ta > tb) std::swap(ta, tb);
+        if (ta > enter) enter = ta;
+        if (tb < leave) leave = tb;
+    }
+    if (!(enter <= leave)) return 0;
+    *t_near = static_cast<float>(enter * (1 - 1e-6));
+    *t_far = static_cast<float>(leave * (1 + 1e-6));
+    return 1;
+}
 
 // One walk of the tree along a ray: what is done with each leaf list, and
 // when the part of the ray beyond a distance cannot change the result.
@@ -346,12 +424,14 @@ static int walk_node(index_walk *w, int node, float t_near, float t_far)
 }
 
 // Nearest search: a hit is taken when it is the first, strictly nearer,
-// or as near and of a lower slot.
+// or as near and of a lower slot.  The order the objects are tested in
+// does not matter, so an object tested before is not tested again.
 static int visit_nearest_leaf(index_walk *w, const int32_t *list)
 {
     for (int i = 0; list[i] != 0; i++) {
         int k = list[i];
-        if (k == w->excluded) continue;
+        if (k == w->excluded || nearest_stamp[k] == nearest_generation) continue;
+        nearest_stamp[k] = nearest_generation;
         scene_object *obj = &object_pool[k];
         float t;
         if (!obj->intersect(w->r, obj, &t)) continue;
@@ -365,8 +445,23 @@ static int nearest_settled_before(const index_walk *w, float t)
     return *w->found && *w->best < t;
 }
 
+// Starts a new generation of a walk's stamps; when the count wraps, the
+// stamps are cleared so no object counts as stamped by chance.
+static void next_generation(uint32_t *stamp, uint32_t *generation)
+{
+    if (++*generation == 0) {
+        for (int k = 0; k < max_objects; k++) stamp[k] = 0;
+        *generation = 1;
+    }
+}
+
+// Nearest search over the unbounded objects, then the tree along the part
+// of the ray inside its box.  The nearest hit does not depend on the order
+// of the tests, so narrowing the walk to the box (which only leaves out
+// leaves that hold no object the ray can hit) finds the same one.
 void search_index(ray *r, int excluded, int *found, float *best, int *index)
 {
+    next_generation(nearest_stamp, &nearest_generation);
     index_walk w{};
     w.r = r;
     w.excluded = excluded;
@@ -377,20 +472,25 @@ void search_index(ray *r, int excluded, int *found, float *best, int *index)
     w.index = index;
     unbounded_objects[unbounded_count] = 0;
     visit_nearest_leaf(&w, unbounded_objects);
-    if (node_count > 0) walk_node(&w, 0, 0, INFINITY);
+    float t_near = 0, t_far = INFINITY;
+    if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) {
+        walk_node(&w, 0, t_near, t_far);
+    }
 }
 
 // Occluder search: every object hit strictly nearer than the distance is
 // handed out once; the first one ends the walk unless all are wanted.
+// Each object is tested once: one that did not occlude does not on a
+// second test either.
 static int visit_occluder_leaf(index_walk *w, const int32_t *list)
 {
     for (int i = 0; list[i] != 0; i++) {
         int k = list[i];
         if (k == w->excluded || occluder_stamp[k] == occluder_generation) continue;
+        occluder_stamp[k] = occluder_generation;
         scene_object *obj = &object_pool[k];
         float t;
         if (!obj->intersect(w->r, obj, &t) || !(t < w->distance)) continue;
-        occluder_stamp[k] = occluder_generation;
         w->occluders++;
         w->occluder(k, w->context);
         if (!w->every_occluder) return 1;
@@ -400,13 +500,14 @@ static int visit_occluder_leaf(index_walk *w, const int32_t *list)
 
 static int occluders_never_settled(const index_walk *, float) { return 0; }
 
+// Occluder search over the unbounded objects, then the whole tree unless
+// the ray passes clear of its box before the distance.  The walk is not
+// narrowed to the box: which occluder is found first decides the shadow
+// signature, and that follows the order of the whole walk.
 int find_index_occluders(ray *r, float distance, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context)
 {
-    if (++occluder_generation == 0) {
-        for (int k = 0; k < max_objects; k++) occluder_stamp[k] = 0;
-        occluder_generation = 1;
-    }
+    next_generation(occluder_stamp, &occluder_generation);
     index_walk w{};
     w.r = r;
     w.excluded = excluded;
@@ -418,6 +519,7 @@ int find_index_occluders(ray *r, float distance, int excluded, int every_occlude
     w.context = context;
     unbounded_objects[unbounded_count] = 0;
     if (visit_occluder_leaf(&w, unbounded_objects)) return w.occluders;
-    if (node_count > 0) walk_node(&w, 0, 0, distance);
+    float t_near = 0, t_far = distance;
+    if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) walk_node(&w, 0, 0, distance);
     return w.occluders;
 }

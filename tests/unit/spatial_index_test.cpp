@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -233,10 +234,13 @@ TEST_F(spatial_index, a_full_pool_laid_out_flat_fits)
 // on a half-unit grid so that bounds, flat triangles and ray origins often
 // lie exactly in split planes; some triangles lie flat in axis planes (a
 // tile floor among them), some spheres form co-centred groups.  Random
-// rays start anywhere, on lattice points, or exactly on the plane of a
-// random node, some parallel to axis planes.  The walk must give the
-// nearest object and distance that testing every indexed object gives,
-// with the lower slot winning a tie.
+// rays start anywhere, on lattice points, exactly on the plane of a
+// random node, or far away (aimed into the scene, so that many pass just
+// inside or just clear of the box around the tree), some parallel to axis
+// planes.  The walk must give the nearest object and distance that testing
+// every indexed object gives, with the lower slot winning a tie; the
+// occluder walk must find every object hit short of a distance, each once,
+// and stop at the first when asked to.
 TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
 {
     std::mt19937 rng(20261213);
@@ -250,7 +254,7 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
         return axis == 0 ? v.x : axis == 1 ? v.z : v.y;
     };
 
-    int rays_checked = 0, hits = 0, on_plane = 0;
+    int rays_checked = 0, hits = 0, on_plane = 0, far = 0, occluded = 0;
     for (int scene = 0; scene < 24; scene++) {
         reset_trace_scene();
         mat = scene_material("m", vec3{1, 1, 1});
@@ -281,8 +285,17 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
 
         for (int i = 0; i < 500; i++) {
             vec3 origin;
-            int kind = count(0, 2);
-            if (kind == 0) {
+            int kind = count(0, 3);
+            vec3 aim{};
+            if (kind == 3) {
+                // From 100 to 2000 units away toward a point near the scene.
+                aim = vec3{uniform(-12, 12), uniform(-12, 12), uniform(-12, 12)};
+                vec3 away{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+                float scale = uniform(100, 2000) /
+                              std::sqrt(away.x * away.x + away.y * away.y + away.z * away.z);
+                origin = vec3{aim.x + away.x * scale, aim.y + away.y * scale, aim.z + away.z * scale};
+                far++;
+            } else if (kind == 0) {
                 origin = vec3{uniform(-15, 15), uniform(-15, 15), uniform(-15, 15)};
             } else if (kind == 1) {
                 origin = vec3{grid(-15, 15), grid(-15, 15), grid(-15, 15)};
@@ -295,6 +308,7 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
                 }
             }
             vec3 direction{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+            if (kind == 3) direction = vec3{aim.x - origin.x, aim.y - origin.y, aim.z - origin.z};
             if (count(0, 3) == 0) component(direction, count(0, 2)) = 0;
             if (count(0, 7) == 0) direction = vec3{0, 0, 0}, component(direction, count(0, 2)) = uniform(-1, 1) < 0 ? -1.0f : 1.0f;
             float length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
@@ -305,9 +319,12 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             ray r{&origin, &direction, 0, 0};
             int every_found = 0, every_index = 0;
             float every_best = 0;
+            const float distance = kind == 3 ? uniform(90, 2100) : uniform(1, 40);
+            std::vector<int> every_occluder;
             for (int k = aux_base; k < aux_object_count; k++) {
                 float t;
                 if (!object_pool[k].intersect(&r, &object_pool[k], &t)) continue;
+                if (t < distance) every_occluder.push_back(k);
                 if (!every_found || t < every_best) {
                     every_index = k;
                     every_best = t;
@@ -321,6 +338,20 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             int found = find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t);
             rays_checked++;
             hits += every_found;
+            occluded += !every_occluder.empty();
+
+            std::vector<int> occluders;
+            auto collect = [](int k, void *context) {
+                static_cast<std::vector<int> *>(context)->push_back(k);
+            };
+            ASSERT_EQ(find_index_occluders(&r, distance, -1, 1, collect, &occluders),
+                      static_cast<int>(every_occluder.size()));
+            std::sort(occluders.begin(), occluders.end());
+            ASSERT_EQ(occluders, every_occluder) << "scene " << scene << " ray " << i;
+            occluders.clear();
+            ASSERT_EQ(find_index_occluders(&r, distance, -1, 0, collect, &occluders),
+                      every_occluder.empty() ? 0 : 1);
+
             ASSERT_EQ(found, every_found)
                 << "scene " << scene << " ray " << i << " from " << origin.x << "," << origin.y << ","
                 << origin.z << " along " << direction.x << "," << direction.y << "," << direction.z;
@@ -334,7 +365,9 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
     }
     // The cases the test is about were met often.
     EXPECT_GT(hits, rays_checked / 4);
-    EXPECT_GT(on_plane, rays_checked / 5);
+    EXPECT_GT(on_plane, rays_checked / 6);
+    EXPECT_GT(far, rays_checked / 5);
+    EXPECT_GT(occluded, rays_checked / 5);
 }
 
 }  // namespace
