@@ -9,12 +9,23 @@
 # file-backed ones (shared libraries, above all the software GL's
 # compiler), from /proc/PID/smaps_rollup.
 #
-# Usage: bench/frame_bench.sh [build dir, default build] [frames, default 100]
+# Usage: bench/frame_bench.sh [build dir, default build] [frames, default 100] [scene ...]
+#   scene: uniform, demo, swarm or mirrors (default: all four)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+# Absolute, since each run changes to a folder of its own.
+build="$(cd "${1:-$root/build}" 2> /dev/null && pwd)" || { echo "frame_bench: no build folder ${1:-}" >&2; exit 1; }
 frames="${2:-100}"
+shift $(($# < 2 ? $# : 2))
 bin="$build/bin/raytracer"
+[ -x "$bin" ] || { echo "frame_bench: no program at $bin; build first" >&2; exit 1; }
+declare -A scene_files=([uniform]="$root/bench/scenes/uniform.tcl" [demo]="$root/examples/demo/defs.tcl"
+                        [swarm]="$root/bench/scenes/swarm.tcl" [mirrors]="$root/bench/scenes/mirrors.tcl")
+scenes=("$@")
+[ ${#scenes[@]} -gt 0 ] || scenes=(uniform demo swarm mirrors)
+for name in "${scenes[@]}"; do
+  [ -n "${scene_files[$name]:-}" ] || { echo "frame_bench: no scene $name (uniform, demo, swarm, mirrors)" >&2; exit 2; }
+done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -48,20 +59,25 @@ run() {  # name, scene file, block edge
   local dir="$work/$1-$3"
   mkdir -p "$dir"
   { echo "cd {$(dirname "$2")}"; echo "source {$2}"; echo "cd {$dir}"; harness "$3"; } > "$dir/defs.tcl"
-  (cd "$dir" && LP_NUM_THREADS=0 "$bin" --headless > out.txt 2>&1)
   local quads figures
+  if ! (cd "$dir" && LP_NUM_THREADS=0 "$bin" --headless > out.txt 2>&1) ||
+     ! figures=$(grep '^BENCH' "$dir/out.txt" | cut -d' ' -f2-) || [ -z "$figures" ]; then
+    echo "frame_bench: $1 at block edge $3 gave no figures:" >&2
+    tail -5 "$dir/out.txt" >&2
+    exit 1
+  fi
   quads=$(grep ' vertex pos' "$dir/out.txt" | tail -1 | cut -d' ' -f1)
-  figures=$(grep '^BENCH' "$dir/out.txt" | cut -d' ' -f2-)
   echo "$quads $figures"
 }
 
 echo "MiB: peak resident, own (anonymous) and file-backed resident at the end"
 printf "%-10s %38s | %38s | %s\n" "" "edge 8: quads ms/frame  MiB: peak own file" "edge 1: quads ms/frame  MiB: peak own file" "ratio"
-for entry in "uniform:$root/bench/scenes/uniform.tcl" "demo:$root/examples/demo/defs.tcl" \
-             "swarm:$root/bench/scenes/swarm.tcl" "mirrors:$root/bench/scenes/mirrors.tcl"; do
-  name="${entry%%:*}"; scene="${entry#*:}"
-  read -r q8 ms8 mb8 an8 fi8 <<< "$(run "$name" "$scene" 8)"
-  read -r q1 ms1 mb1 an1 fi1 <<< "$(run "$name" "$scene" 1)"
+for name in "${scenes[@]}"; do
+  scene="${scene_files[$name]}"
+  row8=$(run "$name" "$scene" 8)
+  row1=$(run "$name" "$scene" 1)
+  read -r q8 ms8 mb8 an8 fi8 <<< "$row8"
+  read -r q1 ms1 mb1 an1 fi1 <<< "$row1"
   ratio=$(awk -v a="$ms1" -v b="$ms8" 'BEGIN { printf "%.1f", a / b }')
   printf "%-10s %13s %9s %10s %4s %4s | %13s %9s %10s %4s %4s | %s\n" "$name" "$q8" "$ms8" "$mb8" \
          "$an8" "$fi8" "$q1" "$ms1" "$mb1" "$an1" "$fi1" "$ratio"

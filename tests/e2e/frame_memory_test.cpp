@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_program.h"
 
@@ -14,11 +16,13 @@ namespace {
 
 // Spheres, a mirror ball and a textured ball on a floor, two lights and
 // fog: the frame refines, reflects, draws a texture batch and mixed
-// blocks.  The per-frame command reads the process's minor page faults
-// (/proc/PID/stat, the count getrusage gives) and its anonymous resident
-// memory (RssAnon) after a warm-up of at least 60 frames and two seconds
-// (the first few once-a-second reports still settle some memory), and
-// 100 frames later.
+// blocks.  After a warm-up of at least 60 frames and two seconds (the
+// first few once-a-second reports still settle some memory under load),
+// the per-frame command reads the process's minor page faults
+// (/proc/PID/stat, the count getrusage gives) at the start of five
+// windows of 40 frames and at the end of the last, and its anonymous
+// resident memory (RssAnon) at the start and the end.  It prints the
+// faults of each window and the growth of the memory.
 const char steady_scene[] = R"TCL(
 raytex marble -perlin 200 180 160 32 3
 raycam -from 0 -3 -9 -lookat 0 -1 0 -fog_color 0.5 0.6 0.8 -fog_start 6 -fog_depth 40
@@ -50,17 +54,25 @@ proc anon_kib {} {
 }
 set ::frame 0
 set ::start 0
+set ::window_frames 40
+set ::windows 5
 rayctl -force_fps 0 -command {
     incr ::frame
     if {$::frame == 1} { set ::start [clock milliseconds] }
-    if {![info exists ::faults] && $::frame >= 60 && [clock milliseconds] - $::start >= 2000} {
-        set ::faults [minor_faults]
+    if {![info exists ::first] && $::frame >= 60 && [clock milliseconds] - $::start >= 2000} {
+        set ::first $::frame
         set ::anon [anon_kib]
-        set ::end [expr {$::frame + 100}]
-    }
-    if {[info exists ::end] && $::frame == $::end} {
-        puts "STEADY [expr {[minor_faults] - $::faults}] [expr {[anon_kib] - $::anon}]"
-        exit 0
+        set ::marks [list [minor_faults]]
+    } elseif {[info exists ::first] && ($::frame - $::first) % $::window_frames == 0} {
+        lappend ::marks [minor_faults]
+        if {[llength $::marks] > $::windows} {
+            set faults {}
+            for {set i 1} {$i < [llength $::marks]} {incr i} {
+                lappend faults [expr {[lindex $::marks $i] - [lindex $::marks $i-1]}]
+            }
+            puts "STEADY [expr {[anon_kib] - $::anon}] $faults"
+            exit 0
+        }
     }
 }
 )TCL";
@@ -73,14 +85,21 @@ TEST(frame_memory, a_steady_frame_takes_no_page_faults_and_keeps_its_memory)
     size_t at = run.out.find("STEADY ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::istringstream line(run.out.substr(at + 7));
-    long faults = -1, anon_growth = -1;
-    line >> faults >> anon_growth;
-    // Near zero: a few faults a frame at most, where every frame took
-    // hundreds (53,381 in 100 frames) while the freed heap went back to the
-    // kernel.  Runs beside other tests showed up to 258 and 1032 KiB.
-    EXPECT_LT(faults, 1000) << "page faults in 100 frames";
-    // No growth beyond that: a leak of 40 KiB a frame would add 4000 KiB.
-    EXPECT_LT(anon_growth, 4000) << "KiB of anonymous memory added in 100 frames";
+    long anon_growth = -1;
+    line >> anon_growth;
+    std::vector<long> faults;
+    for (long n; line >> n;) faults.push_back(n);
+    ASSERT_EQ(faults.size(), 5u) << run.out;
+    // Near zero: under one fault a frame in the quietest window of 40
+    // frames, where every frame took hundreds (53,381 in 100 frames) while
+    // the freed heap went back to the kernel.  A fault that a steady frame
+    // takes every time shows in every window; what other work on a loaded
+    // machine adds now and then (up to 258 in 100 frames seen) does not.
+    long quietest = *std::min_element(faults.begin(), faults.end());
+    EXPECT_LT(quietest, 40) << "page faults in the quietest window of 40 frames; run: " << run.out.substr(at);
+    // No growth beyond that: a leak of 20 KiB a frame would add 4000 KiB
+    // over the 200 frames.
+    EXPECT_LT(anon_growth, 4000) << "KiB of anonymous memory added in 200 frames";
 }
 
 }  // namespace
