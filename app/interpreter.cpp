@@ -48,14 +48,5 @@ Tcl_Interp *create_interpreter(int with_tk)
 void reset_program_state()
 {
     reset_flares();
-    reset_object_pool();
-    reset_light_slots();
-    object_count = 0;
-    aux_object_count = aux_base;
-    material_count = 0;
-    texture_count = first_script_texture;
-    reset_texture_table();
-    reset_camera();
-    reset_settings();
-    default_material = create_material(1, 1, 1, 0, 0, 0, 0, "default");
+    reset_scene_state();
 }

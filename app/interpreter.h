@@ -11,7 +11,8 @@ extern Tcl_Interp *interp;
 Tcl_Interp *create_interpreter(int with_tk);
 void register_commands(Tcl_Interp *target);
 
-// Clears every scene table, setting and camera value to its start-up
-// state and creates the "default" material: what a fresh process has
-// before its script runs.  Used by start-up and by tests.
+// Clears the flares and every scene table, setting and camera value to its
+// start-up state and creates the "default" material (reset_scene_state):
+// what a fresh process has before its script runs.  The program's
+// start-up runs it, and so do the tests.
 void reset_program_state();

@@ -14,7 +14,6 @@
 
 #include "app/animation.h"
 #include "app/command_line.h"
-#include "app/console.h"
 #include "app/frame_rate.h"
 #include "app/heap_policy.h"
 #include "app/interpreter.h"
@@ -32,6 +31,7 @@
 #include "platform/window_system.h"
 #include "recon/sample.h"
 #include "scene/camera.h"
+#include "scene/console.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
 #include "trace/spatial_index.h"
@@ -82,8 +82,7 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     library_handle cyclemeter = load_library("cyclemeter.dll");
     chatter("dll: %d \n", cyclemeter);
 
-    reset_flares();
-    reset_object_pool();
+    reset_program_state();
 
     cycle_clock = reinterpret_cast<cycle_clock_fn>(find_function(cyclemeter, "_asm_rdtsc"));
     if (!cycle_clock) {
@@ -92,9 +91,6 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
                      "raytracer: cannot load _asm_rdtsc from %s; the clock rate reads 0 MHz\n",
                      platform_library_name("cyclemeter.dll", file, sizeof file));
     }
-
-    reset_camera();
-    reset_light_slots();
 
     display_headless = options->headless;
     display_windowed = options->windowed;
@@ -105,8 +101,6 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     set_display_title(loop->scene.where.title);
     if (!init_window_system(options->headless, window_class)) std::exit(1);
     open_display(grid_width, grid_height, 1);
-
-    default_material = create_material(1, 1, 1, 0, 0, 0, 0, "default");
 
     loop->scene.with_tk = !options->headless;
     start_scene(&loop->scene);

@@ -7,13 +7,13 @@
 
 #include <cstdio>
 
-#include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/grid.h"
 #include "display/textures.h"
 #include "display/window.h"
 #include "flares/flares.h"
 #include "scene/commands.h"
+#include "scene/console.h"
 
 int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/console.h"
 #include "display/grid.h"
 #include "display/window.h"
 #include "flares/flares.h"
 #include "recon/batches.h"
 #include "recon/sample.h"
+#include "scene/console.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
 
@@ -25,12 +25,12 @@
 static const int overlay_grid = 256;
 
 // Draws the quads of texture batch slot with its texture bound (batch 0
-// holds the texture named by overflow_texture_name).  Expects the vertex,
+// holds the texture named by overflow_texture_id).  Expects the vertex,
 // colour and texture-coordinate arrays enabled and GL_TEXTURE_2D on.
 static void draw_texture_batch(int slot)
 {
     const vertex_batch *vb = &batch[slot];
-    glBindTexture(GL_TEXTURE_2D, slot == 0 ? overflow_texture_name : slot);
+    glBindTexture(GL_TEXTURE_2D, slot == 0 ? overflow_texture_id : slot);
     glVertexPointer(3, GL_FLOAT, 0, vb->vertices);
     glColorPointer(3, GL_FLOAT, 0, vb->colors);
     glTexCoordPointer(2, GL_FLOAT, 0, vb->texcoords);

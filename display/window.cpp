@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/console.h"
 #include "display/render_frame.h"
 #include "platform/window_system.h"
+#include "scene/console.h"
 
 int screen_width = 800, screen_height = 600;
 int display_headless = 0;

@@ -39,15 +39,11 @@ void reset_flares()
 // never hide the light.
 static int light_hidden(vec3 light_position, vec3 toward_eye, float d)
 {
-    ray r;
-    r.origin = &light_position;
-    r.direction = &toward_eye;
-    r.tri_u = 0;
-    r.tri_v = 0;
+    ray r{&light_position, &toward_eye};
     for (int k = 0; k < object_count; k++) {
-        scene_object *obj = &object_pool[k];
-        float t;
-        if (obj->intersect(&r, obj, &t) && d > t) return 1;
+        const scene_object *obj = &object_pool[k];
+        hit_record hit;
+        if (obj->intersect(&r, obj, &hit) && d > hit.t) return 1;
     }
     return 0;
 }

@@ -18,11 +18,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/textures.h"
 #include "flares/flares.h"
 #include "scene/commands.h"
+#include "scene/console.h"
 #include "scene/ppm.h"
 #include "scene/scene.h"
 

@@ -3,8 +3,6 @@
 
 #include "recon/batches.h"
 
-#include <cmath>
-
 static float untextured_colors[batch_vertices * 3], untextured_positions[batch_vertices * 3];
 static float fog_layer_colors[batch_vertices * 3], fog_layer_positions[batch_vertices * 3];
 static float texture_colors[texture_batches][texture_batch_vertices * 3];
@@ -26,7 +24,7 @@ vertex_batch batch[texture_batches] = {
 vertex_batch untextured_batch = {untextured_colors, nullptr, untextured_positions, batch_vertices};
 vertex_batch fog_layer_batch = {fog_layer_colors, nullptr, fog_layer_positions, batch_vertices};
 int batch_count[batch_slots];
-int overflow_texture_name = 0;
+int overflow_texture_id = 0;
 int untextured_quads = 0;
 void (*flush_batch)(int slot) = nullptr;
 void (*draw_mixed_colours)(const vec3 colours[4], int x, int y, int size) = nullptr;
@@ -37,7 +35,7 @@ static const float texture_scale = 0.00390625f;  // 1 / 256
 void reset_batches()
 {
     for (int b = 0; b < batch_slots; b++) batch_count[b] = 0;
-    overflow_texture_name = 0;
+    overflow_texture_id = 0;
     untextured_quads = 0;
 }
 
@@ -65,11 +63,11 @@ static void make_room(int slot)
 int batch_for_texture(int name)
 {
     if (name >= 1 && name < texture_batches) return name;
-    if (name != overflow_texture_name && batch_count[0] > 0) {
+    if (name != overflow_texture_id && batch_count[0] > 0) {
         if (flush_batch) flush_batch(0);
         batch_count[0] = 0;
     }
-    overflow_texture_name = name;
+    overflow_texture_id = name;
     return 0;
 }
 
@@ -129,7 +127,7 @@ void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s0
 void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
                         const sample *s11, float x, float y, float size)
 {
-    int b = batch_for_texture(s00->texture_name);
+    int b = batch_for_texture(s00->texture_id);
     make_room(b);
     const sample *corner[4] = {s00, s01, s11, s10};
     const float vx[4] = {x, x, x + size, x + size};
@@ -147,32 +145,7 @@ void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
 void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size)
 {
-    const vec3 colours[4] = {resolve_sample_colour(s00), resolve_sample_colour(s01),
-                             resolve_sample_colour(s11), resolve_sample_colour(s10)};
+    const vec3 colours[4] = {resolve_sample_color(s00), resolve_sample_color(s01),
+                             resolve_sample_color(s11), resolve_sample_color(s10)};
     if (draw_mixed_colours) draw_mixed_colours(colours, x, y, size);
-}
-
-// A texture coordinate's texel column or row: truncated toward zero, then
-// wrapped to 0..255 by its low 8 bits.  A coordinate too large for an int
-// (or not a number) reads texel 0.
-static int texel_index(float coordinate)
-{
-    if (!(std::fabs(coordinate) < 2147483648.0f)) return 0;
-    return static_cast<int>(coordinate) & (texture_size - 1);
-}
-
-// The colour a sample shows: its colour modulated by the nearest texel
-// (white without a texture) plus its fog term, not clamped.
-vec3 resolve_sample_colour(const sample *s)
-{
-    float tr = 255, tg = 255, tb = 255;
-    if (s->texels) {
-        const uint8_t *texel =
-            s->texels + 4 * (texel_index(s->u) + texture_size * texel_index(s->v));
-        tr = texel[0];
-        tg = texel[1];
-        tb = texel[2];
-    }
-    return vec3{(s->color.x * tr + 255 * s->fog.x) / 255, (s->color.y * tg + 255 * s->fog.y) / 255,
-                (s->color.z * tb + 255 * s->fog.z) / 255};
 }

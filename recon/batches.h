@@ -34,7 +34,7 @@ extern int batch_count[batch_slots];
 // The GL texture name whose quads batch 0 holds.  Slots 1..19 hold the
 // texture of the same name; names of 20 and more share batch 0, which no
 // texture name 0 ever uses.
-extern int overflow_texture_name;
+extern int overflow_texture_id;
 // Untextured quads emitted this frame, fog layer included, also those
 // drawn early.
 extern int untextured_quads;
@@ -59,4 +59,3 @@ void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
                         const sample *s11, float x, float y, float size);
 void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size);
-vec3 resolve_sample_colour(const sample *s);

@@ -1,9 +1,8 @@
-// The per-frame sample table and corner cache, the per-block candidate
-// sets and the adaptive block walk.
+// The per-frame sample table and corner cache and the adaptive block walk.
 
 #include "recon/sample.h"
 
-#include "display/grid.h"
+#include "trace/trace_grid.h"
 #include "recon/batches.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
@@ -13,63 +12,10 @@ sample sample_table[max_samples];
 int sample_count = 0;
 uint32_t sample_cache[max_corner_points];
 int cache_stride = 1;
-int trace_x, trace_y;
-
-int candidate_mode = 0;
-int block_objects[max_objects];
-int block_object_count = 0;
-int block_occluders[max_objects];
-int block_occluder_count = 0;
+block_candidates walk_candidates;
 
 int traced_points = 0;
 int leaf_blocks = 0;
-
-// Set membership by generation: an index is in a set when its stamp equals
-// the set's current generation, so emptying a set is one increment and a
-// set can hold every object at once.
-static uint32_t block_generation = 1;
-static uint32_t object_stamp[max_objects];
-static uint32_t occluder_stamp[max_objects];
-
-// Only slots that hold objects may become candidates: a miss contributes
-// index 0, which is no object in a scene without direct objects.
-static int is_live_object(int k)
-{
-    return (k >= 0 && k < object_count) || (k >= aux_base && k < aux_object_count);
-}
-
-void add_block_object(int index)
-{
-    if (!is_live_object(index) || object_stamp[index] == block_generation) return;
-    object_stamp[index] = block_generation;
-    block_objects[block_object_count++] = index;
-}
-
-void add_block_occluder(int index)
-{
-    if (!is_live_object(index) || occluder_stamp[index] == block_generation) return;
-    occluder_stamp[index] = block_generation;
-    block_occluders[block_occluder_count++] = index;
-}
-
-void add_sample_occluder(sample *s, int index)
-{
-    for (int i = 0; i < s->occluder_count; i++) {
-        if (s->occluders[i] == index) return;
-    }
-    if (s->occluder_count < max_occluders) s->occluders[s->occluder_count++] = index;
-}
-
-void reset_block_candidates()
-{
-    block_object_count = 0;
-    block_occluder_count = 0;
-    candidate_mode = 0;
-    if (++block_generation == 0) {
-        for (int k = 0; k < max_objects; k++) object_stamp[k] = occluder_stamp[k] = 0;
-        block_generation = 1;
-    }
-}
 
 // The block edge the walk uses: trace_quality held to 1 .. max_trace_quality,
 // so the walk always advances and its corners stay inside the cache.
@@ -106,20 +52,19 @@ void reset_sample_cache()
     sample_count = 0;
 }
 
-// Called at the very start of tracing a point: its sample is the next
-// record, and its cache entry names it.  Every corner point is traced at
-// most once a frame and has a record of its own, so the table never runs
-// out.
-sample *allocate_sample()
+// Called right before tracing a point: its sample is the next record, and
+// its cache entry names it.  Every corner point is traced at most once a
+// frame and has a record of its own, so the table never runs out.
+sample *allocate_sample(int x, int y)
 {
     int index = sample_count++;
-    sample_cache[trace_y * cache_stride + trace_x] = static_cast<uint32_t>(index);
+    sample_cache[y * cache_stride + x] = static_cast<uint32_t>(index);
     return &sample_table[index];
 }
 
 void (*record_leaf_block)(int x, int y, int size, int reason) = nullptr;
 
-static void walk_block(int x0, int y0, int x1, int y1, int reason);
+static void walk_block(int x0, int y0, int x1, int y1, block_candidates *block, int reason);
 
 // Walks the grid in top-level blocks, column after column and top to
 // bottom within a column.  The order decides which corner samples exist
@@ -137,8 +82,8 @@ void trace_frame_blocks()
     int height = walked_extent(grid_height);
     for (int bx = 0; bx < width; bx += edge) {
         for (int by = 0; by < height; by += edge) {
-            reset_block_candidates();
-            walk_block(bx, by, bx + edge, by + edge, split_none);
+            reset_block_candidates(&walk_candidates);
+            walk_block(bx, by, bx + edge, by + edge, &walk_candidates, split_none);
         }
     }
 }
@@ -149,7 +94,8 @@ void trace_frame_blocks()
 // for a block whose edge is no power of two: halving it would give
 // children that are not square, and the leaves, drawn as squares, would
 // overlap in places and leave gaps in others.
-static void split_into_squares(int x0, int y0, int w, int h, int reason)
+static void split_into_squares(int x0, int y0, int w, int h, block_candidates *block,
+                               int reason)
 {
     if (w <= 0 || h <= 0) return;
     int edge = 1;
@@ -158,11 +104,11 @@ static void split_into_squares(int x0, int y0, int w, int h, int reason)
     for (int i = 0; i < columns; i++) {
         for (int j = 0; j < rows; j++) {
             int x = x0 + i * edge, y = y0 + j * edge;
-            walk_block(x, y, x + edge, y + edge, reason);
+            walk_block(x, y, x + edge, y + edge, block, reason);
         }
     }
-    split_into_squares(x0 + columns * edge, y0, w - columns * edge, rows * edge, reason);
-    split_into_squares(x0, y0 + rows * edge, w, h - rows * edge, reason);
+    split_into_squares(x0 + columns * edge, y0, w - columns * edge, rows * edge, block, reason);
+    split_into_squares(x0, y0 + rows * edge, w, h - rows * edge, block, reason);
 }
 
 // Largest difference, on any channel, between the colours two corners
@@ -193,9 +139,12 @@ static float corner_spread(const sample *const corner[4])
 // colours differ by more than max_corner_spread, or else hands it to quad
 // emission: a block whose edge is a power of two splits in
 // four, any other into power-of-two squares.  The first corners seen
-// while candidate_mode is off seed the candidate sets and switch it on.
-// Blocks are square: y1 - y0 = x1 - x0.
-void trace_block(int x0, int y0, int x1, int y1) { walk_block(x0, y0, x1, y1, split_none); }
+// while the block's candidate_mode is off seed its candidate sets and
+// switch it on.  Blocks are square: y1 - y0 = x1 - x0.
+void trace_block(int x0, int y0, int x1, int y1, block_candidates *block)
+{
+    walk_block(x0, y0, x1, y1, block, split_none);
+}
 
 // The object a corner sees; a miss is none of them (its index bits are
 // those of object 0).
@@ -219,22 +168,21 @@ static int split_reason_of(const sample *const corner[4])
 }
 
 // trace_block, knowing why the block's parent was split (reason).
-static void walk_block(int x0, int y0, int x1, int y1, int reason)
+static void walk_block(int x0, int y0, int x1, int y1, block_candidates *block, int reason)
 {
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};
     const sample *corner[4];
     for (int c = 0; c < 4; c++) {
-        trace_x = corner_x[c];
-        trace_y = corner_y[c];
-        uint32_t entry = sample_cache[trace_y * cache_stride + trace_x];
+        const int x = corner_x[c], y = corner_y[c];
+        uint32_t entry = sample_cache[y * cache_stride + x];
         if (entry == no_sample) {
-            trace_point();
+            trace_point(x, y, block, allocate_sample(x, y));
             traced_points++;
         } else {
             const sample *cached = &sample_table[entry];
             for (int i = 0; i < cached->occluder_count; i++) {
-                add_block_occluder(cached->occluders[i]);
+                add_block_occluder(block, cached->occluders[i]);
             }
         }
     }
@@ -243,12 +191,14 @@ static void walk_block(int x0, int y0, int x1, int y1, int reason)
     }
     const sample *s00 = corner[0], *s10 = corner[1], *s01 = corner[2], *s11 = corner[3];
 
-    if (!candidate_mode) {
-        for (int c = 0; c < 4; c++) add_block_object(corner[c]->identity & identity_index_mask);
+    if (!block->candidate_mode) {
         for (int c = 0; c < 4; c++) {
-            add_block_occluder(corner[c]->identity & identity_index_mask);
+            add_block_object(block, corner[c]->identity & identity_index_mask);
         }
-        candidate_mode = 1;
+        for (int c = 0; c < 4; c++) {
+            add_block_occluder(block, corner[c]->identity & identity_index_mask);
+        }
+        block->candidate_mode = 1;
     }
 
     int half = (x1 - x0) >> 1;
@@ -258,15 +208,15 @@ static void walk_block(int x0, int y0, int x1, int y1, int reason)
                   s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
     int size = x1 - x0;
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
-        split_into_squares(x0, y0, size, size, split_reason_of(corner));
+        split_into_squares(x0, y0, size, size, block, split_reason_of(corner));
         return;
     }
     if (half != 0 && !uniform) {
         int why = split_reason_of(corner);
-        walk_block(x0, y0, xm, ym, why);
-        walk_block(xm, y0, x1, ym, why);
-        walk_block(x0, ym, xm, y1, why);
-        walk_block(xm, ym, x1, y1, why);
+        walk_block(x0, y0, xm, ym, block, why);
+        walk_block(xm, y0, x1, ym, block, why);
+        walk_block(x0, ym, xm, y1, block, why);
+        walk_block(xm, ym, x1, y1, block, why);
         return;
     }
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/console.h"
 #include "app/option_scanner.h"
+#include "scene/console.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/console.h"
+#include "scene/console.h"
 #include "scene/scene.h"
 
 // The octave being summed; part of the hash, so each octave has its own

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
 #include "app/option_scanner.h"
 #include "scene/commands.h"
+#include "scene/console.h"
 #include "scene/scene.h"
 
 static const char raymat_usage[] =

@@ -14,9 +14,9 @@
 
 #include <cstdio>
 
-#include "app/console.h"
 #include "app/option_scanner.h"
 #include "scene/commands.h"
+#include "scene/console.h"
 #include "scene/object_handles.h"
 #include "scene/object_options.h"
 #include "scene/scene.h"

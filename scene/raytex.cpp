@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
 #include "app/option_scanner.h"
 #include "display/textures.h"
 #include "scene/commands.h"
+#include "scene/console.h"
 #include "scene/perlin.h"
 #include "scene/ppm.h"
 #include "scene/scene.h"

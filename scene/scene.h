@@ -7,27 +7,32 @@
 
 #include <cstdint>
 
-struct vec3 {
-    float x, y, z;
-};
+#include "trace/vec.h"
 
 struct ray;
 struct material;
 struct sample;
 struct scene_object;
+struct hit_record;
+struct block_candidates;
 
 // Per-kind behaviour of an object, chosen once when the object is made.
-// intersect: non-zero on a hit, with the distance along the ray in *t.
-typedef int (*intersect_slot)(ray *r, scene_object *obj, float *t);
-// surface_normal: the normal at a hit point; not always of unit length.
-typedef void (*surface_normal_slot)(scene_object *obj, const vec3 *point, vec3 *normal);
-// texture_coords: texture coordinates of a hit point, in texel units.
-typedef void (*texture_coords_slot)(ray *r, const vec3 *point, int index, float *u, float *v);
+// intersect: non-zero on a hit, with the distance along the ray in hit->t
+// and whatever else of the hit the kind's other slots need (a triangle's
+// barycentrics, a cube's face normal) in the record; see trace/hit.h.
+typedef int (*intersect_slot)(const ray *r, const scene_object *obj, hit_record *hit);
+// surface_normal: hit->normal at hit->point, from what intersect left in
+// the record; not always of unit length.
+typedef void (*surface_normal_slot)(const scene_object *obj, hit_record *hit);
+// texture_coords: hit->u and hit->v of hit->point, in texel units.
+typedef void (*texture_coords_slot)(const scene_object *obj, hit_record *hit);
 // shade: lights a hit and fills the sample.  incident is the direction of
 // the ray that reached the point (a primary or a mirror ray; any length).
-// The normal may be normalised in place by reflective shading.
-typedef void (*shade_slot)(const vec3 *point, vec3 *normal, const material *mat, int index,
-                           sample *s, float u, float v, float t, const vec3 *incident);
+// Shadow rays look for occluders among the block's candidates or record
+// the ones they find there (trace/block_candidates.h).  Reflective shading
+// may normalise hit->normal in place.
+typedef void (*shade_slot)(hit_record *hit, const vec3 *incident, block_candidates *block,
+                           sample *s);
 
 struct scene_object {
     intersect_slot intersect;
@@ -40,7 +45,6 @@ struct scene_object {
     float inverse_radius;  // 1 / radius, computed once
     vec3 normal;           // plane, disc, triangle; used as given, never normalised
     float mov;             // plane offset: normal . p = mov
-    vec3 face_normal;      // cube: normal of the face the last hit entered
     vec3 v0, v1, v2;       // triangle vertices
     vec3 edge1, edge2;     // v1 - v0, v2 - v0
     float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds; infinite for planes, discs
@@ -111,6 +115,13 @@ constexpr int max_lights = 20;
 constexpr int shading_lights = 4;  // lights 0 .. 3 take part in shading
 constexpr float default_maxdist = 100000000.0f;
 extern light *light_slots[max_lights];
+
+// Clears every scene table, the camera and the run-time settings to their
+// start-up state and creates the "default" material: what the tracer has
+// before a scene script runs.  The program's start-up and every test run
+// it (through reset_program_state, which also clears what lies outside the
+// tracer).
+void reset_scene_state();
 
 // Start-up reset of the object pool: every slot shades plainly, has no
 // material and has held no object.

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/settings.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 
@@ -26,6 +28,20 @@ light *light_slots[max_lights];
 // (stale), so they always agree with it.
 static std::vector<int> free_direct_slots, free_aux_slots;
 static int free_slots_stale = 1;
+
+void reset_scene_state()
+{
+    reset_object_pool();
+    reset_light_slots();
+    object_count = 0;
+    aux_object_count = aux_base;
+    material_count = 0;
+    texture_count = first_script_texture;
+    reset_texture_table();
+    reset_camera();
+    reset_settings();
+    default_material = create_material(1, 1, 1, 0, 0, 0, 0, "default");
+}
 
 void reset_object_pool()
 {

@@ -1,5 +1,5 @@
 // Axis-aligned cubes: center and half edge (radius).  The intersection
-// leaves the entered face's normal in the object for cube_normal.
+// leaves the entered face's normal in the hit record for cube_normal.
 
 #include <cmath>
 
@@ -9,8 +9,8 @@
 // on the axis whose face plane is farthest along the ray (ties go to the
 // earlier axis, x before y before z).  A ray starting inside the cube, or
 // between the two faces of every axis, misses it.  A point exactly on an
-// edge counts as inside.  A hit writes face_normal; a miss leaves it.
-int cube_intersect(ray *r, scene_object *obj, float *t)
+// edge counts as inside.  A hit writes hit->face_normal; a miss leaves it.
+int cube_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
     const float origin[3] = {r->origin->x, r->origin->y, r->origin->z};
     const float dir[3] = {r->direction->x, r->direction->y, r->direction->z};
@@ -37,28 +37,28 @@ int cube_intersect(ray *r, scene_object *obj, float *t)
     for (int i = 1; i < 3; i++) {
         if (plane_t[i] > plane_t[k]) k = i;
     }
-    float hit = plane_t[k];
-    if (!(hit >= 0)) return 0;
+    float t = plane_t[k];
+    if (!(t >= 0)) return 0;
 
     for (int i = 0; i < 3; i++) {
         if (i == k) continue;
-        float p = origin[i] + dir[i] * hit;
+        float p = origin[i] + dir[i] * t;
         if (p < lo[i] || p > hi[i]) return 0;
     }
 
-    float p_k = origin[k] + dir[k] * hit;
+    float p_k = origin[k] + dir[k] * t;
     float side = center[k] > p_k ? -1.0f : 1.0f;
     float normal[3] = {0, 0, 0};
     normal[k] = side;
-    obj->face_normal = vec3{normal[0], normal[1], normal[2]};
-    *t = hit;
+    hit->face_normal = vec3{normal[0], normal[1], normal[2]};
+    hit->t = t;
     return 1;
 }
 
-// The normal of the face the last hit entered, whatever the point.
-void cube_normal(scene_object *obj, const vec3 *, vec3 *normal)
+// The normal of the face the hit entered, whatever the point.
+void cube_normal(const scene_object *, hit_record *hit)
 {
-    *normal = obj->face_normal;
+    hit->normal = hit->face_normal;
 }
 
 // center +- the half edge on every axis.

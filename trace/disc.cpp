@@ -8,15 +8,12 @@
 static const float ring_inner = 10000;
 static const float ring_outer = 40000;
 
-int disc_intersect(ray *r, scene_object *obj, float *t)
+int disc_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
-    float hit;
-    if (!plane_intersect(r, obj, &hit)) return 0;
-    vec3 p = ray_point(r, hit);
+    if (!plane_intersect(r, obj, hit)) return 0;
+    vec3 p = ray_point(r, hit->t);
     float a = 10 * p.x;
     float b = 10 * p.z;
     float w = a * a + b * b;
-    if (!(ring_inner < w && w < ring_outer)) return 0;
-    *t = hit;
-    return 1;
+    return ring_inner < w && w < ring_outer;
 }

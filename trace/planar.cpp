@@ -4,15 +4,15 @@
 
 // The texture repeats every 25.6 units along x and z, whatever the
 // surface's orientation.
-void planar_xz_coords(ray *, const vec3 *point, int, float *u, float *v)
+void planar_xz_coords(const scene_object *, hit_record *hit)
 {
-    *u = 10 * point->x;
-    *v = 10 * point->z;
+    hit->u = 10 * hit->point.x;
+    hit->v = 10 * hit->point.z;
 }
 
 // What every new object has until its kind installs its own mapping.
-void planar_xy_coords(ray *, const vec3 *point, int, float *u, float *v)
+void planar_xy_coords(const scene_object *, hit_record *hit)
 {
-    *u = 70 * point->x;
-    *v = 70 * point->y;
+    hit->u = 70 * hit->point.x;
+    hit->v = 70 * hit->point.y;
 }

@@ -12,20 +12,20 @@ static const double nearest_plane_hit = 0.0001;
 
 // A ray parallel to the plane misses it; so does every ray when the normal
 // is (0, 0, 0).
-int plane_intersect(ray *r, scene_object *obj, float *t)
+int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
     float q = vdot(*r->direction, obj->normal);
     if (q == 0) return 0;
-    float hit = (obj->mov - vdot(obj->normal, *r->origin)) / q;
-    if (!(hit >= nearest_plane_hit)) return 0;
-    *t = hit;
+    float t = (obj->mov - vdot(obj->normal, *r->origin)) / q;
+    if (!(t >= nearest_plane_hit)) return 0;
+    hit->t = t;
     return 1;
 }
 
 // The normal as given, for planes and discs.
-void flat_normal(scene_object *obj, const vec3 *, vec3 *normal)
+void flat_normal(const scene_object *obj, hit_record *hit)
 {
-    *normal = obj->normal;
+    hit->normal = obj->normal;
 }
 
 void flat_bounds(scene_object *obj)

@@ -3,27 +3,12 @@
 
 #include "trace/primary.h"
 
-#include "display/grid.h"
-#include "recon/sample.h"
 #include "scene/camera.h"
 #include "trace/spatial_index.h"
+#include "trace/trace_grid.h"
 #include "trace/vec.h"
 
-ray primary_ray;
-vec3 primary_direction;
 float view_transform[16];
-float nearest_tri_u, nearest_tri_v;
-
-// The hit of the point being traced.  Static so that nothing is made per
-// ray; the shading of the same point reads and may normalise the normal.
-// u and v keep their values between points: an untextured hit does not
-// write them.
-static int hit_index;
-static vec3 hit_point;
-static vec3 hit_normal;
-static const material *hit_material;
-static float hit_t;
-static float hit_u, hit_v;
 
 // Rows 0..2: right (view_up x dir, which is view_right for the axes
 // look_at leaves), view_up, dir; entry (3, 3) is 1, the rest 0.  Rebuilt
@@ -64,75 +49,63 @@ static float screen_offset(int coordinate, int grid_half, float extent)
     return static_cast<float>(static_cast<double>(coordinate - grid_half) * extent / grid_half);
 }
 
-// Tests one candidate with the ray unless it is the excluded object.
-static inline void test_candidate(ray *r, int k, int excluded, int *found, float *best,
-                                  int *index)
+vec3 primary_ray_direction(int x, int y)
 {
-    if (k == excluded) return;
-    scene_object *obj = &object_pool[k];
-    float t;
-    if (obj->intersect(r, obj, &t)) take_hit(r, k, t, found, best, index);
+    const camera *cam = current_camera;
+    float sx = screen_offset(x, grid_half_width, half_width);
+    float sy = screen_offset(y, grid_half_height, view_half_height);
+    vec3 direction = vec3{cam->dir.x + sx * view_right.x + sy * view_up.x,
+                          cam->dir.y + sx * view_right.y + sy * view_up.y,
+                          cam->dir.z + sx * view_right.z + sy * view_up.z};
+    vnormalise(&direction);
+    return direction;
 }
 
-// Candidates: the block's objects while candidate_mode is on; otherwise
-// the spatial index and then every direct object.
-// On a hit fills the outputs from the nearest object and returns 1; the
-// ray's barycentrics are those of that object's test.  On a miss returns
-// 0 and leaves the outputs alone.
-int find_nearest_hit(ray *r, int excluded, int *index, vec3 *point, vec3 *normal,
-                     const material **mat, float *t)
+// Tests one candidate with the ray unless it is the excluded object.
+static inline void test_candidate(const ray *r, int k, int excluded, nearest_search *search,
+                                  hit_record *trial)
 {
-    int found = 0;
-    float best = 0;
-    int k_best = 0;
+    if (k == excluded) return;
+    const scene_object *obj = &object_pool[k];
+    if (obj->intersect(r, obj, trial)) take_hit(search, k, trial);
+}
 
-    if (candidate_mode) {
-        for (int i = 0; i < block_object_count; i++) {
-            test_candidate(r, block_objects[i], excluded, &found, &best, &k_best);
+int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit)
+{
+    hit_record trial;
+    nearest_search search{0, hit};
+
+    if (block && block->candidate_mode) {
+        for (int i = 0; i < block->object_count; i++) {
+            test_candidate(r, block->objects[i], excluded, &search, &trial);
         }
     } else {
-        search_index(r, excluded, &found, &best, &k_best);
+        search_index(r, excluded, &search);
         for (int k = 0; k < object_count; k++) {
-            test_candidate(r, k, excluded, &found, &best, &k_best);
+            test_candidate(r, k, excluded, &search, &trial);
         }
     }
-    if (!found) return 0;
+    if (!search.found) return 0;
 
-    scene_object *obj = &object_pool[k_best];
-    r->tri_u = nearest_tri_u;
-    r->tri_v = nearest_tri_v;
-    *index = k_best;
-    *mat = obj->material;
-    *point = ray_point(r, best);
-    *t = best;
-    obj->surface_normal(obj, point, normal);
+    const scene_object *obj = &object_pool[hit->object];
+    hit->mat = obj->material;
+    hit->point = ray_point(r, hit->t);
+    obj->surface_normal(obj, hit);
     return 1;
 }
 
-// Traces the current trace point (trace_x, trace_y) into a new sample: a
-// miss in the fog colour, or the hit object's shading.  While
-// candidate_mode is on, a ray that misses the block's objects switches it
-// off and is searched again against the whole scene.
-void trace_point()
+void trace_point(int x, int y, block_candidates *block, sample *s)
 {
-    sample *s = allocate_sample();
-    const camera *cam = current_camera;
+    vec3 direction = primary_ray_direction(x, y);
+    ray primary{&current_camera->from, &direction};
+    hit_record hit;
+    hit.u = block->last_u;
+    hit.v = block->last_v;
 
-    float sx = screen_offset(trace_x, grid_half_width, half_width);
-    float sy = screen_offset(trace_y, grid_half_height, view_half_height);
-    primary_direction = vec3{cam->dir.x + sx * view_right.x + sy * view_up.x,
-                             cam->dir.y + sx * view_right.y + sy * view_up.y,
-                             cam->dir.z + sx * view_right.z + sy * view_up.z};
-    vnormalise(&primary_direction);
-    primary_ray.origin = &current_camera->from;
-    primary_ray.direction = &primary_direction;
-
-    int found = find_nearest_hit(&primary_ray, -1, &hit_index, &hit_point, &hit_normal,
-                                 &hit_material, &hit_t);
-    if (!found && candidate_mode) {
-        candidate_mode = 0;
-        found = find_nearest_hit(&primary_ray, -1, &hit_index, &hit_point, &hit_normal,
-                                 &hit_material, &hit_t);
+    int found = find_nearest_hit(&primary, -1, block, &hit);
+    if (!found && block->candidate_mode) {
+        block->candidate_mode = 0;
+        found = find_nearest_hit(&primary, -1, block, &hit);
     }
     if (!found) {
         s->fog = fog_color;
@@ -143,10 +116,11 @@ void trace_point()
         return;
     }
 
-    scene_object *obj = &object_pool[hit_index];
-    if (hit_material->texture) {
-        obj->texture_coords(&primary_ray, &hit_point, hit_index, &hit_u, &hit_v);
+    const scene_object *obj = &object_pool[hit.object];
+    if (hit.mat->texture) {
+        obj->texture_coords(obj, &hit);
+        block->last_u = hit.u;
+        block->last_v = hit.v;
     }
-    obj->shade(&hit_point, &hit_normal, hit_material, hit_index, s, hit_u, hit_v, hit_t,
-               &primary_direction);
+    obj->shade(&hit, &direction, block, s);
 }

@@ -1,43 +1,58 @@
 // Primary rays, the nearest-hit search and the per-frame view transform.
 #pragma once
 
+#include "trace/block_candidates.h"
+#include "trace/hit.h"
 #include "trace/ray.h"
+#include "trace/sample.h"
 
-extern ray primary_ray;
-extern vec3 primary_direction;
 // Rows 0..2 hold the camera axes (right, up, dir); entry (3, 3) is 1.
 extern float view_transform[16];
 
 void update_view_transform(float *matrix);
 vec3 transform_point(const float *matrix, float x, float y, float z);
 
-// Traces the current trace point (see recon/sample.h) into a new sample.
-void trace_point();
+// The unit direction of the primary ray through grid point (x, y), from
+// the current camera's axes and the current grid.
+vec3 primary_ray_direction(int x, int y);
 
-// Nearest hit of a ray among the candidates (the block's objects while
+// Traces grid point (x, y) into *s: a miss in the fog colour, or the hit
+// object's shading.  While the block's candidate_mode is on, a ray that
+// misses the block's objects switches it off and is searched again
+// against the whole scene; the shading records what it finds in the
+// block's sets.
+void trace_point(int x, int y, block_candidates *block, sample *s);
+
+// Nearest hit of a ray among the candidates (the block's objects while its
 // candidate_mode is on, else the spatial index and then every direct
-// object).  excluded is never tested; pass -1 for none.  Returns 1 on a
-// hit; on a miss the outputs are left as they were.
-int find_nearest_hit(ray *r, int excluded, int *index, vec3 *point, vec3 *normal,
-                     const material **mat, float *t);
+// object; a null block: the whole scene).  excluded is never tested; pass
+// -1 for none.  Returns 1 on a hit, with object, t, point, normal and mat
+// of *hit filled (u and v are the caller's to fill); on a miss returns 0
+// and leaves *hit as it was.
+int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit);
 
-// Barycentrics of the hit kept by the search in progress.  A triangle test
-// writes them into the ray whether or not it wins, so the search keeps the
-// nearest hit's own and puts them back into the ray when it is done.
-extern float nearest_tri_u, nearest_tri_v;
+// A nearest-hit search in progress: whether anything was hit yet, and the
+// nearest hit so far (object, t and what its intersect slot left).
+struct nearest_search {
+    int found;
+    hit_record *best;
+};
 
-// Takes a hit of object k at distance t into a running search: the first
-// hit, a strictly nearer one, or one as near from a lower slot becomes the
-// result.  So ties go to the lower slot whatever order the objects are
-// tested in (the block's candidates come in the order the corners met
-// them): a disc made before the plane it lies in shows on it.
-inline void take_hit(const ray *r, int k, float t, int *found, float *best, int *index)
+// Takes a hit of object k, as its intersect slot filled *trial, into a
+// running search: the first hit, a strictly nearer one, or one as near
+// from a lower slot becomes the result.  So ties go to the lower slot
+// whatever order the objects are tested in (the block's candidates come in
+// the order the corners met them): a disc made before the plane it lies in
+// shows on it.
+inline void take_hit(nearest_search *search, int k, const hit_record *trial)
 {
-    if (!*found || *best > t || (*best == t && k < *index)) {
-        *index = k;
-        *best = t;
-        nearest_tri_u = r->tri_u;
-        nearest_tri_v = r->tri_v;
+    hit_record *best = search->best;
+    if (!search->found || best->t > trial->t || (best->t == trial->t && k < best->object)) {
+        best->object = k;
+        best->t = trial->t;
+        best->tri_u = trial->tri_u;
+        best->tri_v = trial->tri_v;
+        best->face_normal = trial->face_normal;
     }
-    *found = 1;
+    search->found = 1;
 }

@@ -10,31 +10,31 @@
 // point a ray can hit, from the geometry fields its kind uses.
 typedef void (*bounds_slot)(scene_object *obj);
 
-int sphere_intersect(ray *r, scene_object *obj, float *t);
-void sphere_normal(scene_object *obj, const vec3 *point, vec3 *normal);
-void sphere_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+void sphere_normal(const scene_object *obj, hit_record *hit);
+void sphere_coords(const scene_object *obj, hit_record *hit);
 void sphere_bounds(scene_object *obj);
 
-int plane_intersect(ray *r, scene_object *obj, float *t);
-int disc_intersect(ray *r, scene_object *obj, float *t);
-void flat_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+int disc_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+void flat_normal(const scene_object *obj, hit_record *hit);
 // Planes and discs reach without end: every bound is infinite.
 void flat_bounds(scene_object *obj);
 
-int cube_intersect(ray *r, scene_object *obj, float *t);
-void cube_normal(scene_object *obj, const vec3 *point, vec3 *normal);
+int cube_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+void cube_normal(const scene_object *obj, hit_record *hit);
 void cube_bounds(scene_object *obj);
 
-int triangle_intersect(ray *r, scene_object *obj, float *t);
-void triangle_normal(scene_object *obj, const vec3 *point, vec3 *normal);
-void triangle_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+int triangle_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+void triangle_normal(const scene_object *obj, hit_record *hit);
+void triangle_coords(const scene_object *obj, hit_record *hit);
 void triangle_bounds(scene_object *obj);
 
 // The intersect slot of a removed object: never hit.
-int removed_intersect(ray *r, scene_object *obj, float *t);
+int removed_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 
-void planar_xz_coords(ray *r, const vec3 *point, int index, float *u, float *v);
-void planar_xy_coords(ray *r, const vec3 *point, int index, float *u, float *v);
+void planar_xz_coords(const scene_object *obj, hit_record *hit);
+void planar_xy_coords(const scene_object *obj, hit_record *hit);
 
 // The kinds rayobj knows, by name, with the slots each installs.
 struct object_kind {

@@ -2,12 +2,11 @@
 #pragma once
 
 #include "scene/scene.h"
+#include "trace/hit.h"
 
 struct ray {
     vec3 *origin;     // not owned: callers move a ray by changing the vector
     vec3 *direction;  // unit length for the tracer's rays; nothing relies on it
-    float tri_u;      // barycentrics written by the last triangle test
-    float tri_v;      // made with this ray
 };
 
 // origin + t * direction.

@@ -3,4 +3,4 @@
 
 #include "trace/primitives.h"
 
-int removed_intersect(ray *, scene_object *, float *) { return 0; }
+int removed_intersect(const ray *, const scene_object *, hit_record *) { return 0; }

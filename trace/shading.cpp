@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "recon/batches.h"
 #include "scene/camera.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
@@ -22,6 +21,7 @@ static uint8_t reflection_ring_next = 0;
 // the block's occluders and the signature.
 struct index_occlusion {
     sample *s;
+    block_candidates *block;
     uint8_t *signature;
 };
 
@@ -29,43 +29,44 @@ static void record_index_occluder(int k, void *context)
 {
     index_occlusion *found = static_cast<index_occlusion *>(context);
     add_sample_occluder(found->s, k);
-    add_block_occluder(k);
+    add_block_occluder(found->block, k);
     *found->signature = static_cast<uint8_t>(*found->signature + k);
 }
 
 // Shadow test of one light: a ray from point along the unit direction to
 // the light, distance away.  Candidates are the direct objects and then,
 // with index_shadows on, the indexed objects through the spatial index; or,
-// while candidate_mode is on, the block's occluders only.  The shaded
+// while the block's candidate_mode is on, its occluders only.  The shaded
 // object itself is skipped.  An object hit strictly nearer than the light
 // occludes: it goes into the signature and, with candidate_mode off, into
 // the sample's occluders and the block's.  Stops at the first occluder
 // unless every_occluder is set.  Returns whether the light is blocked.
 static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
-                       sample *s, uint8_t *signature, int every_occluder)
+                       block_candidates *block, sample *s, uint8_t *signature,
+                       int every_occluder)
 {
     vec3 origin = *point;
     vec3 dir = *direction;
-    ray shadow{&origin, &dir, 0, 0};
-    const int from_block = candidate_mode;
-    const int count = from_block ? block_occluder_count : object_count;
+    ray shadow{&origin, &dir};
+    const int from_block = block->candidate_mode;
+    const int count = from_block ? block->occluder_count : object_count;
     int blocked = 0;
     for (int i = 0; i < count; i++) {
-        int k = from_block ? block_occluders[i] : i;
+        int k = from_block ? block->occluders[i] : i;
         if (k == index) continue;
-        scene_object *obj = &object_pool[k];
-        float t;
-        if (!obj->intersect(&shadow, obj, &t) || !(t < distance)) continue;
+        const scene_object *obj = &object_pool[k];
+        hit_record hit;
+        if (!obj->intersect(&shadow, obj, &hit) || !(hit.t < distance)) continue;
         if (!from_block) {
             add_sample_occluder(s, k);
-            add_block_occluder(k);
+            add_block_occluder(block, k);
         }
         *signature = static_cast<uint8_t>(*signature + k);
         blocked = 1;
         if (!every_occluder) break;
     }
     if (!from_block && index_shadows && (every_occluder || !blocked)) {
-        index_occlusion found{s, signature};
+        index_occlusion found{s, block, signature};
         if (find_index_occluders(&shadow, distance, index, every_occluder, record_index_occluder,
                                  &found) > 0) {
             blocked = 1;
@@ -75,7 +76,7 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
 }
 
 // The common start of both shadings: the sample's identity, texture and
-// coordinates, then the light of slots 0..3 summed into *received.  A
+// coordinates (the hit's u and v), then the light of slots 0..3 summed into *received.  A
 // light is skipped whole when maxdist is not greater than its squared
 // distance, and so is one at the point itself (distance 0, no direction).
 // The shadow test runs before the facing test, so a light behind the
@@ -86,16 +87,18 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
 // identity's high byte for every blocked light (materials with shadow_ids
 // only); reflective shading counts every occluder and marks the identity
 // itself.  Ends with the lit colour in s->color.
-static void gather_light(const vec3 *point, const vec3 *normal, const material *mat, int index,
-                         sample *s, float u, float v, vec3 *received, uint8_t *signature,
-                         int reflective)
+static void gather_light(const hit_record *hit, block_candidates *block, sample *s,
+                         vec3 *received, uint8_t *signature, int reflective)
 {
+    const vec3 *point = &hit->point;
+    const material *mat = hit->mat;
+    const int index = hit->object;
     s->identity = static_cast<uint32_t>(index);
     s->occluder_count = 0;
-    s->u = u;
-    s->v = v;
+    s->u = hit->u;
+    s->v = hit->v;
     s->texels = mat->texture;
-    s->texture_name = mat->texture_id;
+    s->texture_id = mat->texture_id;
     *received = vec3{0, 0, 0};
     *signature = 0;
 
@@ -108,13 +111,13 @@ static void gather_light(const vec3 *point, const vec3 *normal, const material *
         float d = std::sqrt(d2);
         if (!(d > 0)) continue;
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
-        if (shadow_test(point, &dir, d, index, s, signature, reflective)) {
+        if (shadow_test(point, &dir, d, index, block, s, signature, reflective)) {
             if (!reflective && mat->shadow_ids) {
                 s->identity |= static_cast<uint32_t>(*signature) << 24;
             }
             continue;
         }
-        float c = vdot(*normal, dir);
+        float c = vdot(hit->normal, dir);
         if (c <= 0) continue;
         c = c / d2;
         received->x += lamp->color.x * c;
@@ -144,14 +147,13 @@ static void apply_fog(sample *s, float t)
 
 // Lit colour with hard shadows (each light's test stops at its first
 // occluder), no additive term, then fog.
-void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index, sample *s,
-                 float u, float v, float t, const vec3 *)
+void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample *s)
 {
     vec3 received;
     uint8_t signature;
-    gather_light(point, normal, mat, index, s, u, v, &received, &signature, 0);
+    gather_light(hit, block, s, &received, &signature, 0);
     s->fog = vec3{0, 0, 0};
-    apply_fog(s, t);
+    apply_fog(s, hit->t);
 }
 
 // Lit colour as plain_shade, but every occluder of every light enters the
@@ -160,15 +162,17 @@ void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index
 // and by 1 / the depth of this surface in the reflection chain.  The
 // mirror direction is the incident ray's direction reflected about the
 // normal, so a mirror seen in a mirror reflects the way it faces that ray.
-// Normalises the normal in place.  The signature, with what the mirror
+// Normalises hit->normal in place.  The signature, with what the mirror
 // sees folded in, marks the identity for materials with shadow_ids.
-void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int index,
-                      sample *s, float u, float v, float t, const vec3 *incident)
+void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block,
+                      sample *s)
 {
+    const material *mat = hit->mat;
+    vec3 *normal = &hit->normal;
     reflection_depth++;
     vec3 received;
     uint8_t signature;
-    gather_light(point, normal, mat, index, s, u, v, &received, &signature, 1);
+    gather_light(hit, block, s, &received, &signature, 1);
 
     vec3 in = *incident;
     vnormalise(&in);
@@ -185,10 +189,10 @@ void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int 
         weight = -a / 5;
         if (weight < 0) weight = 0;
 
-        vec3 origin = *point;
-        ray reflected{&origin, &mirror, 0, 0};
-        int seen = index;
-        trace_reflection(&q, &reflected, &seen, &signature);
+        vec3 origin = hit->point;
+        ray reflected{&origin, &mirror};
+        int seen = hit->object;
+        trace_reflection(&q, &reflected, &seen, block, &signature);
     }
 
     weight = weight / static_cast<float>(reflection_depth);
@@ -196,7 +200,7 @@ void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int 
                   mat->reflect * q.z * weight};
     reflection_depth--;
     if (mat->shadow_ids) s->identity |= static_cast<uint32_t>(signature) << 24;
-    apply_fog(s, t);
+    apply_fog(s, hit->t);
 }
 
 // Traces one mirror ray into the next ring record and returns its resolved
@@ -209,7 +213,8 @@ void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int 
 // folded so far: with a plain sum, a mirror seeing an object and a mirror
 // seeing a chain of mirrors whose bytes add up the same would look alike
 // to the block walk, which would then not split between them.
-void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
+void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block,
+                      uint8_t *signature)
 {
     if (reflection_depth >= max_reflection_depth) {
         *q = vec3{0, 0, 0};
@@ -217,21 +222,18 @@ void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
     }
     sample *e = &reflection_ring[reflection_ring_next++];
 
-    int k = 0;
-    vec3 point, normal;
-    const material *mat = nullptr;
-    float t = 0;
-    int found = find_nearest_hit(r, *index, &k, &point, &normal, &mat, &t);
-    if (!found && candidate_mode) {
-        candidate_mode = 0;
-        found = find_nearest_hit(r, *index, &k, &point, &normal, &mat, &t);
+    hit_record hit;
+    int found = find_nearest_hit(r, *index, block, &hit);
+    if (!found && block->candidate_mode) {
+        block->candidate_mode = 0;
+        found = find_nearest_hit(r, *index, block, &hit);
     }
     if (found) {
-        *index = k;
-        scene_object *obj = &object_pool[k];
-        float u = 0, v = 0;
-        if (mat->texture) obj->texture_coords(r, &point, k, &u, &v);
-        obj->shade(&point, &normal, mat, k, e, u, v, t, r->direction);
+        *index = hit.object;
+        const scene_object *obj = &object_pool[hit.object];
+        hit.u = hit.v = 0;
+        if (hit.mat->texture) obj->texture_coords(obj, &hit);
+        obj->shade(&hit, r->direction, block, e);
     } else {
         *index = 0;
         e->texels = nullptr;
@@ -244,5 +246,5 @@ void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature)
         *signature = static_cast<uint8_t>(*signature * 13 + (e->identity & 0xFF) * 7 +
                                           (e->identity >> 24) + 1);
     }
-    *q = resolve_sample_colour(e);
+    *q = resolve_sample_color(e);
 }

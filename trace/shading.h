@@ -1,18 +1,22 @@
 // Shading of hits: lights with hard shadows, reflection, fog.
 #pragma once
 
-#include "recon/sample.h"
+#include "trace/block_candidates.h"
+#include "trace/hit.h"
 #include "trace/ray.h"
+#include "trace/sample.h"
 
-void plain_shade(const vec3 *point, vec3 *normal, const material *mat, int index, sample *s,
-                 float u, float v, float t, const vec3 *incident);
-void reflective_shade(const vec3 *point, vec3 *normal, const material *mat, int index,
-                      sample *s, float u, float v, float t, const vec3 *incident);
+// The shade slots (see shade_slot in scene/scene.h).
+void plain_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
+void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block,
+                      sample *s);
 
 // Traces one mirror ray.  *index names the object the ray leaves on entry
 // and the object hit (0 for a miss) on return; *signature folds in what the
-// ray sees.
-void trace_reflection(vec3 *q, ray *r, int *index, uint8_t *signature);
+// ray sees.  A ray that misses the block's candidates switches the block's
+// candidate_mode off and is searched again against the whole scene.
+void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block,
+                      uint8_t *signature);
 
 // Number of reflective_shade calls in progress; 0 between traced points.
 extern int reflection_depth;

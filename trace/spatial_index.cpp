@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/console.h"
+#include "scene/console.h"
 #include "trace/primary.h"
 
 index_node index_nodes[max_index_nodes];
@@ -355,17 +355,16 @@ static int clip_to_tree_box(const ray *r, float *t_near, float *t_far)
 // One walk of the tree along a ray: what is done with each leaf list, and
 // when the part of the ray beyond a distance cannot change the result.
 struct index_walk {
-    ray *r;
+    const ray *r;
     int excluded;
     // Tests the objects of a leaf list; returns 1 when the walk may end.
     int (*visit_leaf)(index_walk *w, const int32_t *list);
     // 1 when nothing met farther along the ray than t can change the
     // result.
     int (*settled_before)(const index_walk *w, float t);
-    // Nearest search: the running result.
-    int *found;
-    float *best;
-    int *index;
+    // Nearest search: the running result, and the record each test fills.
+    nearest_search *search;
+    hit_record *trial;
     // Occluder search.
     float distance;
     int every_occluder;
@@ -432,17 +431,16 @@ static int visit_nearest_leaf(index_walk *w, const int32_t *list)
         int k = list[i];
         if (k == w->excluded || nearest_stamp[k] == nearest_generation) continue;
         nearest_stamp[k] = nearest_generation;
-        scene_object *obj = &object_pool[k];
-        float t;
-        if (!obj->intersect(w->r, obj, &t)) continue;
-        take_hit(w->r, k, t, w->found, w->best, w->index);
+        const scene_object *obj = &object_pool[k];
+        if (!obj->intersect(w->r, obj, w->trial)) continue;
+        take_hit(w->search, k, w->trial);
     }
     return 0;
 }
 
 static int nearest_settled_before(const index_walk *w, float t)
 {
-    return *w->found && *w->best < t;
+    return w->search->found && w->search->best->t < t;
 }
 
 // Starts a new generation of a walk's stamps; when the count wraps, the
@@ -459,17 +457,17 @@ static void next_generation(uint32_t *stamp, uint32_t *generation)
 // of the ray inside its box.  The nearest hit does not depend on the order
 // of the tests, so narrowing the walk to the box (which only leaves out
 // leaves that hold no object the ray can hit) finds the same one.
-void search_index(ray *r, int excluded, int *found, float *best, int *index)
+void search_index(const ray *r, int excluded, nearest_search *search)
 {
     next_generation(nearest_stamp, &nearest_generation);
+    hit_record trial;
     index_walk w{};
     w.r = r;
     w.excluded = excluded;
     w.visit_leaf = visit_nearest_leaf;
     w.settled_before = nearest_settled_before;
-    w.found = found;
-    w.best = best;
-    w.index = index;
+    w.search = search;
+    w.trial = &trial;
     unbounded_objects[unbounded_count] = 0;
     visit_nearest_leaf(&w, unbounded_objects);
     float t_near = 0, t_far = INFINITY;
@@ -488,9 +486,9 @@ static int visit_occluder_leaf(index_walk *w, const int32_t *list)
         int k = list[i];
         if (k == w->excluded || occluder_stamp[k] == occluder_generation) continue;
         occluder_stamp[k] = occluder_generation;
-        scene_object *obj = &object_pool[k];
-        float t;
-        if (!obj->intersect(w->r, obj, &t) || !(t < w->distance)) continue;
+        const scene_object *obj = &object_pool[k];
+        hit_record hit;
+        if (!obj->intersect(w->r, obj, &hit) || !(hit.t < w->distance)) continue;
         w->occluders++;
         w->occluder(k, w->context);
         if (!w->every_occluder) return 1;
@@ -504,7 +502,7 @@ static int occluders_never_settled(const index_walk *, float) { return 0; }
 // the ray passes clear of its box before the distance.  The walk is not
 // narrowed to the box: which occluder is found first decides the shadow
 // signature, and that follows the order of the whole walk.
-int find_index_occluders(ray *r, float distance, int excluded, int every_occluder,
+int find_index_occluders(const ray *r, float distance, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context)
 {
     next_generation(occluder_stamp, &occluder_generation);

@@ -5,6 +5,8 @@
 
 #include "trace/ray.h"
 
+struct nearest_search;
+
 // Leaf lists are zero-terminated object indices; auxiliary objects start
 // at 1000, so 0 is free to end a list.
 constexpr int leaf_list_size = 16;
@@ -60,11 +62,11 @@ const int32_t *index_leaf(const index_node *node, int above);
 // nearest-hit search: every indexed object the ray can hit nearer than the
 // result is tested, except excluded.  At equal distance the lower slot
 // wins.
-void search_index(ray *r, int excluded, int *found, float *best, int *index);
+void search_index(const ray *r, int excluded, nearest_search *search);
 
 // Indexed objects hit by the ray strictly nearer than distance, except
 // excluded: each is handed to occluder(k, context), each object at most
 // once.  With every_occluder 0 the walk ends at the first; otherwise it
 // finds them all.  Returns the number found.
-int find_index_occluders(ray *r, float distance, int excluded, int every_occluder,
+int find_index_occluders(const ray *r, float distance, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context);

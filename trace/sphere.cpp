@@ -11,7 +11,7 @@ static const float texels_per_radian = 81.48733f;
 // Nearest root t >= 0 of |origin + t d - center| = radius, with the full
 // quadratic (factors 2 and 4).  A ray that starts inside hits the far side.
 // A sphere of radius 0 is never hit: its normal would not be defined.
-int sphere_intersect(ray *r, scene_object *obj, float *t)
+int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
     if (obj->radius == 0) return 0;
     const vec3 &d = *r->direction;
@@ -26,26 +26,25 @@ int sphere_intersect(ray *r, scene_object *obj, float *t)
     float root = (-b - s) * i;
     if (root < 0) root = (-b + s) * i;
     if (!(root >= 0)) return 0;
-    *t = root;
+    hit->t = root;
     return 1;
 }
 
 // (point - center) / radius: unit length only for points on the sphere.
-void sphere_normal(scene_object *obj, const vec3 *point, vec3 *normal)
+void sphere_normal(const scene_object *obj, hit_record *hit)
 {
-    *normal = vscale(vsub(*point, obj->center), obj->inverse_radius);
+    hit->normal = vscale(vsub(hit->point, obj->center), obj->inverse_radius);
 }
 
 // Two angles of the direction from the center, each folded into 0 .. pi
 // by its absolute value, so the texture is mirrored on the two halves.
-void sphere_coords(ray *, const vec3 *point, int index, float *u, float *v)
+void sphere_coords(const scene_object *obj, hit_record *hit)
 {
-    const scene_object *obj = &object_pool[index];
-    vec3 e = vsub(*point, obj->center);
+    vec3 e = vsub(hit->point, obj->center);
     float l = std::sqrt(vdot(e, e));
     vec3 n = vec3{e.x / l, e.y / l, e.z / l};
-    *u = texels_per_radian * std::fabs(std::atan2(n.x, n.z));
-    *v = texels_per_radian * std::fabs(std::atan2(n.y, n.z));
+    hit->u = texels_per_radian * std::fabs(std::atan2(n.x, n.z));
+    hit->v = texels_per_radian * std::fabs(std::atan2(n.y, n.z));
 }
 
 // center +- radius on every axis; a negative radius makes the same sphere.

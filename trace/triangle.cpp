@@ -17,10 +17,10 @@ static const double parallel_limit = 0.000001;
 // differently in each, and without the slack may slip between them.
 static const float edge_slack = 1e-5f;
 
-// Moller-Trumbore, with the edges widened by edge_slack.  Leaves the barycentrics in the ray for triangle_coords:
-// tri_u once det passes, tri_v once tri_u passes, hit or not.  A hit at
-// t = 0 is a miss.
-int triangle_intersect(ray *r, scene_object *obj, float *t)
+// Moller-Trumbore, with the edges widened by edge_slack.  Leaves the
+// barycentrics in the hit record for triangle_coords: tri_u once det
+// passes, tri_v once tri_u passes, hit or not.  A hit at t = 0 is a miss.
+int triangle_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
     const vec3 &d = *r->direction;
     vec3 p = vcross(d, obj->edge2);
@@ -28,28 +28,28 @@ int triangle_intersect(ray *r, scene_object *obj, float *t)
     if (-parallel_limit < det && det < parallel_limit) return 0;
     float inv = 1 / det;
     vec3 s = vsub(*r->origin, obj->v0);
-    r->tri_u = vdot(s, p) * inv;
-    if (r->tri_u < -edge_slack || r->tri_u > 1 + edge_slack) return 0;
+    hit->tri_u = vdot(s, p) * inv;
+    if (hit->tri_u < -edge_slack || hit->tri_u > 1 + edge_slack) return 0;
     vec3 q = vcross(s, obj->edge1);
-    r->tri_v = vdot(d, q) * inv;
-    if (r->tri_v < -edge_slack || r->tri_u + r->tri_v > 1 + edge_slack) return 0;
-    float hit = vdot(obj->edge2, q) * inv;
-    if (!(hit > 0)) return 0;
-    *t = hit;
+    hit->tri_v = vdot(d, q) * inv;
+    if (hit->tri_v < -edge_slack || hit->tri_u + hit->tri_v > 1 + edge_slack) return 0;
+    float t = vdot(obj->edge2, q) * inv;
+    if (!(t > 0)) return 0;
+    hit->t = t;
     return 1;
 }
 
-void triangle_normal(scene_object *obj, const vec3 *, vec3 *normal)
+void triangle_normal(const scene_object *obj, hit_record *hit)
 {
-    *normal = obj->normal;
+    hit->normal = obj->normal;
 }
 
 // v0 at texel (0, 0), v1 at (256, 0), v2 at (0, 256), from the barycentrics
-// the last triangle test left in the ray.
-void triangle_coords(ray *r, const vec3 *, int, float *u, float *v)
+// the triangle test left in the hit record.
+void triangle_coords(const scene_object *, hit_record *hit)
 {
-    *u = texture_size * r->tri_u;
-    *v = texture_size * r->tri_v;
+    hit->u = texture_size * hit->tri_u;
+    hit->v = texture_size * hit->tri_v;
 }
 
 // The smallest box around the three vertices: flat on an axis when the

@@ -1,9 +1,11 @@
-// Small vec3 helpers, all in 32-bit floats.
+// The tracer's 3-vector and its small helpers, all in 32-bit floats.
 #pragma once
 
 #include <cmath>
 
-#include "scene/scene.h"
+struct vec3 {
+    float x, y, z;
+};
 
 inline vec3 vsub(const vec3 &a, const vec3 &b) { return vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline vec3 vadd(const vec3 &a, const vec3 &b) { return vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -7,8 +7,7 @@
 
 #include <cstdio>
 
-#include "app/interpreter.h"
-#include "display/grid.h"
+#include "trace/trace_grid.h"
 #include "recon/batches.h"
 #include "recon/sample.h"
 #include "scene/camera.h"
@@ -18,12 +17,13 @@
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
 
-// A fresh program state with the start-up camera axes of a camera at the
+// A fresh tracer state (the start-up sequence's tables, camera and
+// settings) with the start-up camera axes of a camera at the
 // origin looking along +z (right +x, up +y), a 256 x 256 grid, block edge
 // 8, no index and no drawing hooks.
 inline void reset_trace_scene()
 {
-    reset_program_state();
+    reset_scene_state();
     current_camera->from = vec3{0, 0, 0};
     current_camera->dir = vec3{0, 0, 1};
     view_right = vec3{1, 0, 0};

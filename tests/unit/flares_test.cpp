@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter.h"
 #include "display/textures.h"
 #include "flares/flares.h"
 #include "tests/support/gl_context.h"

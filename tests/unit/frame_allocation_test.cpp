@@ -92,7 +92,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     EXPECT_GT(traced_points, 1089);
     EXPECT_GT(mixed_drawn, 0);
     EXPECT_GT(batch_count[0], 0);
-    reset_program_state();
+    reset_scene_state();
     draw_mixed_colours = nullptr;
 }
 

@@ -36,6 +36,25 @@ scene_object triangle(vec3 v0, vec3 v1, vec3 v2)
     return obj;
 }
 
+// The normal a kind's slot gives at a point.
+vec3 normal_at(surface_normal_slot normal, const scene_object *obj, vec3 point)
+{
+    hit_record hit{};
+    hit.point = point;
+    normal(obj, &hit);
+    return hit.normal;
+}
+
+// The texture coordinates a mapping gives at a point, from a hit record.
+void coords_at(texture_coords_slot coords, const scene_object *obj, hit_record hit, vec3 point,
+               float *u, float *v)
+{
+    hit.point = point;
+    coords(obj, &hit);
+    *u = hit.u;
+    *v = hit.v;
+}
+
 struct ray_case {
     const char *what;
     vec3 origin;
@@ -50,12 +69,13 @@ void expect_cases(scene_object obj, const ray_case *cases, int count)
     for (int i = 0; i < count; i++) {
         const ray_case &c = cases[i];
         vec3 origin = c.origin, direction = c.direction;
-        ray r = {&origin, &direction, 0, 0};
-        float t = -123;
-        int hit = obj.intersect(&r, &obj, &t);
+        ray r = {&origin, &direction};
+        hit_record record{};
+        record.t = -123;
+        int hit = obj.intersect(&r, &obj, &record);
         EXPECT_EQ(hit != 0, c.hit != 0) << c.what;
         if (c.hit && hit) {
-            EXPECT_FLOAT_EQ(t, c.t) << c.what;
+            EXPECT_FLOAT_EQ(record.t, c.t) << c.what;
         }
     }
 }
@@ -102,18 +122,14 @@ TEST(sphere, radius_zero_is_never_hit)
 TEST(sphere, normal_is_scaled_by_inverse_radius)
 {
     scene_object obj = sphere(vec3{1, 2, 3}, 2);
-    vec3 point = {1, 2, 1}, normal;
-    sphere_normal(&obj, &point, &normal);
-    expect_vec(normal, vec3{0, 0, -1}, "on the surface");
-    point = vec3{1, 6, 3};  // not on the sphere: length 2
-    sphere_normal(&obj, &point, &normal);
-    expect_vec(normal, vec3{0, 2, 0}, "off the surface");
+    expect_vec(normal_at(sphere_normal, &obj, vec3{1, 2, 1}), vec3{0, 0, -1}, "on the surface");
+    // not on the sphere: length 2
+    expect_vec(normal_at(sphere_normal, &obj, vec3{1, 6, 3}), vec3{0, 2, 0}, "off the surface");
 }
 
 TEST(sphere, texture_coords_fold_both_angles)
 {
-    const int index = 7;
-    object_pool[index] = sphere(vec3{1, 2, 3}, 2);
+    const scene_object obj = sphere(vec3{1, 2, 3}, 2);
     struct {
         vec3 offset;
         float u, v;
@@ -124,7 +140,7 @@ TEST(sphere, texture_coords_fold_both_angles)
     for (const auto &c : cases) {
         vec3 point = {1 + c.offset.x, 2 + c.offset.y, 3 + c.offset.z};
         float u = -1, v = -1;
-        sphere_coords(nullptr, &point, index, &u, &v);
+        coords_at(sphere_coords, &obj, hit_record{}, point, &u, &v);
         EXPECT_NEAR(u, c.u, 1e-4) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
         EXPECT_NEAR(v, c.v, 1e-4) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
     }
@@ -173,9 +189,7 @@ TEST(plane, zero_normal_is_never_hit)
 TEST(plane, flat_normal_is_as_given)
 {
     scene_object obj = plane(vec3{0, 3, 4}, 1);
-    vec3 point = {9, 9, 9}, normal;
-    flat_normal(&obj, &point, &normal);
-    expect_vec(normal, vec3{0, 3, 4}, "not normalised");
+    expect_vec(normal_at(flat_normal, &obj, vec3{9, 9, 9}), vec3{0, 3, 4}, "not normalised");
 }
 
 TEST(disc, ring_about_the_world_y_axis)
@@ -216,14 +230,15 @@ TEST(cube, entry_faces_edges_and_ties)
     };
     for (const auto &k : cases) {
         vec3 origin = k.c.origin, direction = k.c.direction;
-        ray r = {&origin, &direction, 0, 0};
-        float t = -1;
-        obj.face_normal = vec3{9, 9, 9};
-        ASSERT_TRUE(cube_intersect(&r, &obj, &t)) << k.c.what;
-        EXPECT_FLOAT_EQ(t, k.c.t) << k.c.what;
-        vec3 normal, anywhere = {7, 7, 7};
-        cube_normal(&obj, &anywhere, &normal);
-        expect_vec(normal, k.face, k.c.what);
+        ray r = {&origin, &direction};
+        hit_record hit{};
+        hit.t = -1;
+        hit.face_normal = vec3{9, 9, 9};
+        ASSERT_TRUE(cube_intersect(&r, &obj, &hit)) << k.c.what;
+        EXPECT_FLOAT_EQ(hit.t, k.c.t) << k.c.what;
+        hit.point = vec3{7, 7, 7};  // anywhere
+        cube_normal(&obj, &hit);
+        expect_vec(hit.normal, k.face, k.c.what);
     }
 }
 
@@ -240,11 +255,11 @@ TEST(cube, misses_leave_face_normal)
     };
     for (const auto &c : cases) {
         vec3 origin = c.origin, direction = c.direction;
-        ray r = {&origin, &direction, 0, 0};
-        float t;
-        obj.face_normal = vec3{0, 1, 0};
-        EXPECT_FALSE(cube_intersect(&r, &obj, &t)) << c.what;
-        expect_vec(obj.face_normal, vec3{0, 1, 0}, c.what);
+        ray r = {&origin, &direction};
+        hit_record hit{};
+        hit.face_normal = vec3{0, 1, 0};
+        EXPECT_FALSE(cube_intersect(&r, &obj, &hit)) << c.what;
+        expect_vec(hit.face_normal, vec3{0, 1, 0}, c.what);
     }
 }
 
@@ -253,7 +268,7 @@ TEST(triangle, two_sided_hits_and_barycentrics)
     scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
     struct {
         ray_case c;
-        float tri_u, tri_v;  // what the test leaves in the ray; -7: not written
+        float tri_u, tri_v;  // what the test leaves in the hit record; -7: not written
     } cases[] = {
         {{"front", {0.25f, 0.25f, -1}, {0, 0, 1}, 1, 1}, 0.25f, 0.25f},
         {{"back", {0.25f, 0.25f, 1}, {0, 0, -1}, 1, 1}, 0.25f, 0.25f},
@@ -269,15 +284,17 @@ TEST(triangle, two_sided_hits_and_barycentrics)
     };
     for (const auto &k : cases) {
         vec3 origin = k.c.origin, direction = k.c.direction;
-        ray r = {&origin, &direction, -7, -7};
-        float t = -1;
-        int hit = triangle_intersect(&r, &obj, &t);
+        ray r = {&origin, &direction};
+        hit_record record{};
+        record.t = -1;
+        record.tri_u = record.tri_v = -7;
+        int hit = triangle_intersect(&r, &obj, &record);
         EXPECT_EQ(hit != 0, k.c.hit != 0) << k.c.what;
         if (hit) {
-            EXPECT_FLOAT_EQ(t, k.c.t) << k.c.what;
+            EXPECT_FLOAT_EQ(record.t, k.c.t) << k.c.what;
         }
-        EXPECT_FLOAT_EQ(r.tri_u, k.tri_u) << k.c.what;
-        EXPECT_FLOAT_EQ(r.tri_v, k.tri_v) << k.c.what;
+        EXPECT_FLOAT_EQ(record.tri_u, k.tri_u) << k.c.what;
+        EXPECT_FLOAT_EQ(record.tri_v, k.tri_v) << k.c.what;
     }
 }
 
@@ -298,9 +315,9 @@ TEST(triangle, a_ray_through_a_shared_edge_hits_one_of_its_triangles)
         float inv = 1 / std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                   direction.z * direction.z);
         direction = vec3{direction.x * inv, direction.y * inv, direction.z * inv};
-        ray r = {&origin, &direction, 0, 0};
-        float t;
-        return triangle_intersect(&r, &obj, &t) != 0;
+        ray r = {&origin, &direction};
+        hit_record hit;
+        return triangle_intersect(&r, &obj, &hit) != 0;
     };
     const vec3 eye{0, -8, -10};
     int rays = 0, misses = 0;
@@ -330,18 +347,19 @@ TEST(triangle, texture_coords_come_from_the_last_test)
 {
     scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
     vec3 origin = {0.25f, 0.25f, -1}, direction = {0, 0, 1};
-    ray r = {&origin, &direction, 0, 0};
-    float t, u, v;
-    ASSERT_TRUE(triangle_intersect(&r, &obj, &t));
-    vec3 point = ray_point(&r, t);
-    triangle_coords(&r, &point, 0, &u, &v);
-    EXPECT_FLOAT_EQ(u, 64);
-    EXPECT_FLOAT_EQ(v, 64);
+    ray r = {&origin, &direction};
+    hit_record hit{};
+    ASSERT_TRUE(triangle_intersect(&r, &obj, &hit));
+    hit.point = ray_point(&r, hit.t);
+    triangle_coords(&obj, &hit);
+    EXPECT_FLOAT_EQ(hit.u, 64);
+    EXPECT_FLOAT_EQ(hit.v, 64);
 
-    // A later test of another triangle through the same ray overwrites them.
+    // A later test of another triangle into the same record overwrites them.
     scene_object other = triangle(vec3{0, 0, 5}, vec3{0.5f, 0, 5}, vec3{0, 0.5f, 5});
-    EXPECT_TRUE(triangle_intersect(&r, &other, &t));
-    triangle_coords(&r, &point, 0, &u, &v);
+    EXPECT_TRUE(triangle_intersect(&r, &other, &hit));
+    triangle_coords(&other, &hit);
+    float u = hit.u, v = hit.v;
     EXPECT_FLOAT_EQ(u, 128);
     EXPECT_FLOAT_EQ(v, 128);
 }
@@ -354,31 +372,29 @@ TEST(triangle, degenerate_triangles_are_never_hit)
     };
     for (scene_object obj : degenerate) {
         vec3 origin = {1, 1, -1}, direction = {0, 0, 1};
-        ray r = {&origin, &direction, 0, 0};
-        float t;
-        EXPECT_FALSE(triangle_intersect(&r, &obj, &t));
+        ray r = {&origin, &direction};
+        hit_record hit;
+        EXPECT_FALSE(triangle_intersect(&r, &obj, &hit));
     }
 }
 
 TEST(triangle, normal_is_the_given_one)
 {
     scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
-    vec3 point = {0, 0, 0}, normal;
-    triangle_normal(&obj, &point, &normal);
-    expect_vec(normal, vec3{0, 0, 0}, "none given");
+    const vec3 point = {0, 0, 0};
+    expect_vec(normal_at(triangle_normal, &obj, point), vec3{0, 0, 0}, "none given");
     obj.normal = vec3{0, 0, -3};
-    triangle_normal(&obj, &point, &normal);
-    expect_vec(normal, vec3{0, 0, -3}, "as given");
+    expect_vec(normal_at(triangle_normal, &obj, point), vec3{0, 0, -3}, "as given");
 }
 
 TEST(planar, mappings_by_world_coordinates)
 {
     vec3 point = {1.5f, 2, -3};
     float u, v;
-    planar_xz_coords(nullptr, &point, 0, &u, &v);
+    coords_at(planar_xz_coords, nullptr, hit_record{}, point, &u, &v);
     EXPECT_FLOAT_EQ(u, 15);
     EXPECT_FLOAT_EQ(v, -30);
-    planar_xy_coords(nullptr, &point, 0, &u, &v);
+    coords_at(planar_xy_coords, nullptr, hit_record{}, point, &u, &v);
     EXPECT_FLOAT_EQ(u, 105);
     EXPECT_FLOAT_EQ(v, 140);
 }

@@ -17,7 +17,7 @@ namespace {
 struct flush_record {
     int slot;
     int count;
-    int texture_name;
+    int texture_id;
 };
 std::vector<flush_record> flushes;
 struct mixed_record {
@@ -28,7 +28,7 @@ std::vector<mixed_record> mixed_quads;
 
 void record_flush(int slot)
 {
-    flushes.push_back(flush_record{slot, batch_count[slot], overflow_texture_name});
+    flushes.push_back(flush_record{slot, batch_count[slot], overflow_texture_id});
 }
 
 void record_mixed(const vec3 colours[4], int x, int y, int size)
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        reset_program_state();
+        reset_scene_state();
         flush_batch = nullptr;
         draw_mixed_colours = nullptr;
     }
@@ -259,21 +259,22 @@ TEST_F(reconstruction, shared_corners_are_reused_with_their_occluders)
 
     reset_batches();
     reset_sample_cache();
-    reset_block_candidates();
-    trace_block(0, 0, 8, 8);
+    block_candidates *block = &walk_candidates;
+    reset_block_candidates(block);
+    trace_block(0, 0, 8, 8, block);
     const sample *shared = corner_sample(8, 8);
     ASSERT_EQ(shared->occluder_count, 1);
     ASSERT_EQ(shared->occluders[0], ball);
     int samples_before = sample_count;
 
-    reset_block_candidates();
-    trace_block(8, 0, 16, 8);
+    reset_block_candidates(block);
+    trace_block(8, 0, 16, 8, block);
     EXPECT_EQ(corner_sample(8, 8), shared);
-    std::vector<int> occluders(block_occluders, block_occluders + block_occluder_count);
+    std::vector<int> occluders(block->occluders, block->occluders + block->occluder_count);
     EXPECT_NE(std::find(occluders.begin(), occluders.end(), ball), occluders.end());
     EXPECT_GT(sample_count, samples_before + 1);
     // The sub-blocks were traced with the block's candidates.
-    EXPECT_EQ(candidate_mode, 1);
+    EXPECT_EQ(block->candidate_mode, 1);
 }
 
 // Every grid point traced (edge 1): more samples than 16-bit indices could
@@ -387,7 +388,7 @@ TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
     for (int i = 0; i < 4; i++) {
         s[i] = make_sample({0.1f * i, 0, 0}, {1, 0.5f, 0.25f * i});
         s[i].texels = texels;
-        s[i].texture_name = 3;
+        s[i].texture_id = 3;
         s[i].u = 64.0f * i;
         s[i].v = 512 + 32.0f * i;
     }
@@ -426,19 +427,19 @@ TEST_F(reconstruction, texture_names_choose_batches)
         int count_before = batch_count[step.slot];
         sample s = make_sample({0, 0, 0}, {1, 1, 1});
         s.texels = texels;
-        s.texture_name = step.name;
+        s.texture_id = step.name;
         emit_textured_quad(&s, &s, &s, &s, 0, 0, 1);
         if (step.flushed) {
             ASSERT_EQ(flushes.size(), before + 1);
             EXPECT_EQ(flushes.back().slot, 0);
-            EXPECT_EQ(flushes.back().texture_name, step.flushed);
+            EXPECT_EQ(flushes.back().texture_id, step.flushed);
             EXPECT_EQ(batch_count[0], 4);
         } else {
             EXPECT_EQ(flushes.size(), before);
             EXPECT_EQ(batch_count[step.slot], count_before + 4);
         }
         if (step.slot == 0) {
-            EXPECT_EQ(overflow_texture_name, step.name);
+            EXPECT_EQ(overflow_texture_id, step.name);
         }
     }
 }
@@ -476,7 +477,7 @@ TEST_F(reconstruction, resolved_colours_take_the_nearest_texel)
         s.texels = c.textured ? texels : nullptr;
         s.u = c.u;
         s.v = c.v;
-        vec3 r = resolve_sample_colour(&s);
+        vec3 r = resolve_sample_color(&s);
         EXPECT_FLOAT_EQ(r.x, c.expected.x);
         EXPECT_FLOAT_EQ(r.y, c.expected.y);
         EXPECT_FLOAT_EQ(r.z, c.expected.z);

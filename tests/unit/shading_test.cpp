@@ -16,28 +16,42 @@ protected:
     {
         reset_trace_scene();
         reset_sample_cache();
-        reset_block_candidates();
+        reset_block_candidates(block);
         fog_start = 1000;  // no fog unless a test asks for it
         surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
         // The shaded point: the origin of a floor y = 0 facing +y.
         floor = add_plane(vec3{0, 1, 0}, 0, surface);
     }
-    void TearDown() override { reset_program_state(); }
+    void TearDown() override { reset_scene_state(); }
 
     // Shades the floor's point (0, 0, 0) with the given normal, reached by a
     // ray along incident.
     sample shade_floor(vec3 normal = vec3{0, 1, 0}, float t = 1, vec3 incident = vec3{0, -1, 0})
     {
         sample s{};
-        vec3 point{0, 0, 0};
-        object_pool[floor].shade(&point, &normal, object_pool[floor].material, floor, &s, 3, 4,
-                                 t, &incident);
+        hit_record hit{};
+        hit.object = floor;
+        hit.t = t;
+        hit.point = vec3{0, 0, 0};
+        hit.normal = normal;
+        hit.mat = object_pool[floor].material;
+        hit.u = 3;
+        hit.v = 4;
+        object_pool[floor].shade(&hit, &incident, block, &s);
         return s;
     }
 
     material *surface = nullptr;
     int floor = 0;
+    block_candidates *const block = &walk_candidates;
 };
+
+// Traces grid point (128, 128), the screen centre, with the walk's
+// candidate record into the frame's first sample.
+void trace_centre()
+{
+    trace_point(128, 128, &walk_candidates, allocate_sample(128, 128));
+}
 
 void expect_colour(const vec3 &c, float r, float g, float b)
 {
@@ -109,7 +123,7 @@ TEST_F(shading, indexed_objects_cast_shadows)
     ASSERT_EQ(s.occluder_count, 1);
     EXPECT_TRUE(s.occluders[0] == upper || s.occluders[0] == lower);
     EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(s.occluders[0] & 0xFF));
-    EXPECT_EQ(block_occluder_count, 1);
+    EXPECT_EQ(block->occluder_count, 1);
 
     surface->reflect = 1;
     object_pool[floor].shade = reflective_shade;
@@ -120,7 +134,7 @@ TEST_F(shading, indexed_objects_cast_shadows)
     surface->reflect = 0;
     object_pool[floor].shade = plain_shade;
     index_shadows = 0;
-    reset_block_candidates();
+    reset_block_candidates(block);
     s = shade_floor();
     EXPECT_FLOAT_EQ(s.color.x, 0.5f);
     EXPECT_EQ(s.occluder_count, 0);
@@ -148,20 +162,20 @@ TEST_F(shading, what_blocks_a_light)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        reset_program_state();
+        reset_scene_state();
         fog_start = 1000;
         surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
         floor = add_plane(vec3{0, 1, 0}, 0, surface);
         int ball = add_sphere(c.center, 1, surface);
         set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
         light_slots[0]->maxdist = c.maxdist;
-        reset_block_candidates();
+        reset_block_candidates(block);
 
         sample s = shade_floor();
         EXPECT_FLOAT_EQ(s.color.x, c.lit ? 0.5f : 0);
         EXPECT_EQ(s.occluder_count, c.occluded);
         EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (c.occluded ? ball << 24 : 0));
-        EXPECT_EQ(block_occluder_count, c.occluded);
+        EXPECT_EQ(block->occluder_count, c.occluded);
     }
 }
 
@@ -175,13 +189,13 @@ TEST_F(shading, occluders_are_recorded_also_for_lights_behind_and_badshadows)
     for (int shadow_ids : {1, 0}) {
         SCOPED_TRACE(shadow_ids);
         surface->shadow_ids = shadow_ids;
-        reset_block_candidates();
+        reset_block_candidates(block);
         sample s = shade_floor();
         EXPECT_FLOAT_EQ(s.color.x, 0);
         ASSERT_EQ(s.occluder_count, 1);
         EXPECT_EQ(s.occluders[0], ball);
-        ASSERT_EQ(block_occluder_count, 1);
-        EXPECT_EQ(block_occluders[0], ball);
+        ASSERT_EQ(block->occluder_count, 1);
+        EXPECT_EQ(block->occluders[0], ball);
         EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (shadow_ids ? ball << 24 : 0));
     }
 
@@ -210,7 +224,7 @@ TEST_F(shading, occluder_signatures_and_candidates)
 
     material *mirror = scene_material("mirror", vec3{0.5f, 0.25f, 1}, 1, 1);
     set_object_material(&object_pool[floor], mirror);
-    reset_block_candidates();
+    reset_block_candidates(block);
     // Seen at 45 degrees, so the mirror ray passes the spheres.
     s = shade_floor(vec3{0, 1, 0}, 1, vec3{0.70710678f, -0.70710678f, 0});
     EXPECT_EQ(s.occluder_count, 2);
@@ -219,16 +233,16 @@ TEST_F(shading, occluder_signatures_and_candidates)
 
     // Candidates: only the block's occluders are tried.
     set_object_material(&object_pool[floor], surface);
-    reset_block_candidates();
-    candidate_mode = 1;
+    reset_block_candidates(block);
+    block->candidate_mode = 1;
     s = shade_floor();
     EXPECT_FLOAT_EQ(s.color.x, 0.5f);
-    add_block_occluder(lower);
+    add_block_occluder(block, lower);
     s = shade_floor();
     EXPECT_FLOAT_EQ(s.color.x, 0);
     EXPECT_EQ(s.occluder_count, 0);
     EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(lower));
-    EXPECT_EQ(block_occluder_count, 1);
+    EXPECT_EQ(block->occluder_count, 1);
 }
 
 TEST_F(shading, fog_by_distance)
@@ -265,9 +279,7 @@ TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_colour)
     fog_color = vec3{0.2f, 0.4f, 0.6f};
     material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
     int ball = add_sphere(vec3{0, 0, 10}, 1, mirror);
-    trace_x = 128;
-    trace_y = 128;
-    trace_point();
+    trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(ball));
     expect_colour(s.color, 1, 1, 1);
@@ -284,9 +296,7 @@ TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
     material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
     int panel = add_triangle(vec3{-5, -5, 10}, vec3{5, -5, 10}, vec3{0, 5, 10}, vec3{0, 0, 0},
                              mirror);
-    trace_x = 128;
-    trace_y = 128;
-    trace_point();
+    trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(panel));
     expect_colour(s.color, 1, 1, 1);
@@ -309,9 +319,7 @@ TEST_F(shading, facing_mirrors_show_the_chain_to_the_fourth_surface)
     material *green = scene_material("green", vec3{0, 1, 0}, 0, 1);
     int a = add_plane(vec3{0, 0, -1}, -10, red);  // z = 10, facing the camera
     add_plane(vec3{0, 0, 1}, -10, green);          // z = -10, facing A
-    trace_x = 128;
-    trace_y = 128;
-    trace_point();
+    trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity & identity_index_mask, static_cast<uint32_t>(a));
     EXPECT_EQ(reflection_depth, 0);

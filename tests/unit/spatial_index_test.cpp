@@ -21,7 +21,7 @@ protected:
         reset_trace_scene();
         mat = scene_material("m", vec3{1, 1, 1});
     }
-    void TearDown() override { reset_program_state(); node_count = 0; }
+    void TearDown() override { reset_scene_state(); node_count = 0; }
 
     // Builds the index and returns its console lines.
     std::string build_output()
@@ -39,13 +39,11 @@ protected:
         float inv = 1 / std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                   direction.z * direction.z);
         direction = vec3{direction.x * inv, direction.y * inv, direction.z * inv};
-        ray r{&origin, &direction, 0, 0};
-        int index = -1;
-        vec3 point, normal;
-        const material *hit_mat;
-        float t;
-        find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t);
-        return index;
+        ray r{&origin, &direction};
+        hit_record hit;
+        hit.object = -1;
+        find_nearest_hit(&r, -1, nullptr, &hit);
+        return hit.object;
     }
 
     material *mat = nullptr;
@@ -316,14 +314,15 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             if (!(length > 0)) continue;
             direction = vec3{direction.x / length, direction.y / length, direction.z / length};
 
-            ray r{&origin, &direction, 0, 0};
+            ray r{&origin, &direction};
             int every_found = 0, every_index = 0;
             float every_best = 0;
             const float distance = kind == 3 ? uniform(90, 2100) : uniform(1, 40);
             std::vector<int> every_occluder;
             for (int k = aux_base; k < aux_object_count; k++) {
-                float t;
-                if (!object_pool[k].intersect(&r, &object_pool[k], &t)) continue;
+                hit_record trial;
+                if (!object_pool[k].intersect(&r, &object_pool[k], &trial)) continue;
+                const float t = trial.t;
                 if (t < distance) every_occluder.push_back(k);
                 if (!every_found || t < every_best) {
                     every_index = k;
@@ -331,11 +330,12 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
                 }
                 every_found = 1;
             }
-            int index = -1;
-            vec3 point, normal;
-            const material *hit_mat;
-            float t = 0;
-            int found = find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t);
+            hit_record hit;
+            hit.object = -1;
+            hit.t = 0;
+            int found = find_nearest_hit(&r, -1, nullptr, &hit);
+            const int index = hit.object;
+            const float t = hit.t;
             rays_checked++;
             hits += every_found;
             occluded += !every_occluder.empty();

@@ -15,19 +15,31 @@ protected:
     {
         reset_trace_scene();
         reset_sample_cache();
-        reset_block_candidates();
+        reset_block_candidates(block);
     }
-    void TearDown() override { reset_program_state(); }
+    void TearDown() override { reset_scene_state(); }
 
-    // Traces grid point (x, y) and returns its sample.
+    // Traces grid point (x, y) with the walk's candidate record and returns
+    // its sample.
     const sample *trace_at(int x, int y)
     {
-        trace_x = x;
-        trace_y = y;
-        trace_point();
+        trace_point(x, y, block, allocate_sample(x, y));
         return &sample_table[sample_cache[y * cache_stride + x]];
     }
+
+    block_candidates *const block = &walk_candidates;
 };
+
+// Finds the nearest hit of r with the walk's candidate record into a
+// record whose outputs start as -7, -1, (0, 0, 0) and null.
+hit_record nearest(const ray *r, int excluded, int expect_found)
+{
+    hit_record hit{};
+    hit.object = -7;
+    hit.t = -1;
+    EXPECT_EQ(find_nearest_hit(r, excluded, &walk_candidates, &hit), expect_found);
+    return hit;
+}
 
 vec3 unit(vec3 a)
 {
@@ -52,14 +64,14 @@ TEST_F(primary_rays, grid_points_look_through_the_view_extents)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "point " << c.x << "," << c.y);
-        trace_at(c.x, c.y);
+        vec3 primary_direction = primary_ray_direction(c.x, c.y);
         vec3 expected = unit(c.toward);
         EXPECT_FLOAT_EQ(primary_direction.x, expected.x);
         EXPECT_FLOAT_EQ(primary_direction.y, expected.y);
         EXPECT_FLOAT_EQ(primary_direction.z, expected.z);
     }
     // The centre looks exactly along dir.
-    trace_at(128, 128);
+    vec3 primary_direction = primary_ray_direction(128, 128);
     EXPECT_EQ(primary_direction.x, 0.0f);
     EXPECT_EQ(primary_direction.y, 0.0f);
     EXPECT_EQ(primary_direction.z, 1.0f);
@@ -114,17 +126,17 @@ TEST_F(primary_rays, candidate_objects_first_then_the_whole_scene)
     int near = add_sphere(vec3{0, 0, 10}, 1, mat);
     int far = add_sphere(vec3{0, 0, 20}, 1, mat);
 
-    add_block_object(off_axis);
-    add_block_object(far);
-    candidate_mode = 1;
+    add_block_object(block, off_axis);
+    add_block_object(block, far);
+    block->candidate_mode = 1;
     EXPECT_EQ(trace_at(128, 128)->identity, static_cast<uint32_t>(far));
-    EXPECT_EQ(candidate_mode, 1);
+    EXPECT_EQ(block->candidate_mode, 1);
 
-    reset_block_candidates();
-    add_block_object(off_axis);
-    candidate_mode = 1;
+    reset_block_candidates(block);
+    add_block_object(block, off_axis);
+    block->candidate_mode = 1;
     EXPECT_EQ(trace_at(128, 128)->identity, static_cast<uint32_t>(near));
-    EXPECT_EQ(candidate_mode, 0);
+    EXPECT_EQ(block->candidate_mode, 0);
 }
 
 // A disc made before the plane it lies in wins the tie wherever both are
@@ -136,20 +148,16 @@ TEST_F(primary_rays, a_disc_in_its_floor_shows_whatever_the_test_order)
     object_pool[ring].intersect = disc_intersect;
     int floor = add_plane(vec3{0, -1, 0}, 0, mat);
     vec3 origin{15, -5, 0}, direction{0, 1, 0};
-    ray r{&origin, &direction, 0, 0};
+    ray r{&origin, &direction};
     for (int order = 0; order < 2; order++) {
-        reset_block_candidates();
-        add_block_object(order ? floor : ring);
-        add_block_object(order ? ring : floor);
-        candidate_mode = 1;
-        int index = -7;
-        vec3 point{}, normal{};
-        const material *hit_mat = nullptr;
-        float t = -1;
-        ASSERT_EQ(find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t), 1);
-        EXPECT_EQ(index, ring) << "order " << order;
+        reset_block_candidates(block);
+        add_block_object(block, order ? floor : ring);
+        add_block_object(block, order ? ring : floor);
+        block->candidate_mode = 1;
+        hit_record hit = nearest(&r, -1, 1);
+        EXPECT_EQ(hit.object, ring) << "order " << order;
     }
-    candidate_mode = 0;
+    block->candidate_mode = 0;
 }
 
 // At equal distance the lower slot wins, whichever is tested first (the
@@ -162,7 +170,7 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
     int indexed = add_sphere(vec3{0, 0, 10}, 1, mat, 1);
     int nearer = add_sphere(vec3{0, 0, 7}, 1, mat);
     vec3 origin{0, 0, 0}, direction{0, 0, 1};
-    ray r{&origin, &direction, 0, 0};
+    ray r{&origin, &direction};
 
     const struct {
         int indexed_objects;  // index built over the auxiliary sphere
@@ -182,41 +190,30 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
         } else {
             node_count = 0;
         }
-        int index = -7;
-        vec3 point{}, normal{};
-        const material *hit_mat = nullptr;
-        float t = -1;
-        ASSERT_EQ(find_nearest_hit(&r, c.excluded, &index, &point, &normal, &hit_mat, &t), 1);
-        EXPECT_EQ(index, c.expected);
-        EXPECT_EQ(hit_mat, mat);
-        EXPECT_FLOAT_EQ(t, c.expected == nearer ? 6 : 9);
-        EXPECT_FLOAT_EQ(point.z, t);
-        EXPECT_FLOAT_EQ(normal.z, -1);
+        hit_record hit = nearest(&r, c.excluded, 1);
+        EXPECT_EQ(hit.object, c.expected);
+        EXPECT_EQ(hit.mat, mat);
+        EXPECT_FLOAT_EQ(hit.t, c.expected == nearer ? 6 : 9);
+        EXPECT_FLOAT_EQ(hit.point.z, hit.t);
+        EXPECT_FLOAT_EQ(hit.normal.z, -1);
     }
 
     // Without direct objects the indexed sphere is found.
     object_count = 0;
     build_index_quietly();
-    {
-        int index = -7;
-        vec3 point{}, normal{};
-        const material *hit_mat = nullptr;
-        float t = -1;
-        ASSERT_EQ(find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t), 1);
-        EXPECT_EQ(index, indexed);
-    }
+    EXPECT_EQ(nearest(&r, -1, 1).object, indexed);
 
     // A miss leaves the outputs as they were.
     direction = vec3{0, 1, 0};
-    int index = -7;
-    float t = -1;
-    vec3 point{1, 2, 3}, normal{};
-    const material *hit_mat = nullptr;
-    EXPECT_EQ(find_nearest_hit(&r, -1, &index, &point, &normal, &hit_mat, &t), 0);
-    EXPECT_EQ(index, -7);
-    EXPECT_EQ(t, -1.0f);
-    EXPECT_EQ(point.x, 1.0f);
-    EXPECT_EQ(hit_mat, nullptr);
+    hit_record hit{};
+    hit.object = -7;
+    hit.t = -1;
+    hit.point = vec3{1, 2, 3};
+    EXPECT_EQ(find_nearest_hit(&r, -1, block, &hit), 0);
+    EXPECT_EQ(hit.object, -7);
+    EXPECT_EQ(hit.t, -1.0f);
+    EXPECT_EQ(hit.point.x, 1.0f);
+    EXPECT_EQ(hit.mat, nullptr);
 }
 
 // A textured triangle behind another one: the texture coordinates are those
