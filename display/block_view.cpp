@@ -20,7 +20,7 @@ static leaf_record leaf_records[max_leaf_records];
 static int leaf_record_count = 0;
 
 // Outline colours by split reason.
-static const float reason_colours[4][3] = {
+static const float reason_colors[4][3] = {
     {0.45f, 0.45f, 0.45f},  // split_none
     {1.0f, 0.15f, 0.15f},   // split_object_edge
     {0.15f, 1.0f, 1.0f},    // split_shadow_edge
@@ -46,7 +46,7 @@ void draw_block_outlines()
     glBegin(GL_LINES);
     for (int i = 0; i < leaf_record_count; i++) {
         const leaf_record &r = leaf_records[i];
-        const float *c = reason_colours[r.reason];
+        const float *c = reason_colors[r.reason];
         glColor3f(c[0], c[1], c[2]);
         float x0 = r.x, y0 = r.y, x1 = float(r.x + r.size), y1 = float(r.y + r.size);
         // The top and left edges: each block draws its own, its

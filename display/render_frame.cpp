@@ -86,13 +86,13 @@ static void flush_batch_now(int slot)
 
 // A mixed block in immediate mode, in the state the walk runs in
 // (texturing off, additive blending); colours in quad vertex order.
-static void draw_mixed_now(const vec3 colours[4], int x, int y, int size)
+static void draw_mixed_now(const vec3 colors[4], int x, int y, int size)
 {
     const int vx[4] = {x, x, x + size, x + size};
     const int vy[4] = {y, y + size, y + size, y};
     glBegin(GL_QUADS);
     for (int c = 0; c < 4; c++) {
-        glColor3f(colours[c].x, colours[c].y, colours[c].z);
+        glColor3f(colors[c].x, colors[c].y, colors[c].z);
         glVertex2i(vx[c], vy[c]);
     }
     glEnd();
@@ -108,7 +108,7 @@ static void draw_mixed_now(const vec3 colours[4], int x, int y, int size)
 void install_frame_drawing()
 {
     flush_batch = flush_batch_now;
-    draw_mixed_colours = draw_mixed_now;
+    draw_mixed_colors = draw_mixed_now;
 }
 
 static double milliseconds_now()

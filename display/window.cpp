@@ -20,7 +20,6 @@ int display_windowed = 0;
 static struct {
     platform_window *window;
     void *context;
-    int grid_w, grid_h;
     unsigned placeholder_texture;
 } window_state;
 
@@ -99,8 +98,6 @@ void open_display(int w, int h, int fullscreen)
         std::exit(1);
     }
 
-    window_state.grid_w = w;
-    window_state.grid_h = h;
     chatter("\ntexture-width:%i", power_of_two_above(w));
     chatter("\ntexture-height:%i", power_of_two_above(h));
 

@@ -98,7 +98,7 @@ void draw_lens_flares()
 {
     float sx, sy, k;
     if (!flare_visibility(&sx, &sy, &k)) return;
-    const vec3 &colour = light_slots[0]->color;
+    const vec3 &color = light_slots[0]->color;
 
     for (int i = 1; i < max_flares; i++) {
         if (flare_half_size[i] == 0) continue;
@@ -109,7 +109,7 @@ void draw_lens_flares()
 
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(flare_texture[i]));
         glBegin(GL_QUADS);
-        glColor3f(k * colour.x, k * colour.y, k * colour.z);
+        glColor3f(k * color.x, k * color.y, k * color.z);
         glTexCoord2f(0, 0);
         glVertex2f(cx - r, cy - r);
         glTexCoord2f(1, 0);

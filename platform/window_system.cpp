@@ -13,7 +13,6 @@
 struct platform_window {
     SDL_Window *sdl;
     window_procedure proc;
-    std::string class_name;
 };
 
 struct window_class {
@@ -29,8 +28,6 @@ static int class_count = 0;
 static std::deque<message> posted;
 // The one window the program has at a time; SDL events name windows by id.
 static platform_window *windows[8];
-
-int window_system_headless() { return headless_mode; }
 
 int init_window_system(int headless, const char *class_name)
 {
@@ -128,7 +125,7 @@ platform_window *create_window(const char *class_name, int fullscreen, int x, in
                                 0, nullptr};
         SDL_SetWindowDisplayMode(sdl, &mode);
     }
-    platform_window *window = new platform_window{sdl, proc, class_name};
+    platform_window *window = new platform_window{sdl, proc};
     windows[slot] = window;
     message m = {window, message_create, 0};
     proc(window, &m);
@@ -147,8 +144,6 @@ void destroy_window(platform_window *window)
     delete window;
 }
 
-const char *window_class_name(platform_window *window) { return window->class_name.c_str(); }
-
 void allow_resizing(platform_window *window) { SDL_SetWindowResizable(window->sdl, SDL_TRUE); }
 
 void set_window_title(platform_window *window, const char *title)
@@ -156,9 +151,9 @@ void set_window_title(platform_window *window, const char *title)
     SDL_SetWindowTitle(window->sdl, title);
 }
 
-int set_pixel_format(platform_window *, int colour_bits, int depth_bits)
+int set_pixel_format(platform_window *, int color_bits, int depth_bits)
 {
-    int channel = colour_bits / 3;
+    int channel = color_bits / 3;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);

@@ -42,7 +42,6 @@ typedef intptr_t (*window_procedure)(platform_window *window, const message *m);
 // show class_name as their class.  Returns 0 and prints why on standard
 // error when no display can be had.
 int init_window_system(int headless, const char *class_name);
-int window_system_headless();
 
 // Full-screen mode change to width x height at 32 bits per pixel.  Returns
 // display_change_successful or display_change_failed; the mode is applied
@@ -68,12 +67,10 @@ platform_window *create_window(const char *class_name, int fullscreen, int x, in
 void allow_resizing(platform_window *window);
 void set_window_title(platform_window *window, const char *title);
 void destroy_window(platform_window *window);
-// The class name the window was made with.
-const char *window_class_name(platform_window *window);
 
 // Pixel format: double-buffered RGBA with these colour and depth bits.
 // Must be set before the context is made.
-int set_pixel_format(platform_window *window, int colour_bits, int depth_bits);
+int set_pixel_format(platform_window *window, int color_bits, int depth_bits);
 // GL compatibility context for the window; null on failure.
 void *create_gl_context(platform_window *window);
 int make_current(platform_window *window, void *context);

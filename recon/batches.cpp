@@ -27,7 +27,7 @@ int batch_count[batch_slots];
 int overflow_texture_id = 0;
 int untextured_quads = 0;
 void (*flush_batch)(int slot) = nullptr;
-void (*draw_mixed_colours)(const vec3 colours[4], int x, int y, int size) = nullptr;
+void (*draw_mixed_colors)(const vec3 colors[4], int x, int y, int size) = nullptr;
 
 // Texture coordinates are in texels; GL wants 1 across a texture.
 static const float texture_scale = 0.00390625f;  // 1 / 256
@@ -73,12 +73,12 @@ int batch_for_texture(int name)
 
 // Writes one vertex: colour, position (z 0) and, for a textured batch, the
 // sample's texture coordinates scaled from texels.
-static void put_vertex(vertex_batch *vb, int n, const vec3 &colour, float x, float y,
+static void put_vertex(vertex_batch *vb, int n, const vec3 &color, float x, float y,
                        const sample *s, int textured)
 {
-    vb->colors[3 * n] = colour.x;
-    vb->colors[3 * n + 1] = colour.y;
-    vb->colors[3 * n + 2] = colour.z;
+    vb->colors[3 * n] = color.x;
+    vb->colors[3 * n + 1] = color.y;
+    vb->colors[3 * n + 2] = color.z;
     vb->vertices[3 * n] = x;
     vb->vertices[3 * n + 1] = y;
     vb->vertices[3 * n + 2] = 0;
@@ -103,12 +103,12 @@ static void append_untextured(const sample *s00, const sample *s10, const sample
     const float vy[4] = {y, y + size, y + size, y};
     int n = batch_count[slot];
     for (int c = 0; c < 4; c++) {
-        vec3 colour = corner[c]->fog;
+        vec3 color = corner[c]->fog;
         if (with_color) {
-            colour = vec3{colour.x + corner[c]->color.x, colour.y + corner[c]->color.y,
-                          colour.z + corner[c]->color.z};
+            color = vec3{color.x + corner[c]->color.x, color.y + corner[c]->color.y,
+                          color.z + corner[c]->color.z};
         }
-        put_vertex(vb, n + c, colour, vx[c], vy[c], corner[c], 0);
+        put_vertex(vb, n + c, color, vx[c], vy[c], corner[c], 0);
     }
     batch_count[slot] = n + 4;
     untextured_quads++;
@@ -145,7 +145,7 @@ void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
 void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size)
 {
-    const vec3 colours[4] = {resolve_sample_color(s00), resolve_sample_color(s01),
+    const vec3 colors[4] = {resolve_sample_color(s00), resolve_sample_color(s01),
                              resolve_sample_color(s11), resolve_sample_color(s10)};
-    if (draw_mixed_colours) draw_mixed_colours(colours, x, y, size);
+    if (draw_mixed_colors) draw_mixed_colors(colors, x, y, size);
 }

@@ -47,7 +47,7 @@ extern void (*flush_batch)(int slot);
 // Draws a block whose corners disagree about texturing, at once, with the
 // colours in quad vertex order: top-left, bottom-left, bottom-right,
 // top-right.  Set by the display.
-extern void (*draw_mixed_colours)(const vec3 colours[4], int x, int y, int size);
+extern void (*draw_mixed_colors)(const vec3 colors[4], int x, int y, int size);
 
 void reset_batches();
 // Batch slot for a GL texture name, flushing batch 0 when it changes hands.

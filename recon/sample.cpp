@@ -5,6 +5,7 @@
 #include "trace/trace_grid.h"
 #include "recon/batches.h"
 #include "scene/settings.h"
+#include "trace/check.h"
 #include "trace/primary.h"
 #include "trace/spatial_index.h"
 
@@ -57,6 +58,7 @@ void reset_sample_cache()
 // frame and has a record of its own, so the table never runs out.
 sample *allocate_sample(int x, int y)
 {
+    CHECK_LT(sample_count, max_samples);
     int index = sample_count++;
     sample_cache[y * cache_stride + x] = static_cast<uint32_t>(index);
     return &sample_table[index];
@@ -170,6 +172,8 @@ static int split_reason_of(const sample *const corner[4])
 // trace_block, knowing why the block's parent was split (reason).
 static void walk_block(int x0, int y0, int x1, int y1, block_candidates *block, int reason)
 {
+    CHECK_EQ(y1 - y0, x1 - x0);
+    CHECK_LT(y1 * cache_stride + x1, max_corner_points);
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};
     const sample *corner[4];

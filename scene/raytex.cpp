@@ -93,13 +93,13 @@ static scan_result raytex_positional(void *ctx, Tcl_Interp *interp, const char *
 // the result.
 static int check_perlin(Tcl_Interp *interp, const raytex_call &call)
 {
-    static const char *const colour_names[] = {"red", "green", "blue"};
+    static const char *const color_names[] = {"red", "green", "blue"};
     for (int c = perlin_red; c <= perlin_blue; c++) {
         if (call.perlin[c] < 0) {
             return command_error(interp,
                                  "raytex: %s component %d of texture \"%s\" is negative "
                                  "(0 .. 256, 256 for full strength)",
-                                 colour_names[c], call.perlin[c], call.name.c_str());
+                                 color_names[c], call.perlin[c], call.name.c_str());
         }
     }
     if (call.perlin[perlin_freq] <= 0) {

@@ -66,16 +66,19 @@ extern int aux_object_count;  // auxiliary objects: slots aux_base .. aux_object
 // Names in the material and texture tables: 31 characters and the NUL.
 constexpr int name_size = 32;
 
+// envtexture, radial and radbright are stored as raymat's -envtexture,
+// -radial and -radbright give them but read by nothing: scripts written
+// for them keep working, and a reader of the table sees what was asked.
 struct material {
     vec3 color;
     float self_ilum;          // weight of received light: 0 unlit, 1 fully lit
     float reflect;            // non-zero: objects made with it reflect
     const uint8_t *texture;   // 256 x 256 texel block, or null
-    const uint8_t *envtexture;
+    const uint8_t *envtexture;  // stored, unread
     int32_t shadow_ids;       // 1: shadow signature goes into sample identities
     char name[name_size];
-    int32_t radial;
-    float radbright;
+    int32_t radial;           // stored, unread
+    float radbright;          // stored, unread
     int32_t texture_id;       // GL name of the surface texture; 0 = untextured
 };
 

@@ -2,6 +2,8 @@
 
 #include "trace/block_candidates.h"
 
+#include "trace/check.h"
+
 // Only slots that hold objects may become candidates: a miss contributes
 // index 0, which is no object in a scene without direct objects.
 static int is_live_object(int k)
@@ -12,6 +14,7 @@ static int is_live_object(int k)
 void add_block_object(block_candidates *block, int index)
 {
     if (!is_live_object(index) || block->object_stamp[index] == block->generation) return;
+    CHECK_LT(block->object_count, max_objects);
     block->object_stamp[index] = block->generation;
     block->objects[block->object_count++] = index;
 }
@@ -19,6 +22,7 @@ void add_block_object(block_candidates *block, int index)
 void add_block_occluder(block_candidates *block, int index)
 {
     if (!is_live_object(index) || block->occluder_stamp[index] == block->generation) return;
+    CHECK_LT(block->occluder_count, max_objects);
     block->occluder_stamp[index] = block->generation;
     block->occluders[block->occluder_count++] = index;
 }

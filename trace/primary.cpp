@@ -4,6 +4,8 @@
 #include "trace/primary.h"
 
 #include "scene/camera.h"
+#include "trace/check.h"
+#include "trace/shading.h"
 #include "trace/spatial_index.h"
 #include "trace/trace_grid.h"
 #include "trace/vec.h"
@@ -123,4 +125,5 @@ void trace_point(int x, int y, block_candidates *block, sample *s)
         block->last_v = hit.v;
     }
     obj->shade(&hit, &direction, block, s);
+    CHECK_EQ(reflection_depth, 0);
 }

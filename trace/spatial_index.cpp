@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scene/console.h"
+#include "trace/check.h"
 #include "trace/primary.h"
 
 index_node index_nodes[max_index_nodes];
@@ -186,6 +187,7 @@ static int build_node(int depth, size_t list_at, int n, const split_choice &choi
         chatter("mt:%d->%d\n", n, depth);
         chatter("achse:%d\n", axis);
     }
+    CHECK_LT(node_count, max_index_nodes);
     int node = node_count++;
     entries_left -= n;
     index_node *nd = &index_nodes[node];

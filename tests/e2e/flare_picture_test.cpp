@@ -49,12 +49,12 @@ spot flare_centre(int mul)
 
 // A 256 x 256 P6 image; colour(x, y) gives each pixel's r, g, b.
 template <typename F>
-std::string image(F colour)
+std::string image(F color)
 {
     std::string text = "P6\n256 256\n255\n";
     for (int y = 0; y < 256; y++) {
         for (int x = 0; x < 256; x++) {
-            const int *c = colour(x, y);
+            const int *c = color(x, y);
             for (int k = 0; k < 3; k++) text += static_cast<char>(c[k]);
         }
     }
@@ -98,7 +98,7 @@ const uint8_t *at(const picture &p, double x, double y)
 
 // The GL turns colours into bytes with rounding: one step of tolerance
 // per channel.
-void expect_colour(const picture &p, double x, double y, int r, int g, int b,
+void expect_color(const picture &p, double x, double y, int r, int g, int b,
                    const std::string &what)
 {
     const uint8_t *px = at(p, x, y);
@@ -115,12 +115,12 @@ void expect_colour(const picture &p, double x, double y, int r, int g, int b,
 void expect_square(const picture &p, spot c, double h, int r, int g, int b,
                    const std::string &what)
 {
-    expect_colour(p, c.x, c.y, r, g, b, what + " centre");
+    expect_color(p, c.x, c.y, r, g, b, what + " centre");
     const double in = h - 1, out = h + 1;
     const double sides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto &s : sides) {
-        expect_colour(p, c.x + s[0] * in, c.y + s[1] * in, r, g, b, what + " inside an edge");
-        expect_colour(p, c.x + s[0] * out, c.y + s[1] * out, 0, 0, 0, what + " outside an edge");
+        expect_color(p, c.x + s[0] * in, c.y + s[1] * in, r, g, b, what + " inside an edge");
+        expect_color(p, c.x + s[0] * out, c.y + s[1] * out, 0, 0, 0, what + " outside an edge");
     }
 }
 
@@ -163,19 +163,19 @@ TEST(flare_picture, flares_strung_along_the_light_line)
     // image (17.6, 25.0), turned half round, so the image's blue top-left
     // quarter shows bottom right.
     spot mirrored = flare_centre(-128);
-    expect_colour(p, mirrored.x + 8, mirrored.y + 8, 0, 0, 255, "turned flare, bottom right");
-    expect_colour(p, mirrored.x - 8, mirrored.y - 8, 255, 255, 0, "turned flare, top left");
-    expect_colour(p, mirrored.x + 8, mirrored.y - 8, 255, 255, 0, "turned flare, top right");
-    expect_colour(p, mirrored.x - 17, mirrored.y, 0, 0, 0, "left of the turned flare");
-    expect_colour(p, mirrored.x, mirrored.y + 17, 0, 0, 0, "below the turned flare");
+    expect_color(p, mirrored.x + 8, mirrored.y + 8, 0, 0, 255, "turned flare, bottom right");
+    expect_color(p, mirrored.x - 8, mirrored.y - 8, 255, 255, 0, "turned flare, top left");
+    expect_color(p, mirrored.x + 8, mirrored.y - 8, 255, 255, 0, "turned flare, top right");
+    expect_color(p, mirrored.x - 17, mirrored.y, 0, 0, 0, "left of the turned flare");
+    expect_color(p, mirrored.x, mirrored.y + 17, 0, 0, 0, "below the turned flare");
 
     // "-mul" 64 half way from the centre to the light; "-res" 5 gives a
     // 4 x 4 square.
     spot small = flare_centre(64);
-    expect_colour(p, small.x, small.y, 255, 255, 255, "small flare centre");
-    expect_colour(p, small.x - 1, small.y + 1, 255, 255, 255, "small flare, inside");
-    expect_colour(p, small.x + 3, small.y, 0, 0, 0, "right of the small flare");
-    expect_colour(p, small.x, small.y - 3, 0, 0, 0, "above the small flare");
+    expect_color(p, small.x, small.y, 255, 255, 255, "small flare centre");
+    expect_color(p, small.x - 1, small.y + 1, 255, 255, 255, "small flare, inside");
+    expect_color(p, small.x + 3, small.y, 0, 0, 0, "right of the small flare");
+    expect_color(p, small.x, small.y - 3, 0, 0, 0, "above the small flare");
 }
 
 TEST(flare_picture, brightness_falls_with_the_square_of_the_distance_and_index_hides_nothing)

@@ -34,7 +34,7 @@ picture run_scene(const std::string &tag, const std::string &script,
 
 }  // namespace
 
-TEST(texture_picture, texel_times_surface_colour)
+TEST(texture_picture, texel_times_surface_color)
 {
     // The GL scales colours in steps of 1/255 and rounds: one step of
     // tolerance per channel.

@@ -325,8 +325,8 @@ static void check_batch(int slot)
     for (int v = 0; v < n; v++) {
         float x = vb->vertices[3 * v], y = vb->vertices[3 * v + 1];
         if (!(x >= 0 && x <= width && y >= 0 && y <= height)) fail("a quad leaves the grid");
-        vec3 colour{vb->colors[3 * v], vb->colors[3 * v + 1], vb->colors[3 * v + 2]};
-        if (moderate_scene && !finite(colour)) fail("a quad colour is not finite");
+        vec3 color{vb->colors[3 * v], vb->colors[3 * v + 1], vb->colors[3 * v + 2]};
+        if (moderate_scene && !finite(color)) fail("a quad colour is not finite");
         if (moderate_scene && slot < texture_batches &&
             !(std::isfinite(vb->texcoords[2 * v]) && std::isfinite(vb->texcoords[2 * v + 1]))) {
             fail("a texture coordinate is not finite");
@@ -347,14 +347,14 @@ static void flush_and_check(int slot)
     check_batch(slot);
 }
 
-static void check_mixed(const vec3 colours[4], int x, int y, int size)
+static void check_mixed(const vec3 colors[4], int x, int y, int size)
 {
     if (x < 0 || y < 0 || size < 1 || x + size > covered_extent(grid_width) ||
         y + size > covered_extent(grid_height)) {
         fail("a mixed quad leaves the grid");
     }
     for (int c = 0; c < 4; c++) {
-        if (moderate_scene && !finite(colours[c])) fail("a mixed quad colour is not finite");
+        if (moderate_scene && !finite(colors[c])) fail("a mixed quad colour is not finite");
     }
     count_cover(x, y, size);
 }
@@ -394,7 +394,7 @@ static void trace_checked_frame(int width, int height)
 {
     set_grid_values(width, height);
     flush_batch = flush_and_check;
-    draw_mixed_colours = check_mixed;
+    draw_mixed_colors = check_mixed;
     reset_batches();
     std::memset(cover_count, 0, sizeof cover_count);
     moderate_scene = scene_is_moderate();

@@ -36,7 +36,7 @@ static const double wait_limit = 30.0;
  * (FFmpeg's own decoding of the quadrant movies gives 254 for 255). A wrong
  * channel order or a wrong row is off by about 255.
  */
-static const int colour_tolerance = 12;
+static const int color_tolerance = 12;
 
 typedef void *(*wmain_function)(const char *path);
 typedef void (*progress_function)(long *messages, long *draws, int *result);
@@ -187,10 +187,10 @@ static const unsigned char *pixel_at(const unsigned char *picture, int x, int y)
 	return picture + (size_t)y * row_bytes + (size_t)x * 4;
 }
 
-static int near_colour(const unsigned char *pixel, int red, int green, int blue)
+static int near_color(const unsigned char *pixel, int red, int green, int blue)
 {
-	return abs(pixel[0] - blue) <= colour_tolerance && abs(pixel[1] - green) <= colour_tolerance
-	       && abs(pixel[2] - red) <= colour_tolerance;
+	return abs(pixel[0] - blue) <= color_tolerance && abs(pixel[1] - green) <= color_tolerance
+	       && abs(pixel[2] - red) <= color_tolerance;
 }
 
 static int all_zero(const unsigned char *picture)
@@ -266,7 +266,7 @@ static unsigned char *call_wmain(const char *movie)
 static int frame_of_grey(const unsigned char *pixel)
 {
 	int grey = pixel[1];
-	if (!near_colour(pixel, grey, grey, grey) || grey < 10 || grey > 210)
+	if (!near_color(pixel, grey, grey, grey) || grey < 10 || grey > 210)
 		return -1;
 	return (grey - 10) / 20;
 }
@@ -301,7 +301,7 @@ static void check_corners(const char *movie)
 		return;
 	for (size_t i = 0; i < sizeof corners / sizeof corners[0]; i++) {
 		const unsigned char *p = picture + corners[i].offset;
-		if (!near_colour(p, corners[i].red, corners[i].green, corners[i].blue)) {
+		if (!near_color(p, corners[i].red, corners[i].green, corners[i].blue)) {
 			printf("  pixel at byte %zu is blue %d green %d red %d\n", corners[i].offset, p[0], p[1], p[2]);
 			fail("%s pixel has the wrong colour", corners[i].name, 0);
 		}
@@ -328,7 +328,7 @@ static void check_reference(const char *movie, const char *raw_path)
 		int difference = abs(picture[i] - reference[i]);
 		if (difference > worst)
 			worst = difference;
-		if (difference > colour_tolerance)
+		if (difference > color_tolerance)
 			off++;
 	}
 	printf("largest channel difference from FFmpeg's decoding: %d/255\n", worst);

@@ -35,7 +35,7 @@ inline void reset_trace_scene()
     node_count = 0;
     reflection_depth = 0;
     flush_batch = nullptr;
-    draw_mixed_colours = nullptr;
+    draw_mixed_colors = nullptr;
     reset_batches();
 }
 
@@ -46,10 +46,10 @@ inline void aim_camera(vec3 eye, vec3 target)
     look_at(current_camera, &target);
 }
 
-inline material *scene_material(const char *name, vec3 colour, float self_ilum = 0,
+inline material *scene_material(const char *name, vec3 color, float self_ilum = 0,
                                 float reflect = 0)
 {
-    return create_material(colour.x, colour.y, colour.z, self_ilum, 0, 0, reflect, name);
+    return create_material(color.x, color.y, color.z, self_ilum, 0, 0, reflect, name);
 }
 
 // Installs the slots rayobj would for a material: reflective shading when
@@ -125,11 +125,11 @@ inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *
     return k;
 }
 
-inline void set_light(int slot, vec3 position, vec3 colour)
+inline void set_light(int slot, vec3 position, vec3 color)
 {
     delete light_slots[slot];
-    light_slots[slot] = create_light(position.x, position.y, position.z, colour.x, colour.y,
-                                     colour.z);
+    light_slots[slot] = create_light(position.x, position.y, position.z, color.x, color.y,
+                                     color.z);
 }
 
 // Builds the index over the auxiliary objects without its console lines.

@@ -73,7 +73,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     build_index_quietly();
     set_light(0, vec3{-3, -6, -3}, vec3{40, 40, 40});
     set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
-    draw_mixed_colours = count_mixed;
+    draw_mixed_colors = count_mixed;
 
     reset_batches();
     trace_frame_blocks();
@@ -93,7 +93,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     EXPECT_GT(mixed_drawn, 0);
     EXPECT_GT(batch_count[0], 0);
     reset_scene_state();
-    draw_mixed_colours = nullptr;
+    draw_mixed_colors = nullptr;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct flush_record {
 };
 std::vector<flush_record> flushes;
 struct mixed_record {
-    vec3 colours[4];
+    vec3 colors[4];
     int x, y, size;
 };
 std::vector<mixed_record> mixed_quads;
@@ -31,9 +31,9 @@ void record_flush(int slot)
     flushes.push_back(flush_record{slot, batch_count[slot], overflow_texture_id});
 }
 
-void record_mixed(const vec3 colours[4], int x, int y, int size)
+void record_mixed(const vec3 colors[4], int x, int y, int size)
 {
-    mixed_quads.push_back(mixed_record{{colours[0], colours[1], colours[2], colours[3]}, x, y,
+    mixed_quads.push_back(mixed_record{{colors[0], colors[1], colors[2], colors[3]}, x, y,
                                        size});
 }
 
@@ -46,14 +46,14 @@ protected:
         flushes.clear();
         mixed_quads.clear();
         flush_batch = record_flush;
-        draw_mixed_colours = record_mixed;
+        draw_mixed_colors = record_mixed;
         backdrop = scene_material("backdrop", vec3{0.5f, 0.5f, 0.5f}, 1);
     }
     void TearDown() override
     {
         reset_scene_state();
         flush_batch = nullptr;
-        draw_mixed_colours = nullptr;
+        draw_mixed_colors = nullptr;
     }
 
     // A wall z = 10 facing the camera fills the whole view.
@@ -75,7 +75,7 @@ protected:
     material *backdrop = nullptr;
 };
 
-void expect_colour(const float *c, vec3 expected)
+void expect_color(const float *c, vec3 expected)
 {
     EXPECT_FLOAT_EQ(c[0], expected.x);
     EXPECT_FLOAT_EQ(c[1], expected.y);
@@ -136,7 +136,7 @@ TEST_F(reconstruction, an_empty_view_is_fog)
     EXPECT_EQ(leaf_blocks, 1024);
     for (int i = 0; i < sample_count; i++) ASSERT_EQ(sample_table[i].identity, miss_identity);
     for (int n = 0; n < batch_count[untextured_slot]; n++) {
-        expect_colour(&untextured_batch.colors[3 * n], fog_color);
+        expect_color(&untextured_batch.colors[3 * n], fog_color);
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
 // max_corner_spread split the block: a lit wall whose light falls off
 // steeply across the block is refined, the same wall seen unlit is one
 // quad.
-TEST_F(reconstruction, corners_of_very_different_colour_split_their_block)
+TEST_F(reconstruction, corners_of_very_different_color_split_their_block)
 {
     set_grid_values(8, 8);
     add_wall();
@@ -361,7 +361,7 @@ sample make_sample(vec3 fog, vec3 color)
     return s;
 }
 
-TEST_F(reconstruction, untextured_quads_add_fog_and_colour_per_corner)
+TEST_F(reconstruction, untextured_quads_add_fog_and_color_per_corner)
 {
     sample s00 = make_sample({0.1f, 0.1f, 0.1f}, {0.5f, 0, 0});
     sample s10 = make_sample({0, 0, 0}, {0, 1, 0});
@@ -371,12 +371,12 @@ TEST_F(reconstruction, untextured_quads_add_fog_and_colour_per_corner)
     ASSERT_EQ(batch_count[untextured_slot], 4);
     // Top-left, bottom-left, bottom-right, top-right.
     const float positions[4][2] = {{16, 24}, {16, 32}, {24, 32}, {24, 24}};
-    const vec3 colours[4] = {{0.6f, 0.1f, 0.1f}, {0, 0, 1}, {1, 1, 0.5f}, {0, 1, 0}};
+    const vec3 colors[4] = {{0.6f, 0.1f, 0.1f}, {0, 0, 1}, {1, 1, 0.5f}, {0, 1, 0}};
     for (int n = 0; n < 4; n++) {
         EXPECT_EQ(untextured_batch.vertices[3 * n], positions[n][0]);
         EXPECT_EQ(untextured_batch.vertices[3 * n + 1], positions[n][1]);
         EXPECT_EQ(untextured_batch.vertices[3 * n + 2], 0.0f);
-        expect_colour(&untextured_batch.colors[3 * n], colours[n]);
+        expect_color(&untextured_batch.colors[3 * n], colors[n]);
     }
     for (int b = 0; b < texture_batches; b++) EXPECT_EQ(batch_count[b], 0);
 }
@@ -401,10 +401,10 @@ TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
     const int order[4] = {0, 2, 3, 1};
     for (int n = 0; n < 4; n++) {
         const sample &c = s[order[n]];
-        expect_colour(&batch[3].colors[3 * n], c.color);
+        expect_color(&batch[3].colors[3 * n], c.color);
         EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n], c.u / 256);
         EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n + 1], c.v / 256);
-        expect_colour(&fog_layer_batch.colors[3 * n], c.fog);
+        expect_color(&fog_layer_batch.colors[3 * n], c.fog);
         EXPECT_EQ(batch[3].vertices[3 * n], fog_layer_batch.vertices[3 * n]);
     }
     EXPECT_EQ(batch[3].vertices[0], 2.5f);
@@ -444,7 +444,7 @@ TEST_F(reconstruction, texture_names_choose_batches)
     }
 }
 
-TEST_F(reconstruction, resolved_colours_take_the_nearest_texel)
+TEST_F(reconstruction, resolved_colors_take_the_nearest_texel)
 {
     static uint8_t texels[texel_block_bytes];
     auto set_texel = [](int column, int row, uint8_t r, uint8_t g, uint8_t b) {
@@ -493,8 +493,8 @@ TEST_F(reconstruction, resolved_colours_take_the_nearest_texel)
     EXPECT_EQ(mixed_quads[0].x, 40);
     EXPECT_EQ(mixed_quads[0].y, 48);
     EXPECT_EQ(mixed_quads[0].size, 1);
-    EXPECT_FLOAT_EQ(mixed_quads[0].colours[0].x, 128 / 255.0f);
-    EXPECT_FLOAT_EQ(mixed_quads[0].colours[1].y, 0.5f);
+    EXPECT_FLOAT_EQ(mixed_quads[0].colors[0].x, 128 / 255.0f);
+    EXPECT_FLOAT_EQ(mixed_quads[0].colors[1].y, 0.5f);
     for (int b = 0; b < batch_slots; b++) EXPECT_EQ(batch_count[b], 0);
 }
 

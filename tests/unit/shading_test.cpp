@@ -53,7 +53,7 @@ void trace_centre()
     trace_point(128, 128, &walk_candidates, allocate_sample(128, 128));
 }
 
-void expect_colour(const vec3 &c, float r, float g, float b)
+void expect_color(const vec3 &c, float r, float g, float b)
 {
     EXPECT_FLOAT_EQ(c.x, r);
     EXPECT_FLOAT_EQ(c.y, g);
@@ -64,26 +64,26 @@ TEST_F(shading, received_light_weighted_by_self_ilum)
 {
     set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
     // Fully lit: colour (100) * cos 1 / d^2 100 = 1 times the material colour.
-    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+    expect_color(shade_floor().color, 0.5f, 0.25f, 1);
     // The normal is used as given: twice as long, twice the light.
-    expect_colour(shade_floor(vec3{0, 2, 0}).color, 1, 0.5f, 2);
+    expect_color(shade_floor(vec3{0, 2, 0}).color, 1, 0.5f, 2);
     // Light 2 at distance 5 adds 4 more (slot 4 and up never light).
     set_light(2, vec3{0, 5, 0}, vec3{100, 100, 100});
     set_light(4, vec3{0, 5, 0}, vec3{100, 100, 100});
-    expect_colour(shade_floor().color, 2.5f, 1.25f, 5);
+    expect_color(shade_floor().color, 2.5f, 1.25f, 5);
     // Unlit materials show their colour whatever the lights.
     surface->self_ilum = 0;
-    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+    expect_color(shade_floor().color, 0.5f, 0.25f, 1);
     // Half and half.
     surface->self_ilum = 0.5f;
     light_slots[2]->color = vec3{0, 0, 0};
-    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+    expect_color(shade_floor().color, 0.5f, 0.25f, 1);
 
     sample s = shade_floor();
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor));
     EXPECT_EQ(s.u, 3.0f);
     EXPECT_EQ(s.v, 4.0f);
-    expect_colour(s.fog, 0, 0, 0);
+    expect_color(s.fog, 0, 0, 0);
     EXPECT_EQ(s.occluder_count, 0);
 }
 
@@ -94,13 +94,13 @@ TEST_F(shading, a_light_at_the_shaded_point_is_skipped)
 {
     set_light(0, vec3{0, 0, 0}, vec3{100, 100, 100});
     set_light(1, vec3{0, 10, 0}, vec3{100, 100, 100});
-    expect_colour(shade_floor().color, 0.5f, 0.25f, 1);
+    expect_color(shade_floor().color, 0.5f, 0.25f, 1);
 
     surface->reflect = 0.5f;
     object_pool[floor].shade = reflective_shade;
     sample s = shade_floor(vec3{0, 1, 0}, 1, vec3{0, -1, 1});
-    expect_colour(s.color, 0.5f, 0.25f, 1);
-    expect_colour(s.fog, 0, 0, 0);
+    expect_color(s.color, 0.5f, 0.25f, 1);
+    expect_color(s.fog, 0, 0, 0);
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor));
 }
 
@@ -258,22 +258,22 @@ TEST_F(shading, fog_by_distance)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.t);
         sample s = shade_floor(vec3{0, 1, 0}, c.t);
-        expect_colour(s.color, 0.5f * c.keep, 0.25f * c.keep, c.keep);
+        expect_color(s.color, 0.5f * c.keep, 0.25f * c.keep, c.keep);
         float f = 1 - c.keep;
-        expect_colour(s.fog, 0.2f * f, 0.4f * f, 0.8f * f);
+        expect_color(s.fog, 0.2f * f, 0.4f * f, 0.8f * f);
     }
     // A fog depth of 0: at fog_start the weight is 0 * infinity, not a
     // number, and counts as full fog.
     fog_scale = INFINITY;
     sample s = shade_floor(vec3{0, 1, 0}, 10);
-    expect_colour(s.color, 0, 0, 0);
-    expect_colour(s.fog, 0.2f, 0.4f, 0.8f);
+    expect_color(s.color, 0, 0, 0);
+    expect_color(s.fog, 0.2f, 0.4f, 0.8f);
 }
 
 // A mirror ball straight ahead at the screen centre: weight 0.4 head-on; the
 // mirror ray leaves the scene and brings back the fog colour, which adds
 // nothing to the signature.
-TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_colour)
+TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_color)
 {
     object_count = 0;
     fog_color = vec3{0.2f, 0.4f, 0.6f};
@@ -282,8 +282,8 @@ TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_colour)
     trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(ball));
-    expect_colour(s.color, 1, 1, 1);
-    expect_colour(s.fog, 0.5f * 0.4f * 0.2f, 0.5f * 0.4f * 0.4f, 0.5f * 0.4f * 0.6f);
+    expect_color(s.color, 1, 1, 1);
+    expect_color(s.fog, 0.5f * 0.4f * 0.2f, 0.5f * 0.4f * 0.4f, 0.5f * 0.4f * 0.6f);
     EXPECT_EQ(reflection_depth, 0);
 }
 
@@ -299,8 +299,8 @@ TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
     trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(panel));
-    expect_colour(s.color, 1, 1, 1);
-    expect_colour(s.fog, 0, 0, 0);
+    expect_color(s.color, 1, 1, 1);
+    expect_color(s.fog, 0, 0, 0);
     EXPECT_EQ(reflection_depth, 0);
 }
 
@@ -335,7 +335,7 @@ TEST_F(shading, facing_mirrors_show_the_chain_to_the_fourth_surface)
     EXPECT_NEAR(s.fog.x, fog1[0], 1e-6);
     EXPECT_NEAR(s.fog.y, fog1[1], 1e-6);
     EXPECT_NEAR(s.fog.z, fog1[2], 1e-6);
-    expect_colour(s.color, 1, 0, 0);
+    expect_color(s.color, 1, 0, 0);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(primary_rays, view_transform_gives_components_along_the_camera_axes)
     EXPECT_NEAR(q.z, 0.5, 1e-5);
 }
 
-TEST_F(primary_rays, a_miss_takes_the_fog_colour)
+TEST_F(primary_rays, a_miss_takes_the_fog_color)
 {
     fog_color = vec3{0.25f, 0.5f, 0.75f};
     const sample *s = trace_at(10, 20);
