@@ -1,6 +1,7 @@
 // --record in a window under a virtual X server, ended by the user with no
 // --frames: every frame written before Esc (or closing the window) is a
-// whole PNG, and a video is finished so that ffprobe reads every frame.
+// whole PNG, and a video is finished so that ffprobe reads every frame,
+// also after the window was resized during the capture.
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,11 @@ TEST(window_record, the_user_ends_the_capture)
     struct {
         const char *path;  // --record
         bool escape;       // Esc, else closing the window
+        bool resize;       // the window is made smaller first
     } cases[] = {
-        {"shots/", true},
-        {"clip.mp4", true},
-        {"clip.mkv", false},
+        {"shots/", true, false},
+        {"clip.mp4", true, false},
+        {"clip.mkv", false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -63,8 +65,15 @@ TEST(window_record, the_user_ends_the_capture)
         });
         auto w = server.wait_for_window("GLSample");
         ASSERT_TRUE(w.viewable) << "no GLSample window appeared";
-        // Some frames in, the user ends the run.
+        // Some frames in, the user ends the run.  A video keeps its size
+        // when the window changes its own: the frames are scaled to fit.
         EXPECT_TRUE(wait_for_output(dir, "frame 6\n"));
+        if (c.resize) {
+            std::string command = "DISPLAY=" + server.display + " xdotool windowsize --sync " +
+                                  std::to_string(w.id) + " 640 480";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            EXPECT_TRUE(wait_for_output(dir, "frame 12\n"));
+        }
         if (c.escape) {
             std::string command = "DISPLAY=" + server.display + " xdotool windowfocus --sync " +
                                   std::to_string(w.id) + " key Escape";
