@@ -11,6 +11,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "trace/primary.h"
+#include "trace/primitives.h"
 #include "trace/ray.h"
 #include "trace/vec.h"
 
@@ -43,7 +44,7 @@ static int light_hidden(vec3 light_position, vec3 toward_eye, float d)
     for (int k = 0; k < object_count; k++) {
         const scene_object *obj = &object_pool[k];
         hit_record hit;
-        if (obj->intersect(&r, obj, &hit) && d > hit.t) return 1;
+        if (obj->kind->intersect(&r, obj, &hit) && d > hit.t) return 1;
     }
     return 0;
 }

@@ -119,23 +119,18 @@ static const material *named_material(object_call *call)
 // the object.
 void complete_object(scene_object *obj, const object_kind *kind, object_call *call)
 {
-    obj->intersect = kind->intersect;
-    obj->surface_normal = kind->surface_normal;
-    obj->texture_coords = kind->texture_coords;
+    obj->kind = kind;
     if (call->material_given || !call->changes_object) {
         obj->material = kind->uses_default_material && !call->material_given
                             ? default_material
                             : named_material(call);
     }
-    kind->set_bounds(obj);
-    obj->inverse_radius = 1 / obj->radius;
+    kind->complete(obj);
     obj->shade = plain_shade;
     if (obj->material->reflect != 0) {
         obj->shade = reflective_shade;
         if (!call->changes_object) chatter("REFLECTIF OBJ !!!");
     }
-    obj->edge1 = vec3{obj->v1.x - obj->v0.x, obj->v1.y - obj->v0.y, obj->v1.z - obj->v0.z};
-    obj->edge2 = vec3{obj->v2.x - obj->v0.x, obj->v2.y - obj->v0.y, obj->v2.z - obj->v0.z};
 }
 
 int check_object_kinds(Tcl_Interp *interp, const char *command, const object_call *call)

@@ -15,8 +15,10 @@ struct sample;
 struct scene_object;
 struct hit_record;
 struct block_candidates;
+struct object_kind;
 
-// Per-kind behaviour of an object, chosen once when the object is made.
+// Per-kind behaviour of an object: the slots of its kind's row
+// (object_kind in trace/primitives.h), which the object points at.
 // intersect: non-zero on a hit, with the distance along the ray in hit->t
 // and whatever else of the hit the kind's other slots need (a triangle's
 // barycentrics, a cube's face normal) in the record; see trace/hit.h.
@@ -35,18 +37,16 @@ typedef void (*shade_slot)(hit_record *hit, const vec3 *incident, block_candidat
                            sample *s);
 
 struct scene_object {
-    intersect_slot intersect;
-    surface_normal_slot surface_normal;
-    texture_coords_slot texture_coords;
-    shade_slot shade;
+    const object_kind *kind;  // the row of the kind's slots; never null
+    shade_slot shade;         // plain or reflective, chosen from the material when made
     const struct material *material;
     vec3 center;
     float radius;          // sphere radius, cube half edge
-    float inverse_radius;  // 1 / radius, computed once
+    float inverse_radius;  // 1 / radius, computed by the kind's complete slot
     vec3 normal;           // plane, disc, triangle; used as given, never normalised
     float mov;             // plane offset: normal . p = mov
     vec3 v0, v1, v2;       // triangle vertices
-    vec3 edge1, edge2;     // v1 - v0, v2 - v0
+    vec3 edge1, edge2;     // v1 - v0, v2 - v0, computed by the kind's complete slot
     float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds; infinite for planes, discs
     // How many objects this slot has held, the current one included: a
     // handle names the slot and this number, so the handle of a removed
@@ -134,8 +134,8 @@ void reset_light_slots();
 // Reset of the texture table done when the interpreter is set up.
 void reset_texture_table();
 
-// Take a direct / auxiliary slot, zeroed, with the planar xy mapping and
-// plain shading installed and its generation counted up: a removed
+// Take a direct / auxiliary slot, zeroed, with the kind row of an object
+// not yet made (never hit, planar xy mapping) and plain shading installed and its generation counted up: a removed
 // object's slot first, else the next one.  Returns the slot, or -1 when
 // the region is full.
 int create_object();

@@ -46,6 +46,7 @@ void reset_scene_state()
 void reset_object_pool()
 {
     for (int k = 0; k < max_objects; k++) {
+        object_pool[k].kind = &unmade_kind;
         object_pool[k].shade = plain_shade;
         object_pool[k].material = nullptr;
         // Handles live in the interpreter the scene was built by, which
@@ -83,7 +84,7 @@ int aux_room()
     return max_objects - aux_object_count + static_cast<int>(free_aux_slots.size());
 }
 
-int object_removed(const scene_object *obj) { return obj->intersect == removed_intersect; }
+int object_removed(const scene_object *obj) { return obj->kind == &removed_kind; }
 
 void place_object(int slot, const scene_object *record)
 {
@@ -96,7 +97,7 @@ void remove_object(int slot)
 {
     find_free_slots();
     scene_object *obj = &object_pool[slot];
-    obj->intersect = removed_intersect;
+    obj->kind = &removed_kind;
     obj->shade = plain_shade;
     (slot < aux_base ? free_direct_slots : free_aux_slots).push_back(slot);
 }
@@ -124,7 +125,7 @@ static int fresh_object(int slot)
     scene_object *obj = &object_pool[slot];
     uint32_t generation = obj->generation;
     std::memset(obj, 0, sizeof *obj);
-    obj->texture_coords = planar_xy_coords;
+    obj->kind = &unmade_kind;
     obj->shade = plain_shade;
     obj->generation = generation + 1;
     return slot;

@@ -1,16 +1,60 @@
-// The primitive kinds by the names scripts use for them.
+// The primitive kinds by the names scripts use for them, one row of slots
+// each, and the rows of removed and unmade objects.
 
 #include <cstring>
 
 #include "trace/primitives.h"
 
+// What every kind derives the same way: 1 / radius (infinite for a radius
+// of 0; only spheres read it) and the triangle edges (zero for kinds
+// without vertices).
+static void derive_common(scene_object *obj)
+{
+    obj->inverse_radius = 1 / obj->radius;
+    obj->edge1 = vec3{obj->v1.x - obj->v0.x, obj->v1.y - obj->v0.y, obj->v1.z - obj->v0.z};
+    obj->edge2 = vec3{obj->v2.x - obj->v0.x, obj->v2.y - obj->v0.y, obj->v2.z - obj->v0.z};
+}
+
+static void complete_flat(scene_object *obj)
+{
+    flat_bounds(obj);
+    derive_common(obj);
+}
+
+static void complete_sphere(scene_object *obj)
+{
+    sphere_bounds(obj);
+    derive_common(obj);
+}
+
+static void complete_cube(scene_object *obj)
+{
+    cube_bounds(obj);
+    derive_common(obj);
+}
+
+static void complete_triangle(scene_object *obj)
+{
+    triangle_bounds(obj);
+    derive_common(obj);
+}
+
+// Removed and unmade objects keep what they have.
+static void keep_bounds(scene_object *) {}
+
 static const object_kind object_kinds[] = {
-    {"plane", plane_intersect, flat_normal, planar_xz_coords, flat_bounds, 0},
-    {"disc", disc_intersect, flat_normal, planar_xz_coords, flat_bounds, 0},
-    {"sphere", sphere_intersect, sphere_normal, sphere_coords, sphere_bounds, 0},
-    {"cube", cube_intersect, cube_normal, planar_xz_coords, cube_bounds, 0},
-    {"triangle", triangle_intersect, triangle_normal, triangle_coords, triangle_bounds, 1},
+    {"plane", plane_intersect, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0},
+    {"disc", disc_intersect, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0},
+    {"sphere", sphere_intersect, sphere_normal, sphere_coords, sphere_bounds, complete_sphere, 0},
+    {"cube", cube_intersect, cube_normal, planar_xz_coords, cube_bounds, complete_cube, 0},
+    {"triangle", triangle_intersect, triangle_normal, triangle_coords, triangle_bounds,
+     complete_triangle, 1},
 };
+
+const object_kind removed_kind = {"removed", removed_intersect, flat_normal, planar_xy_coords,
+                                  keep_bounds, keep_bounds, 0};
+const object_kind unmade_kind = {"unmade", removed_intersect, flat_normal, planar_xy_coords,
+                                 keep_bounds, keep_bounds, 0};
 
 const object_kind *find_object_kind(const char *name)
 {
@@ -22,14 +66,6 @@ const object_kind *find_object_kind(const char *name)
 
 const object_kind *kind_of_object(const scene_object *obj)
 {
-    for (const object_kind &kind : object_kinds) {
-        if (kind.intersect == obj->intersect) return &kind;
-    }
-    return nullptr;
-}
-
-void update_object_bounds(scene_object *obj)
-{
-    const object_kind *kind = kind_of_object(obj);
-    if (kind) kind->set_bounds(obj);
+    if (obj->kind == &removed_kind || obj->kind == &unmade_kind) return nullptr;
+    return obj->kind;
 }

@@ -5,6 +5,7 @@
 
 #include "scene/camera.h"
 #include "trace/check.h"
+#include "trace/primitives.h"
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
 #include "trace/trace_grid.h"
@@ -69,7 +70,7 @@ static inline void test_candidate(const ray *r, int k, int excluded, nearest_sea
 {
     if (k == excluded) return;
     const scene_object *obj = &object_pool[k];
-    if (obj->intersect(r, obj, trial)) take_hit(search, k, trial);
+    if (obj->kind->intersect(r, obj, trial)) take_hit(search, k, trial);
 }
 
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit)
@@ -92,7 +93,7 @@ int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, 
     const scene_object *obj = &object_pool[hit->object];
     hit->mat = obj->material;
     hit->point = ray_point(r, hit->t);
-    obj->surface_normal(obj, hit);
+    obj->kind->surface_normal(obj, hit);
     return 1;
 }
 
@@ -120,7 +121,7 @@ void trace_point(int x, int y, block_candidates *block, sample *s)
 
     const scene_object *obj = &object_pool[hit.object];
     if (hit.mat->texture) {
-        obj->texture_coords(obj, &hit);
+        obj->kind->texture_coords(obj, &hit);
         block->last_u = hit.u;
         block->last_v = hit.v;
     }

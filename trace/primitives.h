@@ -1,5 +1,6 @@
-// Per-kind geometry of the five primitive kinds.  rayobj stores these in
-// an object's function slots; everything else calls through the slots.
+// Per-kind geometry of the five primitive kinds, in one row of function
+// slots per kind.  Every object points at its kind's row; everything else
+// calls through the row's slots, never a switch on the kind.
 // Each kind lives in its own file (sphere.cpp, plane.cpp, disc.cpp,
 // cube.cpp, triangle.cpp); the planar mappings in planar.cpp.
 #pragma once
@@ -9,6 +10,10 @@
 // Bounds: sets an object's min_ and max_ fields to a box that holds every
 // point a ray can hit, from the geometry fields its kind uses.
 typedef void (*bounds_slot)(scene_object *obj);
+// Complete: derives from the geometry fields a script gave everything the
+// other slots read besides them: the bounds, inverse_radius (1 / radius)
+// and the triangle edges (v1 - v0, v2 - v0).
+typedef void (*complete_slot)(scene_object *obj);
 
 int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 void sphere_normal(const scene_object *obj, hit_record *hit);
@@ -30,28 +35,29 @@ void triangle_normal(const scene_object *obj, hit_record *hit);
 void triangle_coords(const scene_object *obj, hit_record *hit);
 void triangle_bounds(scene_object *obj);
 
-// The intersect slot of a removed object: never hit.
+// The intersect slot of a removed object, and of one not yet made: never
+// hit.
 int removed_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 
 void planar_xz_coords(const scene_object *obj, hit_record *hit);
 void planar_xy_coords(const scene_object *obj, hit_record *hit);
 
-// The kinds rayobj knows, by name, with the slots each installs.
+// A kind's row of slots.
 struct object_kind {
     const char *name;
     intersect_slot intersect;
     surface_normal_slot surface_normal;
     texture_coords_slot texture_coords;
     bounds_slot set_bounds;
+    complete_slot complete;
     int uses_default_material;  // triangles take "default" unless given -material
 };
-// Null when the name is none of the five.
+// The row of the kinds rayobj knows by name; null when the name is none
+// of the five.
 const object_kind *find_object_kind(const char *name);
-// The kind of an object by its intersect slot; null for a removed object.
+// The rows of a removed object and of a slot whose object is not made
+// yet: never hit, planar xy mapping, nothing to complete.
+extern const object_kind removed_kind;
+extern const object_kind unmade_kind;
+// The kind of an object by its row; null for a removed or unmade object.
 const object_kind *kind_of_object(const scene_object *obj);
-
-// Recomputes an object's bounds from its geometry, by the kind its
-// intersect slot names; an object of no known kind keeps its bounds.
-// Whoever changes an object's geometry calls it (and, for an indexed
-// object, request_index_rebuild).
-void update_object_bounds(scene_object *obj);

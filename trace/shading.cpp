@@ -9,6 +9,7 @@
 #include "scene/camera.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
+#include "trace/primitives.h"
 #include "trace/spatial_index.h"
 #include "trace/vec.h"
 
@@ -56,7 +57,7 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
         if (k == index) continue;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
-        if (!obj->intersect(&shadow, obj, &hit) || !(hit.t < distance)) continue;
+        if (!obj->kind->intersect(&shadow, obj, &hit) || !(hit.t < distance)) continue;
         if (!from_block) {
             add_sample_occluder(s, k);
             add_block_occluder(block, k);
@@ -232,7 +233,7 @@ void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block
         *index = hit.object;
         const scene_object *obj = &object_pool[hit.object];
         hit.u = hit.v = 0;
-        if (hit.mat->texture) obj->texture_coords(obj, &hit);
+        if (hit.mat->texture) obj->kind->texture_coords(obj, &hit);
         obj->shade(&hit, r->direction, block, e);
     } else {
         *index = 0;

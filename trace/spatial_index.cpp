@@ -12,6 +12,7 @@
 #include "scene/console.h"
 #include "trace/check.h"
 #include "trace/primary.h"
+#include "trace/primitives.h"
 
 index_node index_nodes[max_index_nodes];
 int node_count = 0;
@@ -434,7 +435,7 @@ static int visit_nearest_leaf(index_walk *w, const int32_t *list)
         if (k == w->excluded || nearest_stamp[k] == nearest_generation) continue;
         nearest_stamp[k] = nearest_generation;
         const scene_object *obj = &object_pool[k];
-        if (!obj->intersect(w->r, obj, w->trial)) continue;
+        if (!obj->kind->intersect(w->r, obj, w->trial)) continue;
         take_hit(w->search, k, w->trial);
     }
     return 0;
@@ -490,7 +491,7 @@ static int visit_occluder_leaf(index_walk *w, const int32_t *list)
         occluder_stamp[k] = occluder_generation;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
-        if (!obj->intersect(w->r, obj, &hit) || !(hit.t < w->distance)) continue;
+        if (!obj->kind->intersect(w->r, obj, &hit) || !(hit.t < w->distance)) continue;
         w->occluders++;
         w->occluder(k, w->context);
         if (!w->every_occluder) return 1;

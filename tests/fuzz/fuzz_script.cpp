@@ -38,6 +38,7 @@
 #include "scene/scene.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
+#include "trace/primitives.h"
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
 
@@ -375,8 +376,8 @@ static void check_tables()
         if (k == object_count) k = aux_base;
         if (k >= aux_object_count) break;
         const scene_object &obj = object_pool[k];
-        if (!obj.intersect || !obj.surface_normal || !obj.texture_coords || !obj.shade ||
-            !obj.material) {
+        if (!obj.kind || !obj.kind->intersect || !obj.kind->surface_normal ||
+            !obj.kind->texture_coords || !obj.shade || !obj.material) {
             fail("an object lacks a slot or its material");
         }
     }

@@ -65,13 +65,10 @@ inline int add_sphere(vec3 center, float radius, const material *mat, int aux = 
 {
     int k = aux ? create_aux_object() : create_object();
     scene_object *obj = &object_pool[k];
-    obj->intersect = sphere_intersect;
-    obj->surface_normal = sphere_normal;
-    obj->texture_coords = sphere_coords;
+    obj->kind = find_object_kind("sphere");
     obj->center = center;
     obj->radius = radius;
-    obj->inverse_radius = 1 / radius;
-    sphere_bounds(obj);
+    obj->kind->complete(obj);
     set_object_material(obj, mat);
     return k;
 }
@@ -81,12 +78,10 @@ inline int add_plane(vec3 normal, float mov, const material *mat, int aux = 0)
 {
     int k = aux ? create_aux_object() : create_object();
     scene_object *obj = &object_pool[k];
-    obj->intersect = plane_intersect;
-    obj->surface_normal = flat_normal;
-    obj->texture_coords = planar_xz_coords;
+    obj->kind = find_object_kind("plane");
     obj->normal = normal;
     obj->mov = mov;
-    flat_bounds(obj);
+    obj->kind->complete(obj);
     set_object_material(obj, mat);
     return k;
 }
@@ -96,13 +91,10 @@ inline int add_cube(vec3 center, float h, const material *mat, int aux = 0)
 {
     int k = aux ? create_aux_object() : create_object();
     scene_object *obj = &object_pool[k];
-    obj->intersect = cube_intersect;
-    obj->surface_normal = cube_normal;
-    obj->texture_coords = planar_xz_coords;
+    obj->kind = find_object_kind("cube");
     obj->center = center;
     obj->radius = h;
-    obj->inverse_radius = 1 / h;
-    cube_bounds(obj);
+    obj->kind->complete(obj);
     set_object_material(obj, mat);
     return k;
 }
@@ -111,16 +103,12 @@ inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *
 {
     int k = aux ? create_aux_object() : create_object();
     scene_object *obj = &object_pool[k];
-    obj->intersect = triangle_intersect;
-    obj->surface_normal = triangle_normal;
-    obj->texture_coords = triangle_coords;
+    obj->kind = find_object_kind("triangle");
     obj->v0 = v0;
     obj->v1 = v1;
     obj->v2 = v2;
-    obj->edge1 = vec3{v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
-    obj->edge2 = vec3{v2.x - v0.x, v2.y - v0.y, v2.z - v0.z};
     obj->normal = normal;
-    triangle_bounds(obj);
+    obj->kind->complete(obj);
     set_object_material(obj, mat);
     return k;
 }

@@ -72,7 +72,7 @@ void expect_cases(scene_object obj, const ray_case *cases, int count)
         ray r = {&origin, &direction};
         hit_record record{};
         record.t = -123;
-        int hit = obj.intersect(&r, &obj, &record);
+        int hit = obj.kind->intersect(&r, &obj, &record);
         EXPECT_EQ(hit != 0, c.hit != 0) << c.what;
         if (c.hit && hit) {
             EXPECT_FLOAT_EQ(record.t, c.t) << c.what;
@@ -92,7 +92,7 @@ void expect_vec(vec3 got, vec3 want, const char *what)
 TEST(sphere, hits_misses_and_grazes)
 {
     scene_object obj = sphere(vec3{0, 0, 5}, 1);
-    obj.intersect = sphere_intersect;
+    obj.kind = find_object_kind("sphere");
     const ray_case cases[] = {
         {"from outside, near root", {0, 0, 0}, {0, 0, 1}, 1, 4},
         {"from the centre, far root", {0, 0, 5}, {0, 0, 1}, 1, 1},
@@ -111,7 +111,7 @@ TEST(sphere, radius_zero_is_never_hit)
     // Through the centre the discriminant is exactly 0; a hit there would
     // have a normal of 0 * infinity.
     scene_object obj = sphere(vec3{0, 0, 5}, 0);
-    obj.intersect = sphere_intersect;
+    obj.kind = find_object_kind("sphere");
     const ray_case cases[] = {
         {"through the centre", {0, 0, 0}, {0, 0, 1}, 0, 0},
         {"from the centre", {0, 0, 5}, {0, 0, 1}, 0, 0},
@@ -149,7 +149,7 @@ TEST(sphere, texture_coords_fold_both_angles)
 TEST(plane, hits_from_both_sides_beyond_the_near_limit)
 {
     scene_object obj = plane(vec3{0, 2, 0}, 4);  // y = 2, normal not unit
-    obj.intersect = plane_intersect;
+    obj.kind = find_object_kind("plane");
     const ray_case cases[] = {
         {"from below", {0, 0, 0}, {0, 1, 0}, 1, 2},
         {"from above", {3, 5, 1}, {0, -1, 0}, 1, 3},
@@ -165,10 +165,10 @@ TEST(plane, near_limit_is_the_double_0_0001)
 {
     // The float nearest 0.0001 lies just below the double 0.0001.
     scene_object obj = plane(vec3{0, 0, 1}, 0.0001f);
-    obj.intersect = plane_intersect;
+    obj.kind = find_object_kind("plane");
     float above = std::nextafter(0.0001f, 1.0f);
     scene_object farther = plane(vec3{0, 0, 1}, above);
-    farther.intersect = plane_intersect;
+    farther.kind = find_object_kind("plane");
     const ray_case miss[] = {{"t = 0.0001f", {0, 0, 0}, {0, 0, 1}, 0, 0}};
     const ray_case hit[] = {{"t one float above", {0, 0, 0}, {0, 0, 1}, 1, above}};
     expect_cases(obj, miss, 1);
@@ -178,7 +178,7 @@ TEST(plane, near_limit_is_the_double_0_0001)
 TEST(plane, zero_normal_is_never_hit)
 {
     scene_object obj = plane(vec3{0, 0, 0}, 0);
-    obj.intersect = plane_intersect;
+    obj.kind = find_object_kind("plane");
     const ray_case cases[] = {
         {"along z", {0, 0, -5}, {0, 0, 1}, 0, 0},
         {"slanted", {1, 2, 3}, {0.6f, 0.8f, 0}, 0, 0},
@@ -195,7 +195,7 @@ TEST(plane, flat_normal_is_as_given)
 TEST(disc, ring_about_the_world_y_axis)
 {
     scene_object obj = plane(vec3{0, 1, 0}, 3);
-    obj.intersect = disc_intersect;
+    obj.kind = find_object_kind("disc");
     obj.center = vec3{100, 3, 100};  // plays no part
     obj.radius = 50;
     const ray_case cases[] = {
@@ -213,7 +213,7 @@ TEST(disc, ring_about_the_world_y_axis)
 TEST(cube, entry_faces_edges_and_ties)
 {
     scene_object obj = sphere(vec3{0, 0, 0}, 1);
-    obj.intersect = cube_intersect;
+    obj.kind = find_object_kind("cube");
     struct {
         ray_case c;
         vec3 face;
@@ -427,4 +427,26 @@ TEST(object_kinds, names_choose_the_slots)
     EXPECT_EQ(find_object_kind("Sphere"), nullptr);
     EXPECT_EQ(find_object_kind(""), nullptr);
     EXPECT_EQ(find_object_kind("spheres"), nullptr);
+}
+
+// The complete slot derives what the other slots read from what a script
+// gives: the bounds, 1 / radius and the triangle's edges.
+TEST(object_kinds, complete_derives_bounds_inverse_radius_and_edges)
+{
+    scene_object obj = triangle(vec3{1, 1, 1}, vec3{2, 3, 4}, vec3{0, 0, 7});
+    obj.edge1 = obj.edge2 = vec3{9, 9, 9};
+    obj.radius = 4;
+    obj.kind = find_object_kind("triangle");
+    obj.kind->complete(&obj);
+    expect_vec(obj.edge1, vec3{1, 2, 3}, "edge1");
+    expect_vec(obj.edge2, vec3{-1, -1, 6}, "edge2");
+    EXPECT_FLOAT_EQ(obj.inverse_radius, 0.25f);
+    EXPECT_FLOAT_EQ(obj.min_x, 0);
+    EXPECT_FLOAT_EQ(obj.max_z, 7);
+
+    obj.kind = find_object_kind("sphere");
+    obj.center = vec3{1, 2, 3};
+    obj.kind->complete(&obj);
+    EXPECT_FLOAT_EQ(obj.min_x, -3);
+    EXPECT_FLOAT_EQ(obj.max_z, 7);
 }

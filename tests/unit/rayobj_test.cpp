@@ -54,9 +54,9 @@ TEST_F(rayobj_test, sphere_takes_its_name_as_material_and_gets_bounds)
     EXPECT_EQ(result(), "obj0.1");
     ASSERT_EQ(object_count, 1);
     const scene_object &obj = object_pool[0];
-    EXPECT_EQ(obj.intersect, sphere_intersect);
-    EXPECT_EQ(obj.surface_normal, sphere_normal);
-    EXPECT_EQ(obj.texture_coords, sphere_coords);
+    EXPECT_EQ(obj.kind->intersect, sphere_intersect);
+    EXPECT_EQ(obj.kind->surface_normal, sphere_normal);
+    EXPECT_EQ(obj.kind->texture_coords, sphere_coords);
     EXPECT_EQ(obj.shade, plain_shade);
     EXPECT_EQ(obj.material, named("ball"));
     EXPECT_FLOAT_EQ(obj.inverse_radius, 0.5f);
@@ -92,8 +92,8 @@ TEST_F(rayobj_test, each_kind_installs_its_slots_and_bounds)
                            " -center 1 2 3 -radius 4 -v0 1 1 1 -v1 2 3 4 -v2 0 0 7";
         ASSERT_EQ(eval(line), TCL_OK) << k.kind << ": " << result();
         const scene_object &obj = object_pool[object_count - 1];
-        EXPECT_EQ(obj.intersect, k.intersect) << k.kind;
-        EXPECT_EQ(obj.texture_coords, k.coords) << k.kind;
+        EXPECT_EQ(obj.kind->intersect, k.intersect) << k.kind;
+        EXPECT_EQ(obj.kind->texture_coords, k.coords) << k.kind;
         EXPECT_EQ(obj.min_x, k.min_x) << k.kind;
         EXPECT_EQ(obj.max_x, k.max_x) << k.kind;
         EXPECT_EQ(obj.min_y, k.min_y) << k.kind;
@@ -190,8 +190,8 @@ TEST_F(rayobj_test, direct_and_auxiliary_regions_count_separately)
     ASSERT_EQ(eval("rayobj b -create sphere -radius 1"), TCL_OK);
     EXPECT_EQ(object_count, 1);
     EXPECT_EQ(aux_object_count, aux_base + 1);
-    EXPECT_EQ(object_pool[aux_base].intersect, sphere_intersect);
-    EXPECT_EQ(object_pool[0].intersect, sphere_intersect);
+    EXPECT_EQ(object_pool[aux_base].kind->intersect, sphere_intersect);
+    EXPECT_EQ(object_pool[0].kind->intersect, sphere_intersect);
 }
 
 TEST_F(rayobj_test, several_creates_complete_every_object_with_its_own_kind)
@@ -206,11 +206,11 @@ TEST_F(rayobj_test, several_creates_complete_every_object_with_its_own_kind)
     EXPECT_EQ(out, "AUUUUUUUUUUUUUUUX\n");
     ASSERT_EQ(object_count, 2);
     ASSERT_EQ(aux_object_count, aux_base + 1);
-    EXPECT_EQ(object_pool[0].intersect, sphere_intersect);
+    EXPECT_EQ(object_pool[0].kind->intersect, sphere_intersect);
     EXPECT_FLOAT_EQ(object_pool[0].radius, 2);
-    EXPECT_EQ(object_pool[aux_base].intersect, cube_intersect);
+    EXPECT_EQ(object_pool[aux_base].kind->intersect, cube_intersect);
     EXPECT_FLOAT_EQ(object_pool[aux_base].max_x, 6);
-    EXPECT_EQ(object_pool[1].intersect, plane_intersect);
+    EXPECT_EQ(object_pool[1].kind->intersect, plane_intersect);
     expect_vec(object_pool[1].normal, vec3{0, 1, 0});
     for (const scene_object *obj : {&object_pool[0], &object_pool[1], &object_pool[aux_base]}) {
         EXPECT_EQ(obj->material, named("pair"));

@@ -321,7 +321,7 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             std::vector<int> every_occluder;
             for (int k = aux_base; k < aux_object_count; k++) {
                 hit_record trial;
-                if (!object_pool[k].intersect(&r, &object_pool[k], &trial)) continue;
+                if (!object_pool[k].kind->intersect(&r, &object_pool[k], &trial)) continue;
                 const float t = trial.t;
                 if (t < distance) every_occluder.push_back(k);
                 if (!every_found || t < every_best) {

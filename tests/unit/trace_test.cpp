@@ -145,7 +145,7 @@ TEST_F(primary_rays, a_disc_in_its_floor_shows_whatever_the_test_order)
 {
     const material *mat = scene_material("m", vec3{1, 1, 1});
     int ring = add_plane(vec3{0, -1, 0}, 0, mat);
-    object_pool[ring].intersect = disc_intersect;
+    object_pool[ring].kind = find_object_kind("disc");
     int floor = add_plane(vec3{0, -1, 0}, 0, mat);
     vec3 origin{15, -5, 0}, direction{0, 1, 0};
     ray r{&origin, &direction};
