@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "tests/support/trace_scenes.h"
 
@@ -21,8 +22,19 @@ struct frame_figures {
     double ms;
 };
 
+// Processor time of the calling thread, in milliseconds.
+static double thread_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+}
+
 // Traces frames until at least `seconds` have passed (and at least 3
-// frames), after one frame to warm the caches.
+// frames), after one frame to warm the caches.  The time is the least
+// processor time a frame took: other work on a shared machine only ever
+// adds to a frame (taking the core away, or the caches), so the least is
+// the figure that such work disturbs least.
 frame_figures measure(int quality, double seconds)
 {
     trace_quality = quality;
@@ -31,14 +43,17 @@ frame_figures measure(int quality, double seconds)
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     int frames = 0;
-    double elapsed = 0;
+    double elapsed = 0, least = 0;
     do {
+        double frame_start = thread_ms();
         reset_batches();
         trace_frame_blocks();
+        double ms = thread_ms() - frame_start;
+        if (frames == 0 || ms < least) least = ms;
         frames++;
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     } while (elapsed < seconds || frames < 3);
-    return frame_figures{traced_points, leaf_blocks, 1000 * elapsed / frames};
+    return frame_figures{traced_points, leaf_blocks, least};
 }
 
 void camera_at(vec3 eye, vec3 target)
