@@ -464,6 +464,16 @@ static bool unlzma_body(const uint8_t *in, size_t in_size, size_t limit, std::ve
 	uint8_t head[13];
 	std::memcpy(head, in + 4, 5);
 	std::memset(head + 5, 0xff, 8);
+	// liblzma allocates the dictionary the properties ask for, up to
+	// 4 GiB, before it decodes a byte. No match reaches further back than
+	// the body's first byte, so a dictionary as long as the body (liblzma's
+	// least is 4 KiB) decodes the same data.
+	uint32_t dictionary = head[1] | head[2] << 8 | head[3] << 16 | static_cast<uint32_t>(head[4]) << 24;
+	uint32_t needed = static_cast<uint32_t>(std::max<size_t>(limit, 4096));
+	if (dictionary > needed) {
+		for (int i = 0; i < 4; i++)
+			head[1 + i] = static_cast<uint8_t>(needed >> 8 * i);
+	}
 	lzma_stream z = LZMA_STREAM_INIT;
 	if (lzma_alone_decoder(&z, UINT64_MAX) != LZMA_OK) {
 		*error = "cannot start the LZMA decoder";

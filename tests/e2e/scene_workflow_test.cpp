@@ -237,6 +237,52 @@ TEST(reload, off_with_no_reload)
     EXPECT_EQ(run.out.find("version 2"), std::string::npos);
 }
 
+// Indexed balls over a floor with the index's shadows off; in its second
+// frame the scene writes a version that turns them on and fails.  The
+// last good scene comes back with its shadows still off: the picture is
+// the one a run without reloading makes (3 levels on 99.9 % of the
+// pixels; the balls' shadows would change about a tenth of them).
+TEST(reload, a_failed_rebuild_keeps_the_last_good_settings)
+{
+    const std::string scene =
+        "raycam -from 0 -8 -12 -lookat 0 0 0 -fog_color 0.1 0.1 0.2 -fog_start 1000\n"
+        "raylight 0 -position 3 -12 -4 -color 200 200 200\n"
+        "raymat floor -color 0.9 0.9 0.8 -self_ilum 1\n"
+        "raymat ball -color 0.9 0.4 0.2 -self_ilum 1\n"
+        "rayobj floor -create plane -normal 0 -1 0 -mov 0\n"
+        "for {set i 0} {$i < 10} {incr i} {\n"
+        " for {set j 0} {$j < 10} {incr j} {\n"
+        "  rayobj ball -auxcreate sphere -center [expr {$i - 4.5}] -2 [expr {$j - 4.5}] "
+        "-radius 0.35\n"
+        "}}\n"
+        "rayctl -index_shadows 0\n"
+        "set n 0\n"
+        "rayctl -command {\n"
+        "    incr ::n\n"
+        "    if {$::n == 2} {\n"
+        "        set f [open defs.tcl w]\n"
+        "        puts $f \"rayctl -index_shadows 1\\nerror broken\"\n"
+        "        close $f\n"
+        "        after 400\n"
+        "    }\n"
+        "}\n";
+    std::string dir = make_scene_dir("failed_settings", scene);
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "6", "--snapshot", "r.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_NE(run.err.find("broken"), std::string::npos) << run.err;
+
+    std::string plain_dir = make_scene_dir("unreloaded_settings", scene);
+    program_run plain =
+        run_raytracer(plain_dir, {"--headless", "--no-reload", "--frames", "6", "--snapshot",
+                                  "p.ppm"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    picture reloaded = read_picture(dir + "/r.ppm");
+    picture unreloaded = read_picture(plain_dir + "/p.ppm");
+    ASSERT_TRUE(reloaded.ok());
+    ASSERT_TRUE(unreloaded.ok());
+    EXPECT_GT(share_within(reloaded, unreloaded, 3), 0.999);
+}
+
 // Version 1 shows a red-textured ball; version 2 re-opens the display at
 // 400 x 300 and shows a green-textured one; version 3 re-opens it at
 // 320 x 200, loads a blue texture and fails.  The last good scene is

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+// Optional, as for libFuzzer: a target without set-up leaves it out.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 // The files of a folder, sorted, or the path itself when it is a file.
@@ -42,7 +43,7 @@ static std::vector<std::string> inputs_at(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    LLVMFuzzerInitialize(&argc, &argv);
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     int count = 0;
     for (int i = 1; i < argc; i++) {
         for (const std::string &file : inputs_at(argv[i])) {

@@ -523,7 +523,13 @@ def sprites(out):
         p.rect(120, 120, 120 + SQUARE, 120 + SQUARE, b_a)
         p.rect(20 + b_offset, 120, 20 + b_offset + SQUARE, 120 + SQUARE, blue)
         pictures.append(p)
-    write(out, "sprites", movie(tags, 4, version=13, compression="Z"), pictures)
+    data = movie(tags, 4, version=13, compression="Z")
+    write(out, "sprites", data, pictures)
+    # The same movie with LZMA properties that ask for a dictionary of
+    # 4 GiB - 1 (bytes 13 to 16): it must play as the original does.
+    os.makedirs(os.path.join(out, "bad"), exist_ok=True)
+    with open(os.path.join(out, "bad", "huge_dictionary.swf"), "wb") as f:
+        f.write(data[:13] + struct.pack("<I", 0xffffffff) + data[17:])
 
 
 def replace(out):

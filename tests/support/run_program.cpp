@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,8 +124,18 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
     std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
     int input_pipe[2] = {-1, -1};
     if (steps && pipe(input_pipe) != 0) std::abort();
+    pid_t test_process = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // The program dies with the test: a test that crashes or is killed
+        // at its time limit must not leave it running, holding the output
+        // pipe of whatever ran the tests open.  The check after the call
+        // closes the window in which the test ended before it took effect.
+        // Its own process group lets the time limit below end whatever the
+        // program started as well.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test_process) _exit(127);
         if (chdir(dir.c_str()) != 0) _exit(127);
         int in = steps ? input_pipe[0] : open("/dev/null", O_RDONLY);
         if (steps) close(input_pipe[1]);
@@ -149,6 +160,9 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
         execv(bin.c_str(), argv.data());
         _exit(127);
     }
+    // Set on both sides of the fork, so the group exists before either
+    // side goes on.
+    setpgid(pid, pid);
     program_run run = {-1, 0, "", ""};
     if (during) during(pid);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
@@ -165,7 +179,7 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
+            if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             break;
         }

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,16 @@ bool xvfb_available() { return std::system("command -v Xvfb > /dev/null 2>&1") =
 static bool start_once(xvfb_server *server, int number, int width, int height)
 {
     server->display = ":" + std::to_string(number);
+    pid_t test_process = getpid();
     server->pid = fork();
     if (server->pid == 0) {
+        // The server ends with the test, even one that crashed or was
+        // killed at its time limit, instead of holding the output pipe of
+        // whatever ran the tests open.  SIGTERM, so that it removes its
+        // lock file as it goes; the check closes the window in which the
+        // test ended before the request took effect.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test_process) _exit(127);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         execlp("Xvfb", "Xvfb", server->display.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", static_cast<char *>(nullptr));
