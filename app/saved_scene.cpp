@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/grid.h"
 #include "display/textures.h"
 #include "display/window.h"
 #include "flares/flares.h"
@@ -30,12 +31,16 @@ struct saved_scene {
     int32_t flare_half_size[max_flares];
     uint8_t *flare_texels[max_flares];  // owned by the copy while it exists
     int display_generation;  // the GL context the copy's texture names belong to
+    int screen_width, screen_height, fullscreen;  // the display's mode
 };
 
 saved_scene *save_scene()
 {
     saved_scene *s = new saved_scene;
     s->display_generation = display_generation();
+    s->screen_width = screen_width;
+    s->screen_height = screen_height;
+    s->fullscreen = display_fullscreen();
     s->objects.assign(object_pool, object_pool + object_count);
     s->aux_objects.assign(object_pool + aux_base, object_pool + aux_object_count);
     s->materials.assign(material_table, material_table + material_count);
@@ -145,9 +150,18 @@ void restore_scene(saved_scene *s)
         delete[] flare_texels[i];
         flare_texels[i] = s->flare_texels[i];
     }
-    // A failed script that re-opened the display leaves a context without
-    // the saved scene's textures: upload them again under their names.
+    // A failed script that re-opened the display (rayscreenmode) leaves
+    // it in its own mode: open it again in the saved one.  Either way the
+    // context is without the saved scene's textures: upload them again
+    // under their names.
     if (s->display_generation != display_generation()) {
+        if (s->screen_width != screen_width || s->screen_height != screen_height ||
+            s->fullscreen != display_fullscreen()) {
+            close_display();
+            screen_width = s->screen_width;
+            screen_height = s->screen_height;
+            open_display(grid_width, grid_height, s->fullscreen);
+        }
         reload_textures();
         reload_flare_textures();
     }

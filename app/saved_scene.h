@@ -1,6 +1,6 @@
 // A copy of every scene table, camera value, run-time setting and flare
-// slot, so that a scene can be rebuilt from its script and put back as it
-// was when the script fails.
+// slot, and the display's mode, so that a scene can be rebuilt from its
+// script and put back as it was when the script fails.
 #pragma once
 
 struct saved_scene;
@@ -11,7 +11,8 @@ saved_scene *save_scene();
 
 // Puts the saved scene back after a failed rebuild: frees every texture
 // block, GL texture and flare sprite the failed script made, then restores
-// the tables and deletes the copy.
+// the tables, opens the display again in the saved mode when the script
+// changed it, and deletes the copy.
 void restore_scene(saved_scene *saved);
 
 // After a good rebuild: frees the saved scene's texture blocks, GL

@@ -21,6 +21,7 @@ static struct {
     platform_window *window;
     void *context;
     unsigned placeholder_texture;
+    int fullscreen;
 } window_state;
 
 // What the window title names, and the keys pressed that the window does
@@ -86,6 +87,7 @@ void open_display(int w, int h, int fullscreen)
         std::exit(1);
     }
     display_openings++;
+    window_state.fullscreen = fullscreen;
     register_window_class(window_class, window_proc);
     window_state.window = create_window(window_class, fullscreen, 0, 0, screen_width,
                                         screen_height);
@@ -127,6 +129,8 @@ void open_display(int w, int h, int fullscreen)
 }
 
 int display_generation() { return display_openings; }
+
+int display_fullscreen() { return window_state.fullscreen; }
 
 void close_display()
 {

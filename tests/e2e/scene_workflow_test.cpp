@@ -286,7 +286,8 @@ TEST(reload, a_failed_rebuild_keeps_the_last_good_settings)
 // Version 1 shows a red-textured ball; version 2 re-opens the display at
 // 400 x 300 and shows a green-textured one; version 3 re-opens it at
 // 320 x 200, loads a blue texture and fails.  The last good scene is
-// version 2, whose texture must survive both context changes.
+// version 2, whose display size and texture must survive both context
+// changes.
 static const char reopening_scene[] = R"TCL(raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0.5 0.5 0.5
 raytex red -ppm red.ppm
 raymat red -color 1 1 1 -self_ilum 0 -texture red
@@ -340,7 +341,8 @@ TEST(reload, textures_survive_a_rebuild_that_reopens_the_display)
     ASSERT_EQ(run.exit_code, 0) << run.err;
     ASSERT_NE(run.err.find("broken"), std::string::npos) << run.err;
     picture p = read_picture(dir + "/t.ppm");
-    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.width, 400);
+    ASSERT_EQ(p.height, 300);
     // The ball covers about a tenth of the window: green, neither red nor
     // blue nor the untextured white of a lost texture.
     EXPECT_GT(dominant(p, 1), 2000);
