@@ -22,8 +22,7 @@ int start_animation(const animation_options *options, std::string *error)
         return 1;
     }
     double fps = options->record_fps > 0 ? options->record_fps : default_record_fps;
-    if (!start_recording(options->record_path, options->record_name, fps, options->frames,
-                         error)) {
+    if (!start_recording(options->record_path, options->record_name, fps, options->frames, error)) {
         return 0;
     }
     start_animation_clock(&clock_state, fps);

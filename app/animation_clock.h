@@ -9,13 +9,13 @@
 #include <tcl.h>
 
 struct animation_clock {
-    long frame;         // frames begun: 0 during the first frame, -1 before it
-    double time;        // seconds of animation time at this frame
-    double fixed_rate;  // frames per second while recording; 0: the wall clock
-    double wall_start;  // monotonic seconds at which frame 0 began (live), moved
-                        // on by the time the clock was held
-    double last_now;    // monotonic seconds of the last advance or hold
-    int publish_failed; // set once ::ray could not be written, so that is said once
+    long frame;          // frames begun: 0 during the first frame, -1 before it
+    double time;         // seconds of animation time at this frame
+    double fixed_rate;   // frames per second while recording; 0: the wall clock
+    double wall_start;   // monotonic seconds at which frame 0 began (live), moved
+                         // on by the time the clock was held
+    double last_now;     // monotonic seconds of the last advance or hold
+    int publish_failed;  // set once ::ray could not be written, so that is said once
 };
 
 // A clock before its first frame.  fixed_rate 0 runs on the wall clock.

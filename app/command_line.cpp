@@ -23,7 +23,7 @@ struct command_line_option {
     const char *name;
     const char *value_name;  // null: the option takes no value
     read_option_fn read;
-    size_t field;            // offset in run_options
+    size_t field;  // offset in run_options
     const char *help;
 };
 
@@ -83,8 +83,8 @@ static int read_size(const char *value, void *field, std::string *why)
 {
     int *size = static_cast<int *>(field);
     int w = 0, h = 0, used = 0;
-    if (std::sscanf(value, "%dx%d%n", &w, &h, &used) != 2 || value[used] || w < 1 ||
-        h < 1 || w > 16384 || h > 16384) {
+    if (std::sscanf(value, "%dx%d%n", &w, &h, &used) != 2 || value[used] || w < 1 || h < 1 ||
+        w > 16384 || h > 16384) {
         *why = std::string("needs a size WxH from 1x1 to 16384x16384, not \"") + value + "\"";
         return 0;
     }
@@ -123,10 +123,11 @@ static const command_line_option command_line_options[] = {
 
 static void print_usage(FILE *to)
 {
-    std::fputs("Usage: raytracer [options] [SCENE]\n"
-               "Renders the scene that SCENE builds: a folder holding defs.tcl, or a .tcl\n"
-               "file; the script runs in its folder.  Without SCENE: defs.tcl here.\n",
-               to);
+    std::fputs(
+        "Usage: raytracer [options] [SCENE]\n"
+        "Renders the scene that SCENE builds: a folder holding defs.tcl, or a .tcl\n"
+        "file; the script runs in its folder.  Without SCENE: defs.tcl here.\n",
+        to);
     for (const command_line_option &o : command_line_options) {
         std::string left = o.name;
         if (o.value_name) left += std::string(" ") + o.value_name;

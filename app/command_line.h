@@ -4,20 +4,20 @@
 // What the command line asked for.  Zero everywhere is the plain program:
 // defs.tcl of the working directory, full screen at 800 x 600, endless.
 struct run_options {
-    int headless;    // offscreen context, no display needed
-    int windowed;    // 1: a window; 0: full screen (the last of --windowed / --fullscreen wins)
-    long frames;     // 0: run until the window closes
-    const char *snapshot;  // with frames: the last frame goes here, as given
+    int headless;  // offscreen context, no display needed
+    int windowed;  // 1: a window; 0: full screen (the last of --windowed / --fullscreen wins)
+    long frames;   // 0: run until the window closes
+    const char *snapshot;       // with frames: the last frame goes here, as given
     const char *snapshot_path;  // the same, absolute
-    int size[2];     // --size W x H; 0: the default 800 x 600
-    int quiet;       // drop the start-up and per-frame console lines
-    int no_reload;   // never rebuild the scene when its files change
-    int overlay;     // start with the overlay shown, also in snapshots
-    const char *scene;  // as given: a folder holding defs.tcl or a .tcl file; null: none
-    const char *record;       // --record PATH as given: every frame goes there; null: none
-    const char *record_path;  // the same, absolute
-    double record_fps;        // frames a second of animation time in the capture; 0: 30
-    int console;              // read Tcl commands from standard input between frames
+    int size[2];                // --size W x H; 0: the default 800 x 600
+    int quiet;                  // drop the start-up and per-frame console lines
+    int no_reload;              // never rebuild the scene when its files change
+    int overlay;                // start with the overlay shown, also in snapshots
+    const char *scene;          // as given: a folder holding defs.tcl or a .tcl file; null: none
+    const char *record;         // --record PATH as given: every frame goes there; null: none
+    const char *record_path;    // the same, absolute
+    double record_fps;          // frames a second of animation time in the capture; 0: 30
+    int console;                // read Tcl commands from standard input between frames
 };
 
 // The scene script to run: the folder it runs in and its file name there.

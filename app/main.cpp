@@ -43,12 +43,12 @@ static int32_t mhz_average = 0;
 
 // What the main loop carries from one pass to the next.
 struct main_loop {
-    int frame_counter;         // passes begun since the last report
-    int last_fps;              // frame_counter at the last report, for the overlay
-    int reports;               // reports made so far
-    long frames_drawn;         // since start-up, for --frames
-    uint64_t cycle_mark;       // cycle count at the end of the last report
-    uint64_t frame_end_cycles; // cycle count right after the last frame
+    int frame_counter;          // passes begun since the last report
+    int last_fps;               // frame_counter at the last report, for the overlay
+    int reports;                // reports made so far
+    long frames_drawn;          // since start-up, for --frames
+    uint64_t cycle_mark;        // cycle count at the end of the last report
+    uint64_t frame_end_cycles;  // cycle count right after the last frame
     time_t second_start;
     std::string command_copy;  // the per-frame command as evaluated
     double script_ms;          // the per-frame command and the Tcl event of this pass
@@ -56,7 +56,7 @@ struct main_loop {
     loop_controls controls;
     script_errors errors;
     scene_script scene;
-    int screenshot_number;     // the last F12 file written
+    int screenshot_number;  // the last F12 file written
 };
 
 static uint64_t read_cycles()
@@ -228,13 +228,12 @@ static void draw_overlay(const main_loop *loop)
     char fps[16] = "--";
     if (loop->reports) std::snprintf(fps, sizeof fps, "%d", loop->last_fps);
     char text[1024];
-    int used = std::snprintf(
-        text, sizeof text,
-        "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
-        "script %.1f ms  trace %.1f ms  GL %.1f ms",
-        fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
-        100.0 * traced_points / points, leaf_blocks, loop->script_ms, loop->times.trace_ms,
-        loop->times.draw_ms);
+    int used = std::snprintf(text, sizeof text,
+                             "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
+                             "script %.1f ms  trace %.1f ms  GL %.1f ms",
+                             fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
+                             100.0 * traced_points / points, leaf_blocks, loop->script_ms,
+                             loop->times.trace_ms, loop->times.draw_ms);
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
         const std::string &e = loop->errors.last_error;
         size_t line_end = e.find('\n');
@@ -261,11 +260,13 @@ static void finish_frame(main_loop *loop, const run_options *options)
 {
     int last = options->frames && ++loop->frames_drawn == options->frames;
     if (loop->controls.screenshot && !options->overlay) write_screenshot(loop);
-    if (last && options->snapshot && !options->overlay) write_snapshot_or_exit(options->snapshot_path);
+    if (last && options->snapshot && !options->overlay)
+        write_snapshot_or_exit(options->snapshot_path);
     if (!options->overlay && !animation_after_frame()) std::exit(1);
     draw_over_picture(loop);
     if (loop->controls.screenshot && options->overlay) write_screenshot(loop);
-    if (last && options->snapshot && options->overlay) write_snapshot_or_exit(options->snapshot_path);
+    if (last && options->snapshot && options->overlay)
+        write_snapshot_or_exit(options->snapshot_path);
     if (options->overlay && !animation_after_frame()) std::exit(1);
     loop->controls.screenshot = 0;
     if (last) {
@@ -278,8 +279,9 @@ static void finish_frame(main_loop *loop, const run_options *options)
 int main(int argc, char **argv)
 {
     if (!keep_memory_between_frames()) {
-        std::fprintf(stderr, "raytracer: the C library refused the heap settings; frames will "
-                             "take page faults\n");
+        std::fprintf(stderr,
+                     "raytracer: the C library refused the heap settings; frames will "
+                     "take page faults\n");
     }
     static run_options options;
     parse_command_line(argc, argv, &options);

@@ -90,14 +90,16 @@ static int read_values(Tcl_Interp *interp, int argc, const char **argv, int *i,
         if (*i + 1 >= argc || find_option(argv[*i + 1], options, option_count) >= 0) {
             const char *next = *i + 1 < argc ? argv[*i + 1] : nullptr;
             if (kind == scan_text) {
-                if (!next) return command_error(interp, "%s: %s expects a value", command, option.name);
+                if (!next)
+                    return command_error(interp, "%s: %s expects a value", command, option.name);
                 return command_error(interp, "%s: %s expects a value, got the option \"%s\"",
                                      command, option.name, next);
             }
             if (count == 1) {
-                if (!next) return command_error(interp, "%s: %s expects %s", command, option.name, one);
-                return command_error(interp, "%s: %s expects %s, got \"%s\"", command,
-                                     option.name, one, next);
+                if (!next)
+                    return command_error(interp, "%s: %s expects %s", command, option.name, one);
+                return command_error(interp, "%s: %s expects %s, got \"%s\"", command, option.name,
+                                     one, next);
             }
             if (!next) {
                 return command_error(interp, "%s: %s expects %d %s, got %d", command, option.name,

@@ -33,7 +33,7 @@ static struct {
     std::string path;          // where the frames go
     std::string name;          // how the console lines call it
     double fps;
-    long frames_wanted;        // 0: until the run ends
+    long frames_wanted;  // 0: until the run ends
     long frames_written;
     int opened;                // the sink took its first frame
     frame_names names;         // numbered PNGs
@@ -115,8 +115,7 @@ static std::string frame_folder(const std::string &path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-int start_recording(const char *path, const char *name, double fps, long frames,
-                    std::string *error)
+int start_recording(const char *path, const char *name, double fps, long frames, std::string *error)
 {
     capture.path = path;
     capture.name = name;
@@ -161,7 +160,9 @@ static void show_progress(int last)
         long filled = bar_cells * capture.frames_written / capture.frames_wanted;
         for (int i = 0; i < bar_cells; i++) bar[i] = i < filled ? '#' : '.';
         bar[bar_cells] = '\0';
-        double left = rate > 0 ? static_cast<double>(capture.frames_wanted - capture.frames_written) / rate : 0;
+        double left =
+            rate > 0 ? static_cast<double>(capture.frames_wanted - capture.frames_written) / rate
+                     : 0;
         int seconds = static_cast<int>(left + 0.5);
         std::fprintf(stderr, "\rrecord [%s] %ld/%ld frames  %.1f fps  %d:%02d left ", bar,
                      capture.frames_written, capture.frames_wanted, rate, seconds / 60,
@@ -219,7 +220,6 @@ int finish_recording()
         std::fprintf(stderr, "raytracer: record: %s\n", error.c_str());
         return 0;
     }
-    std::printf("record: %ld frames written to %s\n", capture.frames_written,
-                capture.name.c_str());
+    std::printf("record: %ld frames written to %s\n", capture.frames_written, capture.name.c_str());
     return 1;
 }

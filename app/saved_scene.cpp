@@ -30,7 +30,7 @@ struct saved_scene {
     float flare_mul[max_flares];
     int32_t flare_half_size[max_flares];
     uint8_t *flare_texels[max_flares];  // owned by the copy while it exists
-    int display_generation;  // the GL context the copy's texture names belong to
+    int display_generation;             // the GL context the copy's texture names belong to
     int screen_width, screen_height, fullscreen;  // the display's mode
 };
 
@@ -120,8 +120,8 @@ void restore_scene(saved_scene *s)
     for (int k = aux_base; k < aux_object_count; k++) object_pool[k] = s->aux_objects[k - aux_base];
     material_count = static_cast<int>(s->materials.size());
     for (int k = 0; k < material_count; k++) material_table[k] = s->materials[k];
-    default_material = s->default_material_index >= 0 ? &material_table[s->default_material_index]
-                                                      : nullptr;
+    default_material =
+        s->default_material_index >= 0 ? &material_table[s->default_material_index] : nullptr;
     for (int i = 0; i < max_textures; i++) texture_table[i] = s->textures[i];
     texture_count = s->texture_count;
     reset_light_slots();

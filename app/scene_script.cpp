@@ -50,8 +50,7 @@ struct source_recorder {
 
 // The wrapped "source": records the file's absolute path, then reads it as
 // the original command does.
-static int recording_source(ClientData data, Tcl_Interp *interp, int objc,
-                            Tcl_Obj *const objv[])
+static int recording_source(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     source_recorder *recorder = static_cast<source_recorder *>(data);
     if (objc >= 2) {
@@ -72,8 +71,7 @@ static Tcl_Interp *scene_interpreter(int with_tk, const std::vector<std::string>
     watch_for_stop(created);
     source_recorder *recorder = new source_recorder;
     *sourced = nullptr;
-    if (Tcl_GetCommandInfo(created, "source", &recorder->original) &&
-        recorder->original.objProc) {
+    if (Tcl_GetCommandInfo(created, "source", &recorder->original) && recorder->original.objProc) {
         Tcl_CreateObjCommand(created, "source", recording_source, recorder, free_recorder);
         *sourced = &recorder->paths;
     } else {

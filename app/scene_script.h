@@ -21,9 +21,9 @@ struct watched_file {
 
 struct scene_script {
     scene_location where;
-    int with_tk;                        // load Tk into each interpreter
-    std::vector<watched_file> files;    // the script and every file it sourced
-    double last_check;                  // seconds on the monotonic clock
+    int with_tk;                      // load Tk into each interpreter
+    std::vector<watched_file> files;  // the script and every file it sourced
+    double last_check;                // seconds on the monotonic clock
 };
 
 // Goes to the scene's folder and runs its script in a new interpreter,

@@ -19,7 +19,7 @@ struct video_writer {
     AVFormatContext *format;
     AVCodecContext *encoder;
     AVStream *stream;
-    AVFrame *frame;     // the encoder's picture, reused for every frame
+    AVFrame *frame;  // the encoder's picture, reused for every frame
     AVPacket *packet;
     SwsContext *scaler;
     int64_t next_pts;
@@ -75,8 +75,7 @@ static std::string av_error_text(int code)
 
 static void free_writer(video_writer *video)
 {
-    if (video->format && !(video->format->oformat->flags & AVFMT_NOFILE) &&
-        video->format->pb) {
+    if (video->format && !(video->format->oformat->flags & AVFMT_NOFILE) && video->format->pb) {
         avio_closep(&video->format->pb);
     }
     avformat_free_context(video->format);
@@ -89,8 +88,8 @@ static void free_writer(video_writer *video)
 
 // Opens the encoder of one choice for the writer's size and rate; returns
 // 0 (and frees what it made) when the build lacks it or it refuses.
-static int open_encoder(video_writer *video, const encoder_choice *choice, int width,
-                        int height, AVRational frame_rate, std::string *error)
+static int open_encoder(video_writer *video, const encoder_choice *choice, int width, int height,
+                        AVRational frame_rate, std::string *error)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name(choice->encoder);
     if (!codec) return 0;
@@ -122,8 +121,8 @@ static int open_encoder(video_writer *video, const encoder_choice *choice, int w
     return 1;
 }
 
-video_writer *open_video(const char *path, int width, int height, double fps,
-                         std::string *codec, std::string *error)
+video_writer *open_video(const char *path, int width, int height, double fps, std::string *codec,
+                         std::string *error)
 {
     const encoder_choice *choices = encoders_for(path);
     if (!choices) {
@@ -215,10 +214,9 @@ int write_video_frame(video_writer *video, const uint8_t *rgb, int width, int he
     int fw = video->frame->width, fh = video->frame->height;
     int source_w = (width & ~1) == fw ? fw : width;
     int source_h = (height & ~1) == fh ? fh : height;
-    video->scaler = sws_getCachedContext(video->scaler, source_w, source_h, AV_PIX_FMT_RGB24,
-                                         video->frame->width, video->frame->height,
-                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                         nullptr);
+    video->scaler = sws_getCachedContext(
+        video->scaler, source_w, source_h, AV_PIX_FMT_RGB24, video->frame->width,
+        video->frame->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!video->scaler) {
         *error = "cannot convert the frame for the video";
         return 0;

@@ -17,8 +17,8 @@ int is_video_path(const char *path);
 // VP8.  Odd sizes lose their last column or row, which 4:2:0 video cannot
 // hold.  Sets *codec to the encoder's description.  Returns null with the
 // reason in *error; nothing is left open then.
-video_writer *open_video(const char *path, int width, int height, double fps,
-                         std::string *codec, std::string *error);
+video_writer *open_video(const char *path, int width, int height, double fps, std::string *codec,
+                         std::string *error);
 
 // Encodes one frame of top-first RGB rows, width x height; a frame of
 // another size than the video is scaled to it.  Returns 0 with the reason

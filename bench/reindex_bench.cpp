@@ -89,10 +89,12 @@ int main(int argc, char **argv)
     std::vector<lattice_size> sizes;
     for (int i = 2; i < argc; i++) {
         lattice_size s{};
-        if (std::sscanf(argv[i], "%dx%dx%d", &s.nx, &s.ny, &s.nz) != 3 || s.nx < 1 ||
-            s.ny < 1 || s.nz < 1 || long(s.nx) * s.ny * s.nz > max_objects - aux_base) {
-            std::fprintf(stderr, "reindex_bench: lattice \"%s\" is not NXxNYxNZ of at most "
-                                 "%d spheres\n", argv[i], max_objects - aux_base);
+        if (std::sscanf(argv[i], "%dx%dx%d", &s.nx, &s.ny, &s.nz) != 3 || s.nx < 1 || s.ny < 1 ||
+            s.nz < 1 || long(s.nx) * s.ny * s.nz > max_objects - aux_base) {
+            std::fprintf(stderr,
+                         "reindex_bench: lattice \"%s\" is not NXxNYxNZ of at most "
+                         "%d spheres\n",
+                         argv[i], max_objects - aux_base);
             return 1;
         }
         sizes.push_back(s);
@@ -108,8 +110,8 @@ int main(int argc, char **argv)
         reset_trace_scene();
         int first = build_lattice(s);
         double ms = measure_rebuilds(first, seconds);
-        std::string name = std::to_string(s.nx) + "x" + std::to_string(s.ny) + "x" +
-                           std::to_string(s.nz);
+        std::string name =
+            std::to_string(s.nx) + "x" + std::to_string(s.ny) + "x" + std::to_string(s.nz);
         std::printf("%-10s %8d %8d %12.3f\n", name.c_str(), s.nx * s.ny * s.nz, node_count, ms);
     }
     return 0;

@@ -144,16 +144,16 @@ int main(int argc, char **argv)
     };
 
     std::printf("grid 256 x 256; block edge 8 (adaptive) against edge 1 (every point)\n\n");
-    std::printf("%-42s %8s %8s %10s | %8s %8s %10s | %6s\n", "scene", "traced", "quads",
-                "ms/frame", "traced", "quads", "ms/frame", "ratio");
+    std::printf("%-42s %8s %8s %10s | %8s %8s %10s | %6s\n", "scene", "traced", "quads", "ms/frame",
+                "traced", "quads", "ms/frame", "ratio");
     for (const auto &scene : scenes) {
         reset_trace_scene();
         scene.build();
         frame_figures adaptive = measure(8, seconds);
         frame_figures full = measure(1, seconds);
-        std::printf("%-42s %8d %8d %10.3f | %8d %8d %10.3f | %6.1f\n", scene.name,
-                    adaptive.traced, adaptive.quads, adaptive.ms, full.traced, full.quads,
-                    full.ms, full.ms / adaptive.ms);
+        std::printf("%-42s %8d %8d %10.3f | %8d %8d %10.3f | %6.1f\n", scene.name, adaptive.traced,
+                    adaptive.quads, adaptive.ms, full.traced, full.quads, full.ms,
+                    full.ms / adaptive.ms);
     }
     return 0;
 }

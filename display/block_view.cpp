@@ -32,8 +32,8 @@ void forget_leaf_blocks() { leaf_record_count = 0; }
 void remember_leaf_block(int x, int y, int size, int reason)
 {
     if (leaf_record_count == max_leaf_records) return;
-    leaf_records[leaf_record_count++] = leaf_record{int16_t(x), int16_t(y), int16_t(size),
-                                                    int16_t(reason)};
+    leaf_records[leaf_record_count++] =
+        leaf_record{int16_t(x), int16_t(y), int16_t(size), int16_t(reason)};
 }
 
 void draw_block_outlines()

@@ -56,7 +56,8 @@ int write_snapshot(const std::string &path, std::string *error)
     std::vector<uint8_t> rgb;
     int w, h;
     read_frame_rgb(&rgb, &w, &h);
-    int ok = png ? write_png_rgb(path.c_str(), rgb.data(), w, h, -1) : write_ppm(path.c_str(), rgb, w, h);
+    int ok = png ? write_png_rgb(path.c_str(), rgb.data(), w, h, -1)
+                 : write_ppm(path.c_str(), rgb, w, h);
     if (!ok) *error = "cannot write " + path;
     return ok;
 }

@@ -8,10 +8,7 @@
 
 // The GL answers GL_VERSION only inside a current context; without one
 // the dispatch library returns null instead of calling a driver.
-int gl_context_current()
-{
-    return glGetString(GL_VERSION) != nullptr;
-}
+int gl_context_current() { return glGetString(GL_VERSION) != nullptr; }
 
 void upload_texture_as(const uint8_t *texels, int name)
 {
@@ -49,6 +46,7 @@ void reload_textures()
 {
     for (int i = first_script_texture; i < texture_count; i++) {
         const texture_entry &entry = texture_table[i];
-        if (entry.pixels && entry.texture_id != 0) upload_texture_as(entry.pixels, entry.texture_id);
+        if (entry.pixels && entry.texture_id != 0)
+            upload_texture_as(entry.pixels, entry.texture_id);
     }
 }

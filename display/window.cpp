@@ -39,9 +39,7 @@ const char window_class[] = "GLSample";
 static intptr_t window_proc(platform_window *, const message *m)
 {
     switch (m->type) {
-    case message_close:
-        post_quit_message(0);
-        return 0;
+    case message_close: post_quit_message(0); return 0;
     case message_key_down:
         if (m->param == key_escape) {
             post_quit_message(0);
@@ -55,8 +53,7 @@ static intptr_t window_proc(platform_window *, const message *m)
         screen_height = static_cast<int>(m->param & 0xFFFF);
         glViewport(0, 0, screen_width, screen_height);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -82,15 +79,15 @@ void open_display(int w, int h, int fullscreen)
                      screen_width, screen_height, screen_width, screen_height);
         fullscreen = 0;
     }
-    if (fullscreen && change_display_mode(screen_width, screen_height, 32) !=
-                          display_change_successful) {
+    if (fullscreen &&
+        change_display_mode(screen_width, screen_height, 32) != display_change_successful) {
         std::exit(1);
     }
     display_openings++;
     window_state.fullscreen = fullscreen;
     register_window_class(window_class, window_proc);
-    window_state.window = create_window(window_class, fullscreen, 0, 0, screen_width,
-                                        screen_height);
+    window_state.window =
+        create_window(window_class, fullscreen, 0, 0, screen_width, screen_height);
     if (!window_state.window) std::exit(1);
     if (!fullscreen) allow_resizing(window_state.window);
     set_window_title(window_state.window, display_title);

@@ -20,7 +20,7 @@
 int32_t flare_texture[max_flares];    // GL texture name; 0: none
 float flare_mul[max_flares];          // position along the line, "-mul" / 256
 int32_t flare_half_size[max_flares];  // half edge in overlay units; 0: not drawn
-uint8_t *flare_texels[max_flares];     // the sprite's texel block; null: none
+uint8_t *flare_texels[max_flares];    // the sprite's texel block; null: none
 
 // Empty slots: nothing is drawn until a script loads a flare.
 void reset_flares()

@@ -36,11 +36,11 @@ constexpr int32_t no_frame = INT32_MIN;
 // Written by the first wmain call before it starts the thread, read only
 // by the capture thread afterwards:
 static char movie_path[max_movie_path];
-static bool movie_path_refused;   // the path was missing or too long: nothing is played
+static bool movie_path_refused; // the path was missing or too long: nothing is played
 // Shared between wmain callers and the capture thread:
-static std::atomic<bool> capture_started;          // a wmain call has claimed the thread
-static std::atomic<uint8_t *> capture_pixels;      // null until the surface exists (release/acquire)
-static std::atomic<bool> capture_surface_failed;   // no surface will come: wmain stops waiting
+static std::atomic<bool> capture_started;        // a wmain call has claimed the thread
+static std::atomic<uint8_t *> capture_pixels;    // null until the surface exists (release/acquire)
+static std::atomic<bool> capture_surface_failed; // no surface will come: wmain stops waiting
 // The capture thread's queue, through which a quit message reaches it; it
 // is never freed, so a message posted after the thread has ended is harmless.
 std::atomic<message_queue *> capture_queue;
@@ -57,8 +57,7 @@ std::atomic<int> capture_result{-1};
  *	Tells the user that a call into the movie control failed, naming the
  *	call, its status and the control's own description.
  */
-static void report_call_failure(host_window *host, const movie_interface *movie,
-                                const char *call, int status)
+static void report_call_failure(host_window *host, const movie_interface *movie, const char *call, int status)
 {
 	char text[1024];
 	std::snprintf(text, sizeof text, "%s failed with status %d: %s", call, status,
@@ -181,8 +180,10 @@ static void *wait_for_capture_surface()
 MOVIECAP_EXPORT void *wmain(const char *path)
 {
 	if (capture_started.exchange(true)) {
-		show_message_box(nullptr, "wmain was called again: the first movie keeps playing "
-		                          "and its picture is returned", "Warning");
+		show_message_box(nullptr,
+		                 "wmain was called again: the first movie keeps playing "
+		                 "and its picture is returned",
+		                 "Warning");
 		return wait_for_capture_surface();
 	}
 	if (path == nullptr) {

@@ -22,7 +22,7 @@ struct host_window;
 struct message {
 	host_window *window; // null for the quit message, which belongs to the thread
 	int id;
-	uintptr_t wparam;    // quit: the thread's result; timer: the timer id
+	uintptr_t wparam; // quit: the thread's result; timer: the timer id
 };
 
 struct host_window {
@@ -30,7 +30,7 @@ struct host_window {
 	int client_width, client_height; // pixels
 	control *hosted;                 // the control created in this window, or null
 	const control_class *hosted_class;
-	bool needs_paint;                // set by invalidate_window, cleared when the paint message is taken
+	bool needs_paint; // set by invalidate_window, cleared when the paint message is taken
 };
 
 message_queue *create_message_queue();

@@ -16,12 +16,12 @@ struct movie_control : control {
 	movie_interface movie; // handed out for movie_interface_iid
 	view_interface view;   // handed out for view_interface_iid
 	host_window *host;
-	bool show_menu;        // kept for the host; a hidden control has no menu to show
-	std::string error;     // what the last failure was, for error_text
+	bool show_menu;    // kept for the host; a hidden control has no menu to show
+	std::string error; // what the last failure was, for error_text
 
 	const player_kind *kind; // the player of the movie, null when none plays
 	movie_player *player;
-	bool failed;           // playback hit an error: no more frames, current_frame fails
+	bool failed; // playback hit an error: no more frames, current_frame fails
 };
 
 static movie_control *movie_of(control *ctl)
@@ -49,7 +49,7 @@ static int open_player(movie_control *mc, const char *path)
 {
 	std::string swf_error;
 	const player_kind *kind =
-		sniff_movie(path, &swf_error) == content_vector_swf ? &vector_player_kind : &video_player_kind;
+	    sniff_movie(path, &swf_error) == content_vector_swf ? &vector_player_kind : &video_player_kind;
 	movie_player *player = kind->open(path, mc->host, &mc->error);
 	if (player == nullptr) {
 		if (!swf_error.empty())
@@ -159,6 +159,6 @@ static void release_movie_control(control *ctl)
 }
 
 const control_class movie_control_class = {
-	movie_control_clsid, create_movie_control, query_movie_interface,
-	handle_movie_message, release_movie_control,
+    movie_control_clsid,  create_movie_control,  query_movie_interface,
+    handle_movie_message, release_movie_control,
 };

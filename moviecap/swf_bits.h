@@ -8,9 +8,9 @@
 
 struct swf_bits {
 	const uint8_t *data;
-	size_t size;     // bytes
-	size_t pos = 0;  // the byte being read
-	int bit = 0;     // bits of data[pos] already read, 0..7
+	size_t size;    // bytes
+	size_t pos = 0; // the byte being read
+	int bit = 0;    // bits of data[pos] already read, 0..7
 	bool failed = false;
 
 	// An unsigned field of n bits (0..32), most significant bit first.

@@ -27,7 +27,7 @@ struct draw_context {
 	cairo_t *cr;
 	const swf_cxform *cxforms[max_cxform_chain]; // innermost first
 	int cxform_count;
-	size_t steps;                                // path steps drawn, against max_drawn_steps
+	size_t steps; // path steps drawn, against max_drawn_steps
 };
 
 static double channel(uint8_t value)
@@ -59,7 +59,8 @@ static bool usable_matrix(const cairo_matrix_t &m)
 {
 	cairo_matrix_t inverse = m;
 	double det = m.xx * m.yy - m.xy * m.yx;
-	return std::isfinite(det) && std::fabs(det) > 1e-12 && cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+	return std::isfinite(det) && std::fabs(det) > 1e-12
+	       && cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
 }
 
 /*
@@ -121,8 +122,8 @@ static void add_path(cairo_t *cr, const std::vector<swf_path_step> &steps, bool 
 			cairo_line_to(cr, s.x, s.y);
 		} else {
 			// A quadratic curve as the cubic through the same points.
-			cairo_curve_to(cr, x + 2.0 / 3 * (s.cx - x), y + 2.0 / 3 * (s.cy - y), s.x + 2.0 / 3 * (s.cx - s.x),
-			               s.y + 2.0 / 3 * (s.cy - s.y), s.x, s.y);
+			cairo_curve_to(cr, x + 2.0 / 3 * (s.cx - x), y + 2.0 / 3 * (s.cy - y),
+			               s.x + 2.0 / 3 * (s.cx - s.x), s.y + 2.0 / 3 * (s.cy - s.y), s.x, s.y);
 		}
 		x = s.x;
 		y = s.y;
@@ -141,7 +142,8 @@ static void draw_line_path(draw_context &dc, const swf_line &line, const swf_sty
 		cairo_set_source_rgba(dc.cr, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 	}
 	static const cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_SQUARE};
-	static const cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL, CAIRO_LINE_JOIN_MITER};
+	static const cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL,
+	                                          CAIRO_LINE_JOIN_MITER};
 	cairo_set_line_cap(dc.cr, caps[line.cap]);
 	cairo_set_line_join(dc.cr, joins[line.join]);
 	cairo_set_miter_limit(dc.cr, std::max(1.0, line.miter_limit));
@@ -217,7 +219,8 @@ static void draw_objects(draw_context &dc, const timeline_state &state)
  *	Draws the background and every object of stage into a scratch image of
  *	the bounds' size, then copies it into the bottom-up surface.
  */
-bool draw_stage(swf_stage *stage, const capture_surface *surface, const surface_rect *bounds, std::string *error)
+bool draw_stage(swf_stage *stage, const capture_surface *surface, const surface_rect *bounds,
+                std::string *error)
 {
 	int width = bounds->right - bounds->left;
 	int height = bounds->bottom - bounds->top;
@@ -253,9 +256,11 @@ bool draw_stage(swf_stage *stage, const capture_surface *surface, const surface_
 		int source_stride = cairo_image_surface_get_stride(image);
 		size_t row_bytes = static_cast<size_t>(surface->width) * 4;
 		for (int row = 0; row < height; row++) {
-			uint8_t *target = surface->pixels + static_cast<size_t>(surface->height - 1 - bounds->top - row) * row_bytes
+			uint8_t *target = surface->pixels
+			                  + static_cast<size_t>(surface->height - 1 - bounds->top - row) * row_bytes
 			                  + static_cast<size_t>(bounds->left) * 4;
-			std::memcpy(target, source + static_cast<size_t>(row) * source_stride, static_cast<size_t>(width) * 4);
+			std::memcpy(target, source + static_cast<size_t>(row) * source_stride,
+			            static_cast<size_t>(width) * 4);
 		}
 	}
 	cairo_surface_destroy(image);

@@ -49,10 +49,10 @@ struct swf_gradient_stop {
 // out from the centre (from the focal point (focal * 16384, 0) when focal).
 struct swf_fill {
 	swf_fill_kind kind;
-	uint8_t spread;       // 0 pad, 1 reflect, 2 repeat
-	swf_rgba color;       // solid fills
-	swf_matrix matrix;    // gradients
-	double focal;         // -1..1, focal gradients
+	uint8_t spread;    // 0 pad, 1 reflect, 2 repeat
+	swf_rgba color;    // solid fills
+	swf_matrix matrix; // gradients
+	double focal;      // -1..1, focal gradients
 	std::vector<swf_gradient_stop> stops;
 };
 
@@ -60,12 +60,12 @@ enum swf_cap : uint8_t { cap_round, cap_none, cap_square };
 enum swf_join : uint8_t { join_round, join_bevel, join_miter };
 
 struct swf_line {
-	uint16_t width;       // twips; 0 is a hairline
+	uint16_t width; // twips; 0 is a hairline
 	swf_rgba color;
 	swf_cap cap;
 	swf_join join;
 	double miter_limit;
-	bool has_fill;        // stroked with fill instead of color
+	bool has_fill; // stroked with fill instead of color
 	swf_fill fill;
 };
 
@@ -82,7 +82,7 @@ struct swf_path_step {
 // closed contours, filled even-odd; line outlines are open polylines.
 struct swf_styled_path {
 	bool is_line;
-	uint32_t style;      // index into swf_shape::fills or ::lines
+	uint32_t style; // index into swf_shape::fills or ::lines
 	std::vector<swf_path_step> steps;
 };
 
@@ -99,7 +99,7 @@ enum swf_control_kind : uint8_t { control_place, control_remove };
 // A PlaceObject (any version) or RemoveObject (either version).
 struct swf_control {
 	swf_control_kind kind;
-	bool move;            // modifies (or replaces) the object at depth
+	bool move; // modifies (or replaces) the object at depth
 	bool has_character, has_matrix, has_cxform, is_mask;
 	uint16_t depth;
 	uint16_t character;
@@ -117,7 +117,7 @@ enum swf_character_kind : uint8_t { character_none, character_shape, character_s
 
 struct swf_character {
 	swf_character_kind kind;
-	uint32_t index;       // into shapes or sprites
+	uint32_t index; // into shapes or sprites
 };
 
 struct swf_movie {
@@ -130,13 +130,13 @@ struct swf_movie {
 	std::vector<swf_shape> shapes;
 	std::vector<swf_timeline> sprites;
 	std::vector<swf_character> characters; // indexed by character id, 65,536 entries
-	bool has_video;          // defines a video stream
-	bool draws_vectors;      // has a shape with a colour or gradient fill or a line
-	bool cut_short;          // the tags end before the End tag
-	size_t bitmap_fills;     // fill styles that are bitmaps, drawn as nothing
-	size_t edge_count;       // of all shapes, against max_swf_edges
-	size_t control_total;    // of all timelines, against max_swf_controls
-	size_t frame_total;      // of all timelines, against max_swf_frames
+	bool has_video;                        // defines a video stream
+	bool draws_vectors;                    // has a shape with a colour or gradient fill or a line
+	bool cut_short;                        // the tags end before the End tag
+	size_t bitmap_fills;                   // fill styles that are bitmaps, drawn as nothing
+	size_t edge_count;                     // of all shapes, against max_swf_edges
+	size_t control_total;                  // of all timelines, against max_swf_controls
+	size_t frame_total;                    // of all timelines, against max_swf_frames
 	// Tags read over and left out, by code, for one notice.
 	std::vector<uint32_t> skipped_tags; // 1,024 counters
 };

@@ -26,7 +26,7 @@ struct timeline_state;
 struct stage_object {
 	uint16_t depth;
 	uint16_t character;
-	bool is_mask;                          // a clipping layer: not drawn
+	bool is_mask; // a clipping layer: not drawn
 	bool has_cxform;
 	swf_matrix matrix;
 	swf_cxform cxform;
@@ -35,18 +35,18 @@ struct stage_object {
 
 struct timeline_state {
 	const swf_timeline *timeline;
-	uint32_t frame;                       // the frame shown, from 0
-	int nesting;                          // 0 for the root
-	std::vector<stage_object> objects;    // by increasing depth
+	uint32_t frame;                    // the frame shown, from 0
+	int nesting;                       // 0 for the root
+	std::vector<stage_object> objects; // by increasing depth
 };
 
 struct swf_stage {
 	const swf_movie *movie;
 	timeline_state root;
-	size_t object_count;                  // against max_stage_objects
+	size_t object_count; // against max_stage_objects
 	// Notices for the user, each said once.
 	bool told_nesting, told_objects, told_masks, told_drawing;
-	std::vector<std::string> notices;     // not yet taken
+	std::vector<std::string> notices; // not yet taken
 };
 
 // Shows frame 0 of movie on stage.
@@ -55,7 +55,8 @@ void start_stage(swf_stage *stage, const swf_movie *movie);
 void advance_stage(swf_stage *stage);
 // Draws the stage, stretched to fill bounds on surface. Returns false with
 // *error when Cairo cannot draw.
-bool draw_stage(swf_stage *stage, const capture_surface *surface, const surface_rect *bounds, std::string *error);
+bool draw_stage(swf_stage *stage, const capture_surface *surface, const surface_rect *bounds,
+                std::string *error);
 // Takes the oldest notice not yet taken; false when there is none.
 bool take_stage_notice(swf_stage *stage, std::string *notice);
 // Adds a notice once: told is the flag that says it was given.

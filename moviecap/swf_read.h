@@ -11,7 +11,7 @@ struct read_context {
 	swf_movie *movie;
 	swf_timeline *timeline; // the root, or the sprite being read
 	bool in_sprite;
-	size_t body_offset;     // file offset of the body of the tag being read
+	size_t body_offset; // file offset of the body of the tag being read
 	std::string error;
 };
 

@@ -33,19 +33,54 @@ std::string swf_tag_name(uint32_t code)
 		uint32_t code;
 		const char *name;
 	} names[] = {
-		{0, "End"}, {1, "ShowFrame"}, {2, "DefineShape"}, {4, "PlaceObject"}, {5, "RemoveObject"},
-		{6, "DefineBits"}, {7, "DefineButton"}, {8, "JPEGTables"}, {9, "SetBackgroundColor"},
-		{10, "DefineFont"}, {11, "DefineText"}, {12, "DoAction"}, {13, "DefineFontInfo"},
-		{14, "DefineSound"}, {15, "StartSound"}, {18, "SoundStreamHead"}, {19, "SoundStreamBlock"},
-		{20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"}, {22, "DefineShape2"},
-		{24, "Protect"}, {26, "PlaceObject2"}, {28, "RemoveObject2"}, {32, "DefineShape3"},
-		{33, "DefineText2"}, {34, "DefineButton2"}, {35, "DefineBitsJPEG3"},
-		{36, "DefineBitsLossless2"}, {37, "DefineEditText"}, {39, "DefineSprite"},
-		{43, "FrameLabel"}, {45, "SoundStreamHead2"}, {46, "DefineMorphShape"}, {48, "DefineFont2"},
-		{56, "ExportAssets"}, {59, "DoInitAction"}, {60, "DefineVideoStream"}, {61, "VideoFrame"},
-		{69, "FileAttributes"}, {70, "PlaceObject3"}, {75, "DefineFont3"}, {77, "Metadata"},
-		{82, "DoABC"}, {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineSceneAndFrameLabelData"},
-		{88, "DefineFontName"}, {90, "DefineBitsJPEG4"},
+	    {0, "End"},
+	    {1, "ShowFrame"},
+	    {2, "DefineShape"},
+	    {4, "PlaceObject"},
+	    {5, "RemoveObject"},
+	    {6, "DefineBits"},
+	    {7, "DefineButton"},
+	    {8, "JPEGTables"},
+	    {9, "SetBackgroundColor"},
+	    {10, "DefineFont"},
+	    {11, "DefineText"},
+	    {12, "DoAction"},
+	    {13, "DefineFontInfo"},
+	    {14, "DefineSound"},
+	    {15, "StartSound"},
+	    {18, "SoundStreamHead"},
+	    {19, "SoundStreamBlock"},
+	    {20, "DefineBitsLossless"},
+	    {21, "DefineBitsJPEG2"},
+	    {22, "DefineShape2"},
+	    {24, "Protect"},
+	    {26, "PlaceObject2"},
+	    {28, "RemoveObject2"},
+	    {32, "DefineShape3"},
+	    {33, "DefineText2"},
+	    {34, "DefineButton2"},
+	    {35, "DefineBitsJPEG3"},
+	    {36, "DefineBitsLossless2"},
+	    {37, "DefineEditText"},
+	    {39, "DefineSprite"},
+	    {43, "FrameLabel"},
+	    {45, "SoundStreamHead2"},
+	    {46, "DefineMorphShape"},
+	    {48, "DefineFont2"},
+	    {56, "ExportAssets"},
+	    {59, "DoInitAction"},
+	    {60, "DefineVideoStream"},
+	    {61, "VideoFrame"},
+	    {69, "FileAttributes"},
+	    {70, "PlaceObject3"},
+	    {75, "DefineFont3"},
+	    {77, "Metadata"},
+	    {82, "DoABC"},
+	    {83, "DefineShape4"},
+	    {84, "DefineMorphShape2"},
+	    {86, "DefineSceneAndFrameLabelData"},
+	    {88, "DefineFontName"},
+	    {90, "DefineBitsJPEG4"},
 	};
 	for (const auto &entry : names)
 		if (entry.code == code)
@@ -149,8 +184,8 @@ static bool read_background(read_context &ctx, swf_bits &tag)
 static bool add_control(read_context &ctx, const swf_control &control)
 {
 	if (++ctx.movie->control_total > max_swf_controls)
-		return fail_tag(ctx, "the movie has more than " + std::to_string(max_swf_controls)
-		                         + " place and remove tags");
+		return fail_tag(
+		    ctx, "the movie has more than " + std::to_string(max_swf_controls) + " place and remove tags");
 	ctx.timeline->controls.push_back(control);
 	return true;
 }
@@ -443,7 +478,8 @@ static bool inflate_body(const uint8_t *in, size_t in_size, size_t limit, std::v
 	}
 	inflateEnd(&z);
 	out->resize(used);
-	if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR || status == Z_STREAM_ERROR) {
+	if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR
+	    || status == Z_STREAM_ERROR) {
 		*error = "the zlib-compressed body is damaged after " + std::to_string(used) + " bytes";
 		return false;
 	}
@@ -531,7 +567,8 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 		return false;
 	}
 	if (length < 8 + 5) {
-		*error = "the header declares a length of " + std::to_string(length) + " bytes, too short for a movie";
+		*error =
+		    "the header declares a length of " + std::to_string(length) + " bytes, too short for a movie";
 		return false;
 	}
 	std::vector<uint8_t> body;

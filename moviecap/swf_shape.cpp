@@ -187,7 +187,8 @@ static void link_fill(const std::vector<shape_edge> &edges, uint32_t style, std:
 			const directed &e = own[order[at]];
 			steps->push_back(swf_path_step{e.curved ? path_curve : path_line, e.cx, e.cy, e.x1, e.y1});
 			uint64_t key = point_key(e.x1, e.y1);
-			uint32_t candidate = static_cast<uint32_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+			uint32_t candidate =
+			    static_cast<uint32_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
 			candidate = find_free(next_free, candidate);
 			if (candidate >= count || keys[candidate] != key)
 				break;
@@ -199,7 +200,8 @@ static void link_fill(const std::vector<shape_edge> &edges, uint32_t style, std:
 // Appends the edges drawn with line style (1-based) to steps, in the
 // order of the records, starting a new polyline wherever one does not
 // continue the last.
-static void collect_line(const std::vector<shape_edge> &edges, uint32_t style, std::vector<swf_path_step> *steps)
+static void collect_line(const std::vector<shape_edge> &edges, uint32_t style,
+                         std::vector<swf_path_step> *steps)
 {
 	bool open = false;
 	int32_t x = 0, y = 0;
@@ -217,7 +219,8 @@ static void collect_line(const std::vector<shape_edge> &edges, uint32_t style, s
 
 // Turns the edges of one style group (fill and line styles from
 // fill_base and line_base on) into paths: its fills, then its lines.
-static void finish_group(const std::vector<shape_edge> &edges, uint32_t fill_base, uint32_t line_base, swf_shape *shape)
+static void finish_group(const std::vector<shape_edge> &edges, uint32_t fill_base, uint32_t line_base,
+                         swf_shape *shape)
 {
 	for (uint32_t f = fill_base; f < shape->fills.size(); f++) {
 		swf_styled_path path{false, f, {}};

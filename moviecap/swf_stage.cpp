@@ -39,9 +39,9 @@ static void start_character(swf_stage *stage, const timeline_state *parent, stag
 	if (character.kind != character_sprite)
 		return;
 	if (parent->nesting + 1 > max_sprite_nesting) {
-		add_stage_notice(stage, &stage->told_nesting,
-		                 "sprites nested more than " + std::to_string(max_sprite_nesting)
-		                     + " deep are not played");
+		add_stage_notice(
+		    stage, &stage->told_nesting,
+		    "sprites nested more than " + std::to_string(max_sprite_nesting) + " deep are not played");
 		return;
 	}
 	object->sprite = std::make_unique<timeline_state>();
@@ -126,8 +126,8 @@ static void remove(swf_stage *stage, timeline_state *state, const swf_control &c
 
 // The control handlers by kind.
 static void (*const control_handlers[])(swf_stage *, timeline_state *, const swf_control &) = {
-	place,  // control_place
-	remove, // control_remove
+    place,  // control_place
+    remove, // control_remove
 };
 
 // Applies the places and removals of state's current frame.

@@ -26,8 +26,8 @@ struct movie_player {
 	host_window *host;
 	swf_movie movie;
 	swf_stage stage;
-	int32_t step;              // pictures shown since the start, from 0
-	bool animated;             // some timeline has more than one frame
+	int32_t step;  // pictures shown since the start, from 0
+	bool animated; // some timeline has more than one frame
 };
 
 static std::string quoted(const std::string &path)
@@ -115,7 +115,8 @@ static void report_skipped(movie_player *player)
 	}
 	if (player->movie.cut_short) {
 		std::string cut = quoted(player->path) + " is cut short: playing the "
-		                  + std::to_string(player->movie.root.frame_starts.size() - 1) + " frames it completes";
+		                  + std::to_string(player->movie.root.frame_starts.size() - 1)
+		                  + " frames it completes";
 		show_message_box(player->host, cut.c_str(), "Warning");
 	}
 }
@@ -201,5 +202,5 @@ static void close_vector(movie_player *player)
 }
 
 const player_kind vector_player_kind = {
-	"vector", open_vector, advance_vector, vector_frame, vector_frame_interval, draw_vector, close_vector,
+    "vector", open_vector, advance_vector, vector_frame, vector_frame_interval, draw_vector, close_vector,
 };

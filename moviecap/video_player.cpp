@@ -20,21 +20,21 @@ extern "C" {
 constexpr AVRational fallback_frame_rate = {25, 1};
 // Why a file that ends inside its own header cannot be played.
 constexpr const char *cut_short_reason =
-	"the file is truncated or damaged: it ends before its header does, so its video cannot be read";
+    "the file is truncated or damaged: it ends before its header does, so its video cannot be read";
 
 struct movie_player {
 	std::string path;
-	std::string error;     // what the last failure was
+	std::string error; // what the last failure was
 
 	// The open movie; all null when none is open.
 	AVFormatContext *format;
 	AVCodecContext *decoder;
 	int stream_index;
 	AVPacket *packet;
-	AVFrame *decoded;      // scratch frame for the decoder
+	AVFrame *decoded; // scratch frame for the decoder
 
-	AVFrame *shown;        // the current frame; stays across reopening
-	int32_t frame_number;  // number of shown, from 0
+	AVFrame *shown;       // the current frame; stays across reopening
+	int32_t frame_number; // number of shown, from 0
 	SwsContext *scaler;
 };
 
@@ -197,8 +197,8 @@ static int draw(movie_player *vp, const capture_surface *surface, const surface_
 		return fail_with(vp, "nothing to draw of", "no frame has been decoded");
 	int32_t width = bounds->right - bounds->left;
 	int32_t height = bounds->bottom - bounds->top;
-	if (bounds->left < 0 || bounds->top < 0 || width <= 0 || height <= 0
-	    || bounds->right > surface->width || bounds->bottom > surface->height)
+	if (bounds->left < 0 || bounds->top < 0 || width <= 0 || height <= 0 || bounds->right > surface->width
+	    || bounds->bottom > surface->height)
 		return fail_with(vp, "cannot draw", "the bounds lie outside the surface");
 
 	AVFrame *frame = vp->shown;
@@ -211,8 +211,7 @@ static int draw(movie_player *vp, const capture_surface *surface, const surface_
 	// Rows go bottom-up in memory, so the top row of bounds is the highest
 	// in memory and the scaler walks down with a negative stride.
 	int row_bytes = surface->width * 4;
-	uint8_t *top_row = surface->pixels
-	                   + static_cast<size_t>(surface->height - 1 - bounds->top) * row_bytes
+	uint8_t *top_row = surface->pixels + static_cast<size_t>(surface->height - 1 - bounds->top) * row_bytes
 	                   + static_cast<size_t>(bounds->left) * 4;
 	int stride = -row_bytes;
 	sws_scale(vp->scaler, frame->data, frame->linesize, 0, frame->height, &top_row, &stride);
@@ -289,5 +288,5 @@ static bool draw_video(movie_player *vp, const capture_surface *surface, const s
 }
 
 const player_kind video_player_kind = {
-	"video", open_video, advance_video, video_frame, frame_interval, draw_video, close_video,
+    "video", open_video, advance_video, video_frame, frame_interval, draw_video, close_video,
 };

@@ -121,8 +121,8 @@ platform_window *create_window(const char *class_name, int fullscreen, int x, in
         return nullptr;
     }
     if (fullscreen && !headless_mode && pending_mode_width) {
-        SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB888, pending_mode_width, pending_mode_height,
-                                0, nullptr};
+        SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB888, pending_mode_width, pending_mode_height, 0,
+                                nullptr};
         SDL_SetWindowDisplayMode(sdl, &mode);
     }
     platform_window *window = new platform_window{sdl, proc};
@@ -168,7 +168,8 @@ int set_pixel_format(platform_window *, int color_bits, int depth_bits)
 void *create_gl_context(platform_window *window)
 {
     SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
-    if (!context) std::fprintf(stderr, "raytracer: cannot create a GL context: %s\n", SDL_GetError());
+    if (!context)
+        std::fprintf(stderr, "raytracer: cannot create a GL context: %s\n", SDL_GetError());
     return context;
 }
 
@@ -190,7 +191,10 @@ static const struct {
     SDL_Keycode sdl;
     intptr_t key;
 } named_keys[] = {
-    {SDLK_ESCAPE, key_escape}, {SDLK_F1, key_f1}, {SDLK_F5, key_f5}, {SDLK_F12, key_f12},
+    {SDLK_ESCAPE, key_escape},
+    {SDLK_F1, key_f1},
+    {SDLK_F5, key_f5},
+    {SDLK_F12, key_f12},
 };
 
 static intptr_t key_code(const SDL_Keysym &sym)
@@ -232,9 +236,7 @@ static message translate_event(const SDL_Event &e)
         m.type = message_key_down;
         m.param = key_code(e.key.keysym);
         break;
-    default:
-        m.type = message_other;
-        break;
+    default: m.type = message_other; break;
     }
     return m;
 }

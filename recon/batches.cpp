@@ -106,7 +106,7 @@ static void append_untextured(const sample *s00, const sample *s10, const sample
         vec3 color = corner[c]->fog;
         if (with_color) {
             color = vec3{color.x + corner[c]->color.x, color.y + corner[c]->color.y,
-                          color.z + corner[c]->color.z};
+                         color.z + corner[c]->color.z};
         }
         put_vertex(vb, n + c, color, vx[c], vy[c], corner[c], 0);
     }
@@ -124,8 +124,8 @@ void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s0
 // The quad goes to the batch of s00's texture with the lit colours (the
 // texture modulates them when drawn); its fog goes to the fog layer at the
 // same place, added on screen.
-void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
-                        const sample *s11, float x, float y, float size)
+void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
+                        float x, float y, float size)
 {
     int b = batch_for_texture(s00->texture_id);
     make_room(b);
@@ -142,10 +142,10 @@ void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
 
 // Corners that disagree about texturing: each corner's colour is resolved
 // here, texel included, and the quad is drawn at once.
-void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
-                     const sample *s11, int x, int y, int size)
+void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
+                     int x, int y, int size)
 {
     const vec3 colors[4] = {resolve_sample_color(s00), resolve_sample_color(s01),
-                             resolve_sample_color(s11), resolve_sample_color(s10)};
+                            resolve_sample_color(s11), resolve_sample_color(s10)};
     if (draw_mixed_colors) draw_mixed_colors(colors, x, y, size);
 }

@@ -55,7 +55,7 @@ int batch_for_texture(int name);
 
 void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s01,
                           const sample *s11, int x, int y, int size);
-void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
-                        const sample *s11, float x, float y, float size);
-void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01,
-                     const sample *s11, int x, int y, int size);
+void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
+                        float x, float y, float size);
+void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
+                     int x, int y, int size);

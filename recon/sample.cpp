@@ -96,8 +96,7 @@ void trace_frame_blocks()
 // for a block whose edge is no power of two: halving it would give
 // children that are not square, and the leaves, drawn as squares, would
 // overlap in places and leave gaps in others.
-static void split_into_squares(int x0, int y0, int w, int h, block_candidates *block,
-                               int reason)
+static void split_into_squares(int x0, int y0, int w, int h, block_candidates *block, int reason)
 {
     if (w <= 0 || h <= 0) return;
     int edge = 1;

@@ -4,9 +4,9 @@
 #include "scene/scene.h"
 
 struct camera {
-    vec3 dir;   // unit view direction
-    vec3 from;  // eye
-    vec3 up;    // up reference, normalised by every look_at
+    vec3 dir;           // unit view direction
+    vec3 from;          // eye
+    vec3 up;            // up reference, normalised by every look_at
     float half_height;  // tan of half the 45 degree vertical field of view
     float aspect;
 };

@@ -10,8 +10,7 @@
 
 void format_object_handle(int slot, char handle[object_handle_size])
 {
-    std::snprintf(handle, object_handle_size, "obj%d.%" PRIu32, slot,
-                  object_pool[slot].generation);
+    std::snprintf(handle, object_handle_size, "obj%d.%" PRIu32, slot, object_pool[slot].generation);
 }
 
 // Reads "obj<slot>.<generation>" with plain decimal digits and nothing

@@ -26,14 +26,9 @@ enum {
 static const scan_option object_options[] = {
     {"-create", scan_immediate, 0},     // arms the kind word
     {"-auxcreate", scan_immediate, 0},  // arms the kind word
-    {"-material", scan_text, 0},
-    {"-center", scan_floats, 3},
-    {"-radius", scan_floats, 1},
-    {"-normal", scan_floats, 3},
-    {"-mov", scan_floats, 1},
-    {"-v0", scan_floats, 3},
-    {"-v1", scan_floats, 3},
-    {"-v2", scan_floats, 3},
+    {"-material", scan_text, 0},       {"-center", scan_floats, 3}, {"-radius", scan_floats, 1},
+    {"-normal", scan_floats, 3},       {"-mov", scan_floats, 1},    {"-v0", scan_floats, 3},
+    {"-v1", scan_floats, 3},           {"-v2", scan_floats, 3},
 };
 static const int object_option_count = sizeof object_options / sizeof object_options[0];
 
@@ -66,7 +61,8 @@ static scan_result object_option(void *ctx, Tcl_Interp *interp, int option, scan
         return scan_continue;
     }
     if (call->objects.empty()) {
-        command_error(interp, "%s: %s comes before -create or -auxcreate: there is no object to set",
+        command_error(interp,
+                      "%s: %s comes before -create or -auxcreate: there is no object to set",
                       call->command, object_options[option].name);
         return scan_failed;
     }
@@ -95,8 +91,7 @@ int scan_object_options(Tcl_Interp *interp, int argc, const char **argv, object_
 {
     call->command = argv[0];
     const scan_handlers handlers = {object_option, object_positional};
-    return option_scanner(interp, argc, argv, object_options, object_option_count, &handlers,
-                          call);
+    return option_scanner(interp, argc, argv, object_options, object_option_count, &handlers, call);
 }
 
 // The material the call names.  A name in no table gives the all-zero
@@ -121,9 +116,8 @@ void complete_object(scene_object *obj, const object_kind *kind, object_call *ca
 {
     obj->kind = kind;
     if (call->material_given || !call->changes_object) {
-        obj->material = kind->uses_default_material && !call->material_given
-                            ? default_material
-                            : named_material(call);
+        obj->material = kind->uses_default_material && !call->material_given ? default_material
+                                                                             : named_material(call);
     }
     kind->complete(obj);
     obj->shade = plain_shade;

@@ -116,7 +116,8 @@ static int texel_value(int32_t i, int32_t j, int octaves, float wavelength)
     for (int k = 0; k < octaves; k++) {
         w = static_cast<float>(static_cast<wide>(w) / 2);
         noise_octave = k;
-        sum = static_cast<float>(sum + static_cast<wide>(perlin_sample(i, j, cells_across(w))) * amplitude);
+        sum = static_cast<float>(sum + static_cast<wide>(perlin_sample(i, j, cells_across(w))) *
+                                           amplitude);
         total = static_cast<float>(static_cast<wide>(total) + amplitude);
         amplitude = static_cast<float>(static_cast<wide>(amplitude) / 2);
     }

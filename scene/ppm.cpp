@@ -129,8 +129,8 @@ static bool read_header(FILE *file, const char *path, int *width, int *height, i
         return false;
     }
     if (*width < 0 || *height < 0) {
-        *error = "its size " + std::to_string(*width) + " x " + std::to_string(*height) +
-                 " is negative";
+        *error =
+            "its size " + std::to_string(*width) + " x " + std::to_string(*height) + " is negative";
         return false;
     }
     return true;
@@ -201,8 +201,7 @@ image_block *read_ppm(const char *path, std::string *error)
         return nullptr;
     }
     struct stat status;
-    if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !S_ISDIR(status.st_mode)) {
+    if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         *error = "it is a device or a pipe, not an image file";
         std::fclose(file);
         return nullptr;
@@ -235,8 +234,8 @@ image_block *read_ppm(const char *path, std::string *error)
         if (raster && read_bytes >= 0) {
             *error = short_raster(read_bytes, raster_bytes, width, height);
         } else {
-            *error = "no memory for its " + std::to_string(width) + " x " +
-                     std::to_string(height) + " pixels";
+            *error = "no memory for its " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels";
         }
         std::free(raster);
         std::fclose(file);

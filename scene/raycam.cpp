@@ -27,10 +27,8 @@ enum {
 // In the order an unknown option's message lists them.  -fog_depth is
 // stored as its reciprocal, the fog weight per unit of distance.
 static const scan_option raycam_options[] = {
-    {"-from", scan_floats, 3},
-    {"-lookat", scan_floats, 3},
-    {"-fog_color", scan_floats, 3},
-    {"-fog_start", scan_floats, 1},
+    {"-from", scan_floats, 3},          {"-lookat", scan_floats, 3},
+    {"-fog_color", scan_floats, 3},     {"-fog_start", scan_floats, 1},
     {"-fog_depth", scan_reciprocal, 0},
 };
 static const int raycam_option_count = sizeof raycam_options / sizeof raycam_options[0];

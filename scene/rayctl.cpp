@@ -25,10 +25,8 @@ enum {
 
 // In the order an unknown option's message lists them.
 static const scan_option rayctl_options[] = {
-    {"-trace_quality", scan_ints, 1},
-    {"-lensflares", scan_ints, 1},
-    {"-force_fps", scan_ints, 1},
-    {"-command", scan_text, 0},
+    {"-trace_quality", scan_ints, 1}, {"-lensflares", scan_ints, 1},
+    {"-force_fps", scan_ints, 1},     {"-command", scan_text, 0},
     {"-index_shadows", scan_ints, 1},
 };
 static const int rayctl_option_count = sizeof rayctl_options / sizeof rayctl_options[0];

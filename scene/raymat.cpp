@@ -35,15 +35,9 @@ enum {
 
 // In the order an unknown option's message lists them.
 static const scan_option raymat_options[] = {
-    {"-color", scan_floats, 3},
-    {"-self_ilum", scan_floats, 1},
-    {"-reflect", scan_floats, 1},
-    {"-texture", scan_text, 0},
-    {"-envtexture", scan_text, 0},
-    {"-radial", scan_floats, 1},
-    {"-radbright", scan_floats, 1},
-    {"-badshadows", scan_flag, 0},
-    {"-selfilum", scan_floats, 1},
+    {"-color", scan_floats, 3},     {"-self_ilum", scan_floats, 1}, {"-reflect", scan_floats, 1},
+    {"-texture", scan_text, 0},     {"-envtexture", scan_text, 0},  {"-radial", scan_floats, 1},
+    {"-radbright", scan_floats, 1}, {"-badshadows", scan_flag, 0},  {"-selfilum", scan_floats, 1},
 };
 static const int raymat_option_count = sizeof raymat_options / sizeof raymat_options[0];
 
@@ -161,7 +155,7 @@ int raymat_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 
     chatter("material %s\n", call.name.c_str());
     chatter("color %f %f %f ref %f self %f \n", call.color.x, call.color.y, call.color.z,
-                call.reflect, call.self_ilum);
+            call.reflect, call.self_ilum);
     chatter("%d %d\n", find_texture(call.texture_name.c_str()), call.texture_choice);
 
     int uses_texture = call.texture_choice == choice_texture || call.texture_choice == choice_both;
@@ -170,9 +164,9 @@ int raymat_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     int texture_index = uses_texture ? used_texture(call.texture_name, "-texture") : 0;
     int envtexture_index = uses_envtexture ? used_texture(call.envtexture_name, "-envtexture") : 0;
 
-    material *mat = create_material(call.color.x, call.color.y, call.color.z, call.self_ilum,
-                                    texture_index, envtexture_index, call.reflect,
-                                    call.name.c_str());
+    material *mat =
+        create_material(call.color.x, call.color.y, call.color.z, call.self_ilum, texture_index,
+                        envtexture_index, call.reflect, call.name.c_str());
     mat->radial = truncate_to_int(call.radial);
     mat->radbright = call.radbright;
     if (call.bad_shadows) mat->shadow_ids = 0;

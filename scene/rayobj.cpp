@@ -44,9 +44,8 @@ static int check_call(Tcl_Interp *interp, const object_call *call)
         }
     }
     if (direct > direct_room()) {
-        return command_error(interp,
-                             "rayobj: the object pool is full (%d objects made with -create)",
-                             aux_base);
+        return command_error(
+            interp, "rayobj: the object pool is full (%d objects made with -create)", aux_base);
     }
     if (auxiliary > aux_room()) {
         return command_error(interp,

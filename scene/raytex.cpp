@@ -155,10 +155,9 @@ int raytex_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 
     uint8_t *texels;
     if (call.perlin_given) {
-        texels = make_perlin_texture(call.perlin[perlin_octaves],
-                                     static_cast<float>(call.perlin[perlin_freq]),
-                                     call.perlin[perlin_blue], call.perlin[perlin_green],
-                                     call.perlin[perlin_red]);
+        texels = make_perlin_texture(
+            call.perlin[perlin_octaves], static_cast<float>(call.perlin[perlin_freq]),
+            call.perlin[perlin_blue], call.perlin[perlin_green], call.perlin[perlin_red]);
     } else {
         std::string error;
         texels = load_ppm_texels(call.ppm_path.c_str(), &error);

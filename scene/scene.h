@@ -71,15 +71,15 @@ constexpr int name_size = 32;
 // for them keep working, and a reader of the table sees what was asked.
 struct material {
     vec3 color;
-    float self_ilum;          // weight of received light: 0 unlit, 1 fully lit
-    float reflect;            // non-zero: objects made with it reflect
-    const uint8_t *texture;   // 256 x 256 texel block, or null
+    float self_ilum;            // weight of received light: 0 unlit, 1 fully lit
+    float reflect;              // non-zero: objects made with it reflect
+    const uint8_t *texture;     // 256 x 256 texel block, or null
     const uint8_t *envtexture;  // stored, unread
-    int32_t shadow_ids;       // 1: shadow signature goes into sample identities
+    int32_t shadow_ids;         // 1: shadow signature goes into sample identities
     char name[name_size];
-    int32_t radial;           // stored, unread
-    float radbright;          // stored, unread
-    int32_t texture_id;       // GL name of the surface texture; 0 = untextured
+    int32_t radial;      // stored, unread
+    float radbright;     // stored, unread
+    int32_t texture_id;  // GL name of the surface texture; 0 = untextured
 };
 
 // 256 materials: scenes use a handful; the table is a plain array.

@@ -35,17 +35,17 @@ inline double check_value(float v) { return v; }
 inline double check_value(double v) { return v; }
 
 #if RT_CHECKS_ACTIVE
-#define RT_CHECK_OP(a, op, b)                                                             \
-    do {                                                                                  \
-        const auto check_a_ = (a);                                                        \
-        const auto check_b_ = (b);                                                        \
-        if (!(check_a_ op check_b_)) {                                                    \
-            check_failed(__FILE__, __LINE__, #a, #op, #b, check_value(check_a_),          \
+#define RT_CHECK_OP(a, op, b)                                                                  \
+    do {                                                                                       \
+        const auto check_a_ = (a);                                                             \
+        const auto check_b_ = (b);                                                             \
+        if (!(check_a_ op check_b_)) {                                                         \
+            check_failed(__FILE__, __LINE__, #a, #op, #b, check_value(check_a_),               \
                          static_cast<decltype(check_value(check_a_))>(check_value(check_b_))); \
-        }                                                                                 \
+        }                                                                                      \
     } while (0)
-#define CHECK(condition)                                                 \
-    do {                                                                 \
+#define CHECK(condition)                                                \
+    do {                                                                \
         if (!(condition)) check_failed(__FILE__, __LINE__, #condition); \
     } while (0)
 #else

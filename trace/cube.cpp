@@ -56,10 +56,7 @@ int cube_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 }
 
 // The normal of the face the hit entered, whatever the point.
-void cube_normal(const scene_object *, hit_record *hit)
-{
-    hit->normal = hit->face_normal;
-}
+void cube_normal(const scene_object *, hit_record *hit) { hit->normal = hit->face_normal; }
 
 // center +- the half edge on every axis.
 void cube_bounds(scene_object *obj)

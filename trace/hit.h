@@ -5,12 +5,12 @@
 #include "scene/scene.h"
 
 struct hit_record {
-    int object;          // slot of the object hit
-    float t;             // distance along the ray, in units of its direction's length
-    vec3 point;          // origin + t * direction
-    vec3 normal;         // the kind's normal at point; not always of unit length
-    const material *mat; // the object's material
-    float u, v;          // texture coordinates in texels; set only for a textured material
+    int object;           // slot of the object hit
+    float t;              // distance along the ray, in units of its direction's length
+    vec3 point;           // origin + t * direction
+    vec3 normal;          // the kind's normal at point; not always of unit length
+    const material *mat;  // the object's material
+    float u, v;           // texture coordinates in texels; set only for a textured material
     // Left by the intersect slot of the kinds that need them later: a
     // triangle's barycentrics (tri_u once its determinant passes, tri_v
     // once tri_u passes, hit or not) and the normal of the face a cube hit

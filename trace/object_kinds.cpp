@@ -51,10 +51,10 @@ static const object_kind object_kinds[] = {
      complete_triangle, 1},
 };
 
-const object_kind removed_kind = {"removed", removed_intersect, flat_normal, planar_xy_coords,
-                                  keep_bounds, keep_bounds, 0};
-const object_kind unmade_kind = {"unmade", removed_intersect, flat_normal, planar_xy_coords,
-                                 keep_bounds, keep_bounds, 0};
+const object_kind removed_kind = {
+    "removed", removed_intersect, flat_normal, planar_xy_coords, keep_bounds, keep_bounds, 0};
+const object_kind unmade_kind = {
+    "unmade", removed_intersect, flat_normal, planar_xy_coords, keep_bounds, keep_bounds, 0};
 
 const object_kind *find_object_kind(const char *name)
 {

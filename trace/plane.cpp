@@ -23,10 +23,7 @@ int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 }
 
 // The normal as given, for planes and discs.
-void flat_normal(const scene_object *obj, hit_record *hit)
-{
-    hit->normal = obj->normal;
-}
+void flat_normal(const scene_object *obj, hit_record *hit) { hit->normal = obj->normal; }
 
 void flat_bounds(scene_object *obj)
 {

@@ -9,9 +9,9 @@
 constexpr int max_occluders = 7;
 
 struct sample {
-    vec3 fog;    // additive colour: fog, reflections; the fog colour for a miss
-    vec3 color;  // lit surface colour after fog; a texture modulates it
-    float u, v;  // texture coordinates in texels; meaningful only with texels
+    vec3 fog;               // additive colour: fog, reflections; the fog colour for a miss
+    vec3 color;             // lit surface colour after fog; a texture modulates it
+    float u, v;             // texture coordinates in texels; meaningful only with texels
     const uint8_t *texels;  // the hit material's texture block, or null
     int32_t texture_id;     // GL name of that texture: chooses the batch
     uint32_t identity;      // object index | shadow signature << 24

@@ -43,8 +43,7 @@ static void record_index_occluder(int k, void *context)
 // the sample's occluders and the block's.  Stops at the first occluder
 // unless every_occluder is set.  Returns whether the light is blocked.
 static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
-                       block_candidates *block, sample *s, uint8_t *signature,
-                       int every_occluder)
+                       block_candidates *block, sample *s, uint8_t *signature, int every_occluder)
 {
     vec3 origin = *point;
     vec3 dir = *direction;
@@ -88,8 +87,8 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
 // identity's high byte for every blocked light (materials with shadow_ids
 // only); reflective shading counts every occluder and marks the identity
 // itself.  Ends with the lit colour in s->color.
-static void gather_light(const hit_record *hit, block_candidates *block, sample *s,
-                         vec3 *received, uint8_t *signature, int reflective)
+static void gather_light(const hit_record *hit, block_candidates *block, sample *s, vec3 *received,
+                         uint8_t *signature, int reflective)
 {
     const vec3 *point = &hit->point;
     const material *mat = hit->mat;
@@ -127,9 +126,9 @@ static void gather_light(const hit_record *hit, block_candidates *block, sample 
     }
 
     float w = mat->self_ilum;
-    s->color = vec3{((1 - w) + w * received->x) * mat->color.x,
-                    ((1 - w) + w * received->y) * mat->color.y,
-                    ((1 - w) + w * received->z) * mat->color.z};
+    s->color =
+        vec3{((1 - w) + w * received->x) * mat->color.x, ((1 - w) + w * received->y) * mat->color.y,
+             ((1 - w) + w * received->z) * mat->color.z};
 }
 
 // Blends a sample toward the fog colour by its hit distance t: weight
@@ -165,8 +164,7 @@ void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample 
 // normal, so a mirror seen in a mirror reflects the way it faces that ray.
 // Normalises hit->normal in place.  The signature, with what the mirror
 // sees folded in, marks the identity for materials with shadow_ids.
-void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block,
-                      sample *s)
+void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s)
 {
     const material *mat = hit->mat;
     vec3 *normal = &hit->normal;
@@ -197,8 +195,8 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
     }
 
     weight = weight / static_cast<float>(reflection_depth);
-    s->fog = vec3{mat->reflect * q.x * weight, mat->reflect * q.y * weight,
-                  mat->reflect * q.z * weight};
+    s->fog =
+        vec3{mat->reflect * q.x * weight, mat->reflect * q.y * weight, mat->reflect * q.z * weight};
     reflection_depth--;
     if (mat->shadow_ids) s->identity |= static_cast<uint32_t>(signature) << 24;
     apply_fog(s, hit->t);

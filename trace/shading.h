@@ -8,8 +8,7 @@
 
 // The shade slots (see shade_slot in scene/scene.h).
 void plain_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
-void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block,
-                      sample *s);
+void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
 
 // Traces one mirror ray.  *index names the object the ray leaves on entry
 // and the object hit (0 for a miss) on return; *signature folds in what the

@@ -210,10 +210,8 @@ static int build_node(int depth, size_t list_at, int n, const split_choice &choi
     const int below_count = static_cast<int>(above_at - below_at);
     const int above_count = static_cast<int>(build_lists.size() - above_at);
 
-    build_side(depth, above_at, above_count, &nd->above_child, nd->above_objects,
-               &nd->above_long);
-    build_side(depth, below_at, below_count, &nd->below_child, nd->below_objects,
-               &nd->below_long);
+    build_side(depth, above_at, above_count, &nd->above_child, nd->above_objects, &nd->above_long);
+    build_side(depth, below_at, below_count, &nd->below_child, nd->below_objects, &nd->below_long);
     build_lists.resize(below_at);
     return node;
 }
@@ -222,9 +220,8 @@ static int build_node(int depth, size_t list_at, int n, const split_choice &choi
 // split; they are tested by every search instead.
 static int has_finite_bounds(const scene_object *obj)
 {
-    return std::isfinite(obj->min_x) && std::isfinite(obj->max_x) &&
-           std::isfinite(obj->min_y) && std::isfinite(obj->max_y) &&
-           std::isfinite(obj->min_z) && std::isfinite(obj->max_z);
+    return std::isfinite(obj->min_x) && std::isfinite(obj->max_x) && std::isfinite(obj->min_y) &&
+           std::isfinite(obj->max_y) && std::isfinite(obj->min_z) && std::isfinite(obj->max_z);
 }
 
 // Sets the tree's box from the bounds of the objects of a zero-terminated

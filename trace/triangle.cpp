@@ -39,10 +39,7 @@ int triangle_intersect(const ray *r, const scene_object *obj, hit_record *hit)
     return 1;
 }
 
-void triangle_normal(const scene_object *obj, hit_record *hit)
-{
-    hit->normal = obj->normal;
-}
+void triangle_normal(const scene_object *obj, hit_record *hit) { hit->normal = obj->normal; }
 
 // v0 at texel (0, 0), v1 at (256, 0), v2 at (0, 256), from the barycentrics
 // the triangle test left in the hit record.

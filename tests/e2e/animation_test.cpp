@@ -9,7 +9,8 @@
 
 TEST(animation, per_frame_command_reads_frame_and_time)
 {
-    std::string dir = make_scene_dir("clock", "rayctl -command {puts \"tick $::ray(frame) $::ray(time)\"}\n");
+    std::string dir =
+        make_scene_dir("clock", "rayctl -command {puts \"tick $::ray(frame) $::ray(time)\"}\n");
     program_run run = run_raytracer(dir, {"--headless", "--frames", "4"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     std::regex tick("tick (\\d+) ([0-9.e-]+)\n");
@@ -34,16 +35,16 @@ TEST(animation, per_frame_command_reads_frame_and_time)
 // notices within a quarter of a second and runs the new one.
 TEST(animation, a_reloaded_scene_keeps_the_animation_time)
 {
-    std::string dir = make_scene_dir(
-        "clock-reload",
-        "rayctl -command {\n"
-        "    if {$::ray(frame) == 3} {\n"
-        "        set f [open defs.tcl w]\n"
-        "        puts $f {rayctl -command {puts \"v2 $::ray(frame) $::ray(time)\"; "
-        "if {$::ray(frame) > 200} {exit 1}; if {[incr ::n] == 3} {exit 0}}}\n"
-        "        close $f\n"
-        "    }\n"
-        "}\n");
+    std::string dir =
+        make_scene_dir("clock-reload",
+                       "rayctl -command {\n"
+                       "    if {$::ray(frame) == 3} {\n"
+                       "        set f [open defs.tcl w]\n"
+                       "        puts $f {rayctl -command {puts \"v2 $::ray(frame) $::ray(time)\"; "
+                       "if {$::ray(frame) > 200} {exit 1}; if {[incr ::n] == 3} {exit 0}}}\n"
+                       "        close $f\n"
+                       "    }\n"
+                       "}\n");
     program_run run = run_raytracer(dir, {"--headless"});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     ASSERT_NE(run.out.find("reloaded: defs.tcl"), std::string::npos) << run.out;

@@ -23,14 +23,14 @@ TEST(bench_scripts, frame_bench_takes_a_build_folder_relative_to_where_it_starts
     const std::string relative = fs::relative(build, dir).string();
     ASSERT_EQ(relative.rfind("..", 0), 0u) << relative;
 
-    program_run run = run_program_at("/bin/bash", dir,
-                                     {(root / "bench/frame_bench.sh").string(), relative, "2",
-                                      "uniform"},
-                                     240);
+    program_run run =
+        run_program_at("/bin/bash", dir,
+                       {(root / "bench/frame_bench.sh").string(), relative, "2", "uniform"}, 240);
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     // Quads, ms per frame and three memory figures at block edge 8 and at
     // edge 1, then the ratio: 1024 quads for the plane at edge 8, 65536 at 1.
-    const std::regex row(R"(\nuniform +1024 +[0-9.]+ +\d+ +\d+ +\d+ \| +65536 +[0-9.]+ +\d+ +\d+ +\d+ \| [0-9.]+\n)");
+    const std::regex row(
+        R"(\nuniform +1024 +[0-9.]+ +\d+ +\d+ +\d+ \| +65536 +[0-9.]+ +\d+ +\d+ +\d+ \| [0-9.]+\n)");
     EXPECT_TRUE(std::regex_search(run.out, row)) << run.out;
 }
 

@@ -60,8 +60,9 @@ TEST(console, results_errors_and_commands_over_lines)
     program_run run = run_raytracer_with_input(
         dir, {"--headless", "--console"},
         {{"akt_objs", "proc twice {x} {\n    return [expr {2 * $x}]\n}\ntwice 21\n"},
-         {"42\n", "no_such_command 1\nraylight 25 -color 1 1 1\n"
-                  "set ::end [expr {[clock milliseconds] + 500}]; puts ok\nset ::half {\n"}});
+         {"42\n",
+          "no_such_command 1\nraylight 25 -color 1 1 1\n"
+          "set ::end [expr {[clock milliseconds] + 500}]; puts ok\nset ::half {\n"}});
     EXPECT_EQ(run.exit_code, 3) << "ran on after the console's input ended";
     EXPECT_NE(run.out.find("\n42\n"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("error: invalid command name \"no_such_command\"\n"), std::string::npos)

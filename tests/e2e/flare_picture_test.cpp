@@ -80,8 +80,7 @@ picture run_scene(const std::string &tag, const std::string &script)
     static const int blue[3] = {0, 0, 255}, yellow[3] = {255, 255, 0};
     write_file(dir + "/quarter.ppm",
                image([](int x, int y) { return x < 128 && y < 128 ? blue : yellow; }));
-    program_run run =
-        run_raytracer(dir, {"--headless", "--frames", "2", "--snapshot", "shot.ppm"});
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "2", "--snapshot", "shot.ppm"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     picture p = read_picture(dir + "/shot.ppm");
     EXPECT_TRUE(p.ok()) << run.out << run.err;
@@ -99,7 +98,7 @@ const uint8_t *at(const picture &p, double x, double y)
 // The GL turns colours into bytes with rounding: one step of tolerance
 // per channel.
 void expect_color(const picture &p, double x, double y, int r, int g, int b,
-                   const std::string &what)
+                  const std::string &what)
 {
     const uint8_t *px = at(p, x, y);
     const int expected[3] = {r, g, b};
@@ -112,8 +111,7 @@ void expect_color(const picture &p, double x, double y, int r, int g, int b,
 // A square flare of half edge h about c: its colour one overlay unit
 // inside each edge, black one unit outside.  One unit (3 pixels across,
 // 2 down) is the tolerance of the edges' placement.
-void expect_square(const picture &p, spot c, double h, int r, int g, int b,
-                   const std::string &what)
+void expect_square(const picture &p, spot c, double h, int r, int g, int b, const std::string &what)
 {
     expect_color(p, c.x, c.y, r, g, b, what + " centre");
     const double in = h - 1, out = h + 1;
@@ -142,12 +140,11 @@ TEST(flare_picture, flares_strung_along_the_light_line)
 {
     // Light at distance 2 with colour (4, 4, 4): brightness 1/4, so the
     // flares show their textures at full strength.
-    picture p = run_scene("flares-placed",
-                          std::string(camera_lines) + light_at(1) +
-                              "rayflare red.ppm -flare 1 -mul 128 -res 32\n"
-                              "rayflare green.ppm -flare 2 -mul 0 -res 32\n"
-                              "rayflare quarter.ppm -flare 3 -mul -128 -res -32\n"
-                              "rayflare white.ppm -flare 4 -mul 64 -res 5\n");
+    picture p = run_scene("flares-placed", std::string(camera_lines) + light_at(1) +
+                                               "rayflare red.ppm -flare 1 -mul 128 -res 32\n"
+                                               "rayflare green.ppm -flare 2 -mul 0 -res 32\n"
+                                               "rayflare quarter.ppm -flare 3 -mul -128 -res -32\n"
+                                               "rayflare white.ppm -flare 4 -mul 64 -res 5\n");
     ASSERT_TRUE(p.ok());
 
     // "-mul" 128 centres a 32 x 32 square on the light.
@@ -184,12 +181,14 @@ TEST(flare_picture, brightness_falls_with_the_square_of_the_distance_and_index_h
     // gives 0.25 of a white texture, 63.75.  A black sphere of the index
     // stands between the light and the eye and hides nothing; the same
     // sphere among the direct objects hides every flare.
-    const std::string flares = "rayflare white.ppm -flare 1 -mul 128 -res 32\n"
-                               "rayflare white.ppm -flare 2 -mul 0 -res 32\n";
-    const std::string sphere_at = " sphere -center [expr {12/7.0}] [expr {8/7.0}] "
-                                  "[expr {-5 + 24/7.0}] -radius 0.5\n";
-    const std::string scene = std::string(camera_lines) + "raymat black -color 0 0 0\n" +
-                              light_at(2) + flares;
+    const std::string flares =
+        "rayflare white.ppm -flare 1 -mul 128 -res 32\n"
+        "rayflare white.ppm -flare 2 -mul 0 -res 32\n";
+    const std::string sphere_at =
+        " sphere -center [expr {12/7.0}] [expr {8/7.0}] "
+        "[expr {-5 + 24/7.0}] -radius 0.5\n";
+    const std::string scene =
+        std::string(camera_lines) + "raymat black -color 0 0 0\n" + light_at(2) + flares;
 
     picture p = run_scene("flares-dim", scene + "rayobj black -auxcreate" + sphere_at);
     ASSERT_TRUE(p.ok());
@@ -205,8 +204,9 @@ TEST(flare_picture, no_flare_at_all)
 {
     // Each scene has a flare at the screen centre that would show if the
     // pass drew anything.
-    const std::string flares = "rayflare white.ppm -flare 1 -mul 128 -res 32\n"
-                               "rayflare white.ppm -flare 2 -mul 0 -res 32\n";
+    const std::string flares =
+        "rayflare white.ppm -flare 1 -mul 128 -res 32\n"
+        "rayflare white.ppm -flare 2 -mul 0 -res 32\n";
     const struct {
         const char *what;
         std::string lines;

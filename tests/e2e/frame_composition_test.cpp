@@ -122,8 +122,7 @@ TEST(frame_composition, the_adaptive_picture_follows_the_full_trace)
         "raylight 0 -position 4 -8 -4 -color 70 70 60\n"
         "raylight 1 -position -5 -6 -2 -color 40 40 50\n";
     picture adaptive = run_frames(make_scene_dir("adaptive", scene), 2);
-    picture full =
-        run_frames(make_scene_dir("full", scene + "rayctl -trace_quality 1\n"), 2);
+    picture full = run_frames(make_scene_dir("full", scene + "rayctl -trace_quality 1\n"), 2);
     ASSERT_TRUE(adaptive.ok());
     ASSERT_TRUE(full.ok());
 

@@ -96,7 +96,8 @@ TEST(frame_memory, a_steady_frame_takes_no_page_faults_and_keeps_its_memory)
     // takes every time shows in every window; what other work on a loaded
     // machine adds now and then (up to 258 in 100 frames seen) does not.
     long quietest = *std::min_element(faults.begin(), faults.end());
-    EXPECT_LT(quietest, 40) << "page faults in the quietest window of 40 frames; run: " << run.out.substr(at);
+    EXPECT_LT(quietest, 40) << "page faults in the quietest window of 40 frames; run: "
+                            << run.out.substr(at);
     // No growth beyond that: a leak of 20 KiB a frame would add 4000 KiB
     // over the 200 frames.
     EXPECT_LT(anon_growth, 4000) << "KiB of anonymous memory added in 200 frames";

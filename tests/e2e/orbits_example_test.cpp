@@ -66,8 +66,7 @@ TEST(orbits_example, motion_follows_the_animation_time)
         std::string frames = fps[0] == '2' ? "3" : "5";
         program_run run = run_raytracer(dir, {"--headless", "--quiet", "--size", "320x240",
                                               "--record", std::string("at") + fps + "/",
-                                              "--record-fps", fps, "--frames", frames,
-                                              orbits_dir});
+                                              "--record-fps", fps, "--frames", frames, orbits_dir});
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(run.err, "");
     }

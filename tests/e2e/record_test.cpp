@@ -43,9 +43,9 @@ static std::string frame_name(int n)
 TEST(record, png_frames_follow_the_fixed_step_whatever_the_live_speed)
 {
     std::string dir = make_scene_dir("record-png", circling_light);
-    program_run slow = run_raytracer(dir, {"--headless", "--frames", "14", "--record", "slow/",
-                                           "--record-fps", "10"},
-                                     120, {"RT_SLOW=1"});
+    program_run slow = run_raytracer(
+        dir, {"--headless", "--frames", "14", "--record", "slow/", "--record-fps", "10"}, 120,
+        {"RT_SLOW=1"});
     ASSERT_EQ(slow.exit_code, 0) << slow.err;
     program_run fast = run_raytracer(dir, {"--headless", "--frames", "27", "--record",
                                            "fast/shot%04d.png", "--record-fps", "20"});
@@ -86,15 +86,15 @@ TEST(record, videos_hold_every_frame_at_the_rate)
     };
     std::string dir = make_scene_dir("record-video", circling_light);
     for (const auto &c : cases) {
-        program_run run = run_raytracer(dir, {"--headless", "--frames", "12", "--record", c.file,
-                                              "--record-fps", "15"});
+        program_run run = run_raytracer(
+            dir, {"--headless", "--frames", "12", "--record", c.file, "--record-fps", "15"});
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_NE(run.out.find(std::string("record: ") + c.file + ", " + c.said +
                                ", 800 x 600, 15 frames a second\n"),
                   std::string::npos)
             << run.out;
-        EXPECT_EQ(probe_video(dir + "/" + c.file), std::string("codec_name=") + c.codec +
-                                                 "|r_frame_rate=15/1|nb_read_frames=12\n");
+        EXPECT_EQ(probe_video(dir + "/" + c.file),
+                  std::string("codec_name=") + c.codec + "|r_frame_rate=15/1|nb_read_frames=12\n");
     }
 }
 
@@ -103,8 +103,8 @@ TEST(record, videos_hold_every_frame_at_the_rate)
 TEST(record, a_capture_is_finished_however_the_run_ends)
 {
     std::string dir = make_scene_dir("record-exit", std::string(circling_light) +
-                                                       "rayctl -command {if {$::ray(frame) == 7} "
-                                                       "{exit 0}}\n");
+                                                        "rayctl -command {if {$::ray(frame) == 7} "
+                                                        "{exit 0}}\n");
     program_run run = run_raytracer(dir, {"--headless", "--record", "end.mkv"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("record: 7 frames written to end.mkv\n"), std::string::npos) << run.out;
@@ -166,9 +166,10 @@ TEST(record, progress_bar_only_on_a_terminal)
 // process in frame 5, so frames 0 to 4 are in the video.
 TEST(record, ctrl_c_finishes_the_capture)
 {
-    std::string dir = make_scene_dir("record-sigint", std::string(circling_light) +
-                                                         "rayctl -command {if {$::ray(frame) == 5} "
-                                                         "{exec kill -INT [pid]}}\n");
+    std::string dir =
+        make_scene_dir("record-sigint", std::string(circling_light) +
+                                            "rayctl -command {if {$::ray(frame) == 5} "
+                                            "{exec kill -INT [pid]}}\n");
     program_run run = run_raytracer(dir, {"--headless", "--record", "cut.mp4"});
     EXPECT_EQ(run.signal, SIGINT) << run.out << run.err;
     EXPECT_NE(run.out.find("record: 5 frames written to cut.mp4\n"), std::string::npos) << run.out;

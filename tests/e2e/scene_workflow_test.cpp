@@ -30,8 +30,8 @@ TEST(scene_argument, folder_or_file_runs_in_its_folder)
     write_file(scene + "/other.tcl", "puts \"other ran in [file tail [pwd]]\"\n");
     write_file(scene + "/notes.txt", "");
 
-    program_run folder = run_raytracer(
-        home, {"--headless", "--frames", "2", "--snapshot", "out.ppm", "my scene"});
+    program_run folder =
+        run_raytracer(home, {"--headless", "--frames", "2", "--snapshot", "out.ppm", "my scene"});
     ASSERT_EQ(folder.exit_code, 0) << folder.err;
     EXPECT_NE(folder.out.find("read hello\n"), std::string::npos);
     EXPECT_TRUE(read_picture(home + "/out.ppm").ok());
@@ -62,8 +62,8 @@ TEST(scene_argument, folder_or_file_runs_in_its_folder)
 TEST(command_line, size_and_bad_values)
 {
     std::string dir = make_scene_dir("size", "raycam -fog_color 0 0 1\n");
-    program_run run =
-        run_raytracer(dir, {"--headless", "--size", "320x200", "--frames", "2", "--snapshot", "s.ppm"});
+    program_run run = run_raytracer(
+        dir, {"--headless", "--size", "320x200", "--frames", "2", "--snapshot", "s.ppm"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     picture p = read_picture(dir + "/s.ppm");
     EXPECT_EQ(p.width, 320);
@@ -97,27 +97,26 @@ TEST(console, quiet_keeps_the_report_and_the_script)
     ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_NE(quiet.out.find("from-script\n"), std::string::npos);
     EXPECT_NE(quiet.out.find(" fps\n"), std::string::npos) << quiet.out;
-    for (const char *chatter : {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:",
-                                "material m"}) {
+    for (const char *chatter :
+         {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:", "material m"}) {
         EXPECT_EQ(quiet.out.find(chatter), std::string::npos) << chatter;
     }
     program_run plain = run_raytracer(dir, {"--headless"});
-    for (const char *chatter : {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:",
-                                "material m"}) {
+    for (const char *chatter :
+         {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:", "material m"}) {
         EXPECT_NE(plain.out.find(chatter), std::string::npos) << chatter;
     }
 }
 
 TEST(frame_command, errors_are_printed_once_each_and_rendering_goes_on)
 {
-    std::string dir = make_scene_dir(
-        "frameerr",
-        "set n 0\n"
-        "rayctl -command {\n"
-        "    incr ::n; puts \"frame $::n\"\n"
-        "    if {$::n >= 2 && $::n < 5} {error first-error}\n"
-        "    if {$::n >= 5} {error second-error}\n"
-        "}\n");
+    std::string dir = make_scene_dir("frameerr",
+                                     "set n 0\n"
+                                     "rayctl -command {\n"
+                                     "    incr ::n; puts \"frame $::n\"\n"
+                                     "    if {$::n >= 2 && $::n < 5} {error first-error}\n"
+                                     "    if {$::n >= 5} {error second-error}\n"
+                                     "}\n");
     program_run run = run_raytracer(dir, {"--headless", "--frames", "8"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("frame 8\n"), std::string::npos);
@@ -178,7 +177,8 @@ TEST(overlay, drawn_over_the_picture_only_when_asked)
 // (green sky) over its own file in its second frame; version 2 writes a
 // broken version 3 in its second frame.  Each writer then waits 0.4 s, so
 // the next pass looks at the files again.
-static const char self_rewriting_scene[] = R"TCL(raycam -from 0 -3 -10 -lookat 0 -1 0 -fog_color 0 0 1
+static const char self_rewriting_scene[] =
+    R"TCL(raycam -from 0 -3 -10 -lookat 0 -1 0 -fog_color 0 0 1
 set n 0
 rayctl -command {
     incr ::n
@@ -272,9 +272,8 @@ TEST(reload, a_failed_rebuild_keeps_the_last_good_settings)
     ASSERT_NE(run.err.find("broken"), std::string::npos) << run.err;
 
     std::string plain_dir = make_scene_dir("unreloaded_settings", scene);
-    program_run plain =
-        run_raytracer(plain_dir, {"--headless", "--no-reload", "--frames", "6", "--snapshot",
-                                  "p.ppm"});
+    program_run plain = run_raytracer(
+        plain_dir, {"--headless", "--no-reload", "--frames", "6", "--snapshot", "p.ppm"});
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
     picture reloaded = read_picture(dir + "/r.ppm");
     picture unreloaded = read_picture(plain_dir + "/p.ppm");
@@ -352,17 +351,17 @@ TEST(reload, textures_survive_a_rebuild_that_reopens_the_display)
 
 TEST(reload, a_saved_sourced_file_rebuilds_the_scene)
 {
-    std::string dir = make_scene_dir(
-        "sourced",
-        "source part.tcl\n"
-        "set n 0\n"
-        "rayctl -command {\n"
-        "    incr ::n\n"
-        "    if {$::n == 2} {\n"
-        "        set f [open part.tcl w]; puts $f {puts \"part 2\"}; close $f\n"
-        "        after 400\n"
-        "    }\n"
-        "}\n");
+    std::string dir =
+        make_scene_dir("sourced",
+                       "source part.tcl\n"
+                       "set n 0\n"
+                       "rayctl -command {\n"
+                       "    incr ::n\n"
+                       "    if {$::n == 2} {\n"
+                       "        set f [open part.tcl w]; puts $f {puts \"part 2\"}; close $f\n"
+                       "        after 400\n"
+                       "    }\n"
+                       "}\n");
     write_file(dir + "/part.tcl", "puts \"part 1\"\n");
     program_run run = run_raytracer(dir, {"--headless", "--frames", "5"});
     ASSERT_EQ(run.exit_code, 0) << run.err;

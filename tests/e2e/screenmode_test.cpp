@@ -45,12 +45,13 @@ TEST(screenmode, textures_and_flare_sprites_are_loaded_into_the_new_context)
     // A white, unlit wall showing a red noise texture, and a white flare
     // at the screen centre from a light between the eye and the wall (at
     // distance 2 with colour 4: full strength).
-    const std::string scene = "raytex noise -perlin 256 0 0 64 4\n"
-                              "rayflare white.ppm -flare 2 -mul 0 -res 40\n"
-                              "raycam -from 0 0 -5 -lookat 0 0 0 -fog_start 1000\n"
-                              "raymat wall -color 1 1 1 -self_ilum 0 -texture noise\n"
-                              "rayobj wall -create plane -normal 0 0 1 -mov 5\n"
-                              "raylight 0 -position 0 0 -3 -color 4 4 4\n";
+    const std::string scene =
+        "raytex noise -perlin 256 0 0 64 4\n"
+        "rayflare white.ppm -flare 2 -mul 0 -res 40\n"
+        "raycam -from 0 0 -5 -lookat 0 0 0 -fog_start 1000\n"
+        "raymat wall -color 1 1 1 -self_ilum 0 -texture noise\n"
+        "rayobj wall -create plane -normal 0 0 1 -mov 5\n"
+        "raylight 0 -position 0 0 -3 -color 4 4 4\n";
     picture shots[2];
     const std::string scripts[2] = {"rayscreenmode 320 200 0\n" + scene,
                                     scene + "rayscreenmode 320 200 0\n"};

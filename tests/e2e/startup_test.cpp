@@ -11,8 +11,9 @@
 static size_t expect_after(const std::string &out, const std::string &text, size_t from)
 {
     size_t at = out.find(text, from);
-    EXPECT_NE(at, std::string::npos) << "missing \"" << text << "\" after offset " << from
-                                     << " in:\n" << out.substr(0, 2000);
+    EXPECT_NE(at, std::string::npos)
+        << "missing \"" << text << "\" after offset " << from << " in:\n"
+        << out.substr(0, 2000);
     return at == std::string::npos ? from : at + text.size();
 }
 
@@ -161,7 +162,8 @@ TEST(startup, without_the_cycle_counter)
     EXPECT_NE(run.out.find("dll: 0 \n"), std::string::npos);
     size_t said = run.err.find("libcyclemeter.so");
     EXPECT_NE(said, std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("libcyclemeter.so", said + 1), std::string::npos) << "said more than once";
+    EXPECT_EQ(run.err.find("libcyclemeter.so", said + 1), std::string::npos)
+        << "said more than once";
     EXPECT_NE(run.out.find("MHZ:0- 0\n"), std::string::npos);
 }
 
@@ -169,9 +171,10 @@ TEST(startup, events_are_served_between_frames)
 {
     // A Tcl timer fires only if the main loop hands the interpreter its
     // events; the per-frame command then ends the run.
-    std::string dir = make_scene_dir("events",
-                                     "after 50 {set ::fired 1}\n"
-                                     "rayctl -command {if {[info exists ::fired]} {puts fired; exit 0}}\n");
+    std::string dir =
+        make_scene_dir("events",
+                       "after 50 {set ::fired 1}\n"
+                       "rayctl -command {if {[info exists ::fired]} {puts fired; exit 0}}\n");
     program_run run = run_raytracer(dir, {"--headless"}, 30);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("fired\n"), std::string::npos);

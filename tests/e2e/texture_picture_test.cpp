@@ -16,7 +16,9 @@ std::string wall_scene(const std::string &texture_lines, const std::string &mate
 {
     return texture_lines +
            "raycam -from 0 0 -5 -lookat 0 0 0 -fog_start 1000\n"
-           "raymat wall -self_ilum 0 " + material_options + "\n"
+           "raymat wall -self_ilum 0 " +
+           material_options +
+           "\n"
            "rayobj wall -create plane -normal 0 0 1 -mov 5\n";
 }
 
@@ -25,8 +27,7 @@ picture run_scene(const std::string &tag, const std::string &script,
 {
     std::string dir = make_scene_dir(tag, script);
     prepare(dir);
-    program_run run =
-        run_raytracer(dir, {"--headless", "--frames", "2", "--snapshot", "shot.ppm"});
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "2", "--snapshot", "shot.ppm"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     *out = run.out;
     return read_picture(dir + "/shot.ppm");
@@ -50,7 +51,8 @@ TEST(texture_picture, texel_times_surface_color)
         std::string out;
         picture p = run_scene(
             "texwall",
-            wall_scene("raytex solid -ppm solid.ppm\n", c.material + std::string(" -texture solid")),
+            wall_scene("raytex solid -ppm solid.ppm\n",
+                       c.material + std::string(" -texture solid")),
             [](const std::string &dir) { write_file(dir + "/solid.ppm", solid_ppm(200, 100, 50)); },
             &out);
         ASSERT_TRUE(p.ok()) << out;
@@ -70,10 +72,10 @@ TEST(texture_picture, noise_texture_varies_and_keeps_its_tint)
     // A red-only noise texture on a white wall: green and blue stay 0,
     // red follows the noise, so it is neither flat nor black.
     std::string out;
-    picture p = run_scene("noisewall",
-                          wall_scene("raytex noise -perlin 256 0 0 64 4\n",
-                                     "-color 1 1 1 -texture noise"),
-                          [](const std::string &) {}, &out);
+    picture p = run_scene(
+        "noisewall",
+        wall_scene("raytex noise -perlin 256 0 0 64 4\n", "-color 1 1 1 -texture noise"),
+        [](const std::string &) {}, &out);
     ASSERT_TRUE(p.ok()) << out;
     EXPECT_NE(out.find("perlin 4 64.000000 0 0 256 0\n"), std::string::npos) << out;
     int lowest = 255, highest = 0;

@@ -135,8 +135,8 @@ TEST_F(window_keys, title_resizing_and_keys)
 
     // A resized window: the picture fills it, and F12 writes it at its new
     // size into the scene's folder.
-    std::string resize = "DISPLAY=" + server.display + " xdotool windowsize " +
-                         std::to_string(w.id) + " 400 300";
+    std::string resize =
+        "DISPLAY=" + server.display + " xdotool windowsize " + std::to_string(w.id) + " 400 300";
     ASSERT_EQ(std::system(resize.c_str()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     press(w.id, "F12");

@@ -103,8 +103,8 @@ TEST(window_record, the_user_ends_the_capture)
             // What the window drew is what a headless capture draws at the
             // same animation times, byte for byte: the frames are read
             // from the drawn buffer before it is shown.
-            program_run headless = run_raytracer(dir, {"--headless", "--quiet", "--frames", "3",
-                                                       "--record", "headless/"});
+            program_run headless = run_raytracer(
+                dir, {"--headless", "--quiet", "--frames", "3", "--record", "headless/"});
             ASSERT_EQ(headless.exit_code, 0) << headless.err;
             for (int k = 0; k < 3; k++) {
                 std::string name = "frame000" + std::to_string(k) + ".png";

@@ -24,7 +24,8 @@ protected:
     {
         std::string dir = make_scene_dir(tag, "");
         std::string display = "DISPLAY=" + server.display;
-        return std::async(std::launch::async, [=] { return run_raytracer(dir, args, 60, {display}); });
+        return std::async(std::launch::async,
+                          [=] { return run_raytracer(dir, args, 60, {display}); });
     }
     xvfb_server server;
 };
@@ -63,11 +64,11 @@ TEST(window_modes, missing_fullscreen_mode_falls_back_to_a_window)
     xvfb_server server;
     if (!xvfb_available()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(server.start(1024, 768)) << "Xvfb did not start";
-    std::string dir = make_scene_dir(
-        "nomode",
-        "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0 0 1\n"
-        "if {![catch {rayscreenmode 801 601 1} message]} {error accepted}\n"
-        "puts \"refused: $message\"\n");
+    std::string dir =
+        make_scene_dir("nomode",
+                       "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0 0 1\n"
+                       "if {![catch {rayscreenmode 801 601 1} message]} {error accepted}\n"
+                       "puts \"refused: $message\"\n");
     program_run run = run_raytracer(dir, {"--frames", "3", "--snapshot", "s.ppm"}, 60,
                                     {"DISPLAY=" + server.display});
     EXPECT_EQ(run.exit_code, 0) << run.err;

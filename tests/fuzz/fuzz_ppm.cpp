@@ -44,8 +44,8 @@ static void write_input(const uint8_t *data, size_t size)
     if (ftruncate(file_descriptor, 0) != 0) fail("cannot empty the input file");
     size_t written = 0;
     while (written < size) {
-        ssize_t n = pwrite(file_descriptor, data + written, size - written,
-                           static_cast<off_t>(written));
+        ssize_t n =
+            pwrite(file_descriptor, data + written, size - written, static_cast<off_t>(written));
         if (n <= 0) fail("cannot write the input file");
         written += static_cast<size_t>(n);
     }
@@ -77,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::string texel_error;
     uint8_t *texels = load_ppm_texels(file_path, &texel_error);
-    bool large_enough =
-        image && image->width >= texture_size && image->height >= texture_size;
+    bool large_enough = image && image->width >= texture_size && image->height >= texture_size;
     if (!texels) {
         if (texel_error.empty()) fail("load_ppm_texels failed without a reason");
         if (large_enough) fail("load_ppm_texels refused an image read_ppm reads at full size");

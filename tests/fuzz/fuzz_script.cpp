@@ -147,9 +147,8 @@ static const char *changed_part(const table_state &before)
         changed = "the texture table";
     } else if (!same_bytes(now->light_present, before.light_present, sizeof now->light_present)) {
         changed = "the light slots";
-    } else if (now->trace_quality != before.trace_quality ||
-               now->lensflares != before.lensflares || now->force_fps != before.force_fps ||
-               now->frame_command != before.frame_command) {
+    } else if (now->trace_quality != before.trace_quality || now->lensflares != before.lensflares ||
+               now->force_fps != before.force_fps || now->frame_command != before.frame_command) {
         changed = "the settings";
     } else if (!same_bytes(&now->cam, &before.cam, sizeof(camera)) ||
                !same_bytes(&now->view_right, &before.view_right, sizeof(vec3)) ||
@@ -273,8 +272,8 @@ static bool scene_is_moderate()
         }
     }
     for (int i = 0; i < shading_lights; i++) {
-        if (light_slots[i] && (!moderate(light_slots[i]->position) ||
-                               !moderate(light_slots[i]->color))) {
+        if (light_slots[i] &&
+            (!moderate(light_slots[i]->position) || !moderate(light_slots[i]->color))) {
             return false;
         }
     }
@@ -343,10 +342,7 @@ static void check_batch(int slot)
     }
 }
 
-static void flush_and_check(int slot)
-{
-    check_batch(slot);
-}
+static void flush_and_check(int slot) { check_batch(slot); }
 
 static void check_mixed(const vec3 colors[4], int x, int y, int size)
 {
@@ -488,8 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The main loop's next pass: the per-frame command, then a frame.
     if (!frame_command.empty()) {
         std::string command = frame_command;
-        Tcl_EvalEx(fuzz_interp, command.data(), static_cast<int>(command.size()),
-                   TCL_EVAL_GLOBAL);
+        Tcl_EvalEx(fuzz_interp, command.data(), static_cast<int>(command.size()), TCL_EVAL_GLOBAL);
         Tcl_ResetResult(fuzz_interp);
         check_tables();
         trace_checked_frame(second_grid_width, second_grid_height);

@@ -54,27 +54,27 @@ static draw_frame_function movie_draw_frame;
 static int check_failures;
 static FILE *captured_stderr; /* the library's messages, read back by checks */
 static int real_stderr = -1;
-static char temp_dir[64];     /* links and fifos made by this run */
+static char temp_dir[64]; /* links and fifos made by this run */
 static char temp_file[512];
 
 static const char usage_text[] =
-	"usage: moviecap_host LIBRARY CHECK [--break PART] [--path-length N] MOVIE [ARG]\n"
-	"checks:\n"
-	"  play MOVIE           the movie is drawn: picture stops being all zero\n"
-	"  corners MOVIE        quadrant movie: each corner's colour in its place\n"
-	"  reference MOVIE RAW  still movie matches FFmpeg's bottom-up bgr0 decoding RAW\n"
-	"  advance MOVIE        grey-per-frame movie: frames go forward and loop\n"
-	"  still MOVIE          one-frame movie is drawn exactly once\n"
-	"  fifo MOVIE           zero picture at once, drawn once the movie arrives\n"
-	"  fail MOVIE TEXT      zero picture, thread ends with 1, message has TEXT\n"
-	"  no-picture MOVIE TEXT  wmain returns null, message has TEXT\n"
-	"  quit MOVIE           a quit message ends playback; the picture stays\n"
-	"  again MOVIE OTHER    a second wmain returns the same picture\n"
-	"  shipped MOVIE        library exports no test hooks and draws the movie\n"
-	"  rate MOVIE FPS       a movie whose picture changes every frame is drawn about FPS times a second\n"
-	"  warn MOVIE TEXT      the movie is drawn, and a message has TEXT\n"
-	"  vector MOVIE DIR     vector movie: the picture after N ticks matches DIR/frame-NN.png,\n"
-	"                       and playback shows every one of those pictures\n";
+    "usage: moviecap_host LIBRARY CHECK [--break PART] [--path-length N] MOVIE [ARG]\n"
+    "checks:\n"
+    "  play MOVIE           the movie is drawn: picture stops being all zero\n"
+    "  corners MOVIE        quadrant movie: each corner's colour in its place\n"
+    "  reference MOVIE RAW  still movie matches FFmpeg's bottom-up bgr0 decoding RAW\n"
+    "  advance MOVIE        grey-per-frame movie: frames go forward and loop\n"
+    "  still MOVIE          one-frame movie is drawn exactly once\n"
+    "  fifo MOVIE           zero picture at once, drawn once the movie arrives\n"
+    "  fail MOVIE TEXT      zero picture, thread ends with 1, message has TEXT\n"
+    "  no-picture MOVIE TEXT  wmain returns null, message has TEXT\n"
+    "  quit MOVIE           a quit message ends playback; the picture stays\n"
+    "  again MOVIE OTHER    a second wmain returns the same picture\n"
+    "  shipped MOVIE        library exports no test hooks and draws the movie\n"
+    "  rate MOVIE FPS       a movie whose picture changes every frame is drawn about FPS times a second\n"
+    "  warn MOVIE TEXT      the movie is drawn, and a message has TEXT\n"
+    "  vector MOVIE DIR     vector movie: the picture after N ticks matches DIR/frame-NN.png,\n"
+    "                       and playback shows every one of those pictures\n";
 
 static void fail(const char *format, const char *detail, long value)
 {
@@ -231,8 +231,7 @@ static int wait_for_draws(long count)
 	double deadline = now_seconds() + wait_limit;
 	while (progress_draws() < count) {
 		if (progress_result() != -1 || now_seconds() > deadline) {
-			fail("%s: waited for draw %ld", progress_result() != -1 ? "thread ended" : "timed out",
-			     count);
+			fail("%s: waited for draw %ld", progress_result() != -1 ? "thread ended" : "timed out", count);
 			return 0;
 		}
 		sleep_ms(1);
@@ -288,10 +287,10 @@ struct corner {
 
 /* Memory starts with the bottom row; byte 1,020 of a row is its right-most pixel. */
 static const struct corner corners[] = {
-	{"bottom-left (blue)", 0, 0, 0, 255},
-	{"bottom-right (yellow)", 1020, 255, 255, 0},
-	{"top-left (red)", 255 * 1024, 255, 0, 0},
-	{"top-right (green)", 255 * 1024 + 1020, 0, 255, 0},
+    {"bottom-left (blue)", 0, 0, 0, 255},
+    {"bottom-right (yellow)", 1020, 255, 255, 0},
+    {"top-left (red)", 255 * 1024, 255, 0, 0},
+    {"top-right (green)", 255 * 1024 + 1020, 0, 255, 0},
 };
 
 static void check_corners(const char *movie)
@@ -604,7 +603,8 @@ static int picture_channel(const unsigned char *picture, int x, int y, int c)
 }
 
 /* Counts the pixels of a (or b) outside the neighbourhood range of b (or a). */
-static long count_mismatches(const unsigned char *picture, const struct reference *ref, int *first_x, int *first_y)
+static long count_mismatches(const unsigned char *picture, const struct reference *ref, int *first_x,
+                             int *first_y)
 {
 	long off = 0;
 	for (int y = 0; y < picture_rows; y++)
@@ -681,8 +681,8 @@ static void check_vector(const char *movie, const char *dir)
 		int x = 0, y = 0;
 		long off = count_mismatches(picture, &references[n], &x, &y);
 		if (off > 0) {
-			printf("  frame %d: first at x %d, y %d from the top: ours %d %d %d, reference %d %d %d\n", n, x, y,
-			       picture_channel(picture, x, y, 0), picture_channel(picture, x, y, 1),
+			printf("  frame %d: first at x %d, y %d from the top: ours %d %d %d, reference %d %d %d\n", n, x,
+			       y, picture_channel(picture, x, y, 0), picture_channel(picture, x, y, 1),
 			       picture_channel(picture, x, y, 2), references[n].rgb[y][x][0], references[n].rgb[y][x][1],
 			       references[n].rgb[y][x][2]);
 			fail("frame %s: %ld pixels differ from the reference", name + 6, off);
@@ -768,8 +768,9 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	int shipped = strcmp(check, "shipped") == 0;
-	if (!shipped && (movie_progress == NULL || movie_break == NULL || movie_quit == NULL
-	                 || movie_draw_frame == NULL)) {
+	if (!shipped
+	    && (movie_progress == NULL || movie_break == NULL || movie_quit == NULL
+	        || movie_draw_frame == NULL)) {
 		fprintf(stderr, "moviecap_host: check %s needs the test build of the library\n", check);
 		return 2;
 	}

@@ -36,7 +36,7 @@ static void release_inert_control(control *ctl)
 // A control registered under the movie control's identifier that hands
 // out no interface at all.
 static const control_class inert_control_class = {
-	movie_control_clsid, create_inert_control, query_nothing, ignore_message, release_inert_control,
+    movie_control_clsid, create_inert_control, query_nothing, ignore_message, release_inert_control,
 };
 
 static void *allocate_nothing(size_t)

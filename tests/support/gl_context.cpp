@@ -40,11 +40,16 @@ headless_gl_context::headless_gl_context()
         return;
     }
     // 8-bit red asked for explicitly: configs with 10-bit channels come first.
-    const EGLint attributes[] = {EGL_RED_SIZE,        8,
-                                 EGL_GREEN_SIZE,      8,
-                                 EGL_BLUE_SIZE,       8,
-                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,
+    const EGLint attributes[] = {EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
                                  EGL_NONE};
     EGLConfig config;
     EGLint count = 0;

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct program_run {
-    int exit_code;   // -1 when killed by a signal or the time limit
-    int signal;      // the signal that ended it, or 0
+    int exit_code;  // -1 when killed by a signal or the time limit
+    int signal;     // the signal that ended it, or 0
     std::string out;
     std::string err;
 };
@@ -25,14 +25,12 @@ void write_file(const std::string &path, const std::string &text);
 // closed; kills it after timeout_seconds.  extra_env entries are
 // "NAME=value", or "-NAME" to remove NAME from the environment.
 program_run run_raytracer(const std::string &dir, const std::vector<std::string> &args,
-                          int timeout_seconds = 60,
-                          const std::vector<std::string> &extra_env = {});
+                          int timeout_seconds = 60, const std::vector<std::string> &extra_env = {});
 
 // The same, calling during(pid) once the program has started; the run's
 // output files are dir/.stdout and dir/.stderr while it runs.
 program_run run_raytracer_during(const std::string &dir, const std::vector<std::string> &args,
-                                 const std::function<void(pid_t)> &during,
-                                 int timeout_seconds = 60,
+                                 const std::function<void(pid_t)> &during, int timeout_seconds = 60,
                                  const std::vector<std::string> &extra_env = {});
 // What the running program has written to standard output so far.
 std::string output_so_far(const std::string &dir);

@@ -116,8 +116,7 @@ inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *
 inline void set_light(int slot, vec3 position, vec3 color)
 {
     delete light_slots[slot];
-    light_slots[slot] = create_light(position.x, position.y, position.z, color.x, color.y,
-                                     color.z);
+    light_slots[slot] = create_light(position.x, position.y, position.z, color.x, color.y, color.z);
 }
 
 // Builds the index over the auxiliary objects without its console lines.

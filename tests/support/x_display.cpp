@@ -57,8 +57,8 @@ static bool start_once(xvfb_server *server, int number, int width, int height)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != test_process) _exit(127);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        execlp("Xvfb", "Xvfb", server->display.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char *>(nullptr));
+        execlp("Xvfb", "Xvfb", server->display.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+               "tcp", static_cast<char *>(nullptr));
         _exit(127);
     }
     if (server->pid < 0) return false;

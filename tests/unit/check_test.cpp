@@ -14,8 +14,10 @@ TEST(checks, a_failed_check_prints_both_values)
     const int corners = 5;
     const float spread = 0.25f;
     const unsigned entry = 7;
-    EXPECT_DEATH(CHECK_EQ(corners + 1, 4), "check corners \\+ 1 == 4 failed: corners \\+ 1 = 6, 4 = 4");
-    EXPECT_DEATH(CHECK_LE(spread, 0.125f), "check spread <= 0.125f failed: spread = 0.25, 0.125f = 0.125");
+    EXPECT_DEATH(CHECK_EQ(corners + 1, 4),
+                 "check corners \\+ 1 == 4 failed: corners \\+ 1 = 6, 4 = 4");
+    EXPECT_DEATH(CHECK_LE(spread, 0.125f),
+                 "check spread <= 0.125f failed: spread = 0.25, 0.125f = 0.125");
     EXPECT_DEATH(CHECK_LT(entry, 3u), "entry = 7, 3u = 3");
     EXPECT_DEATH(CHECK(corners < 0), "check corners < 0 failed");
     // Checks that hold do nothing.

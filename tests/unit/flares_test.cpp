@@ -63,15 +63,13 @@ TEST_F(flare_visibility_test, light_lands_where_the_traced_picture_shows_it)
     const struct {
         vec3 eye, target, light;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 1}, {0, 0, 7}},
-        {{0, 0, 0}, {0, 0, 1}, {1, 0.5f, 5}},
-        {{0, -3.5f, -11}, {0, -1, 0}, {2, -3, -3}},
-        {{2, -1, 3}, {-4, -2, 1}, {-6, 0.5f, 4}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 0, 7}},          {{0, 0, 0}, {0, 0, 1}, {1, 0.5f, 5}},
+        {{0, -3.5f, -11}, {0, -1, 0}, {2, -3, -3}}, {{2, -1, 3}, {-4, -2, 1}, {-6, 0.5f, 4}},
         {{1, 1, 1}, {1, 1, -9}, {-1.5f, 0, -6}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "light " << c.light.x << "," << c.light.y << ","
-                                          << c.light.z);
+        SCOPED_TRACE(::testing::Message()
+                     << "light " << c.light.x << "," << c.light.y << "," << c.light.z);
         look(c.eye, c.target);
         set_light(0, c.light, vec3{1, 1, 1});
         float sx = 9, sy = 9, k = 0;
@@ -80,9 +78,9 @@ TEST_F(flare_visibility_test, light_lands_where_the_traced_picture_shows_it)
         float gx = 128 + 128 * sx, gy = 128 - 128 * sy;
         float ox = (gx - 128) * half_width / 128, oy = (gy - 128) * view_half_height / 128;
         vec3 d = current_camera->dir;
-        vec3 seen = vec3{d.x + ox * view_right.x + oy * view_up.x,
-                         d.y + ox * view_right.y + oy * view_up.y,
-                         d.z + ox * view_right.z + oy * view_up.z};
+        vec3 seen =
+            vec3{d.x + ox * view_right.x + oy * view_up.x, d.y + ox * view_right.y + oy * view_up.y,
+                 d.z + ox * view_right.z + oy * view_up.z};
         vec3 to_light = vsub(c.light, c.eye);
         vnormalise(&seen);
         vnormalise(&to_light);
@@ -202,7 +200,9 @@ TEST_F(flare_visibility_test, direct_objects_between_light_and_eye_hide_it)
          },
          1},
         {"floor between them (y = -3)",
-         [](vec3, vec3, float, const material *m) { return add_plane(vec3{0, -1, 0}, 3, m); },
+         [](vec3, vec3, float, const material *m) {
+             return add_plane(vec3{0, -1, 0}, 3, m);
+         },
          0},
         {"triangle across the line, after a harmless sphere",
          [](vec3 e, vec3 w, float dist, const material *m) {
@@ -249,8 +249,8 @@ protected:
             raster += static_cast<char>(k == 0 ? 30 : 100);
         }
         std::string file = flare_dir() + "/" + name;
-        write_file(file, "P6\n" + std::to_string(width) + " " + std::to_string(height) +
-                             "\n255\n" + raster);
+        write_file(file, "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+                             raster);
         return file;
     }
 
@@ -339,8 +339,8 @@ TEST_F(rayflare_test, option_values_become_slot_values)
         int code;
         std::string out = run("rayflare " + file + " " + c.words, &code);
         ASSERT_EQ(code, TCL_OK) << c.words << ": " << result();
-        EXPECT_EQ(out.substr(out.find("Glget")), "Glget" + std::to_string(name) +
-                                                     " error 0\nGlget error 0\nGlget error 0\n")
+        EXPECT_EQ(out.substr(out.find("Glget")),
+                  "Glget" + std::to_string(name) + " error 0\nGlget error 0\nGlget error 0\n")
             << c.words;
         EXPECT_EQ(flare_texture[c.flare], name) << c.words;
         EXPECT_EQ(flare_mul[c.flare], c.mul) << c.words;

@@ -9,14 +9,14 @@ TEST(frame_rate, grid_control_law)
     struct {
         int grid, frames, target, expected;
     } cases[] = {
-        {200, 40, 30, 220},   // ratio 1.333 held to 1.1
-        {200, 20, 30, 180},   // ratio 0.667 held to 0.9; 200 x 0.9 rounds to exactly 180
-        {256, 33, 30, 256},   // 281.6 held to 256
-        {64, 27, 30, 64},     // 57.6 held to 64
-        {99, 33, 30, 108},    // 108.9 truncated, not rounded
-        {255, 27, 30, 229},   // 229.5 truncated
-        {128, 30, 30, 128},   // on target
-        {150, 31, 30, 155},   // 1.0333: 155.0
+        {200, 40, 30, 220},  // ratio 1.333 held to 1.1
+        {200, 20, 30, 180},  // ratio 0.667 held to 0.9; 200 x 0.9 rounds to exactly 180
+        {256, 33, 30, 256},  // 281.6 held to 256
+        {64, 27, 30, 64},    // 57.6 held to 64
+        {99, 33, 30, 108},   // 108.9 truncated, not rounded
+        {255, 27, 30, 229},  // 229.5 truncated
+        {128, 30, 30, 128},  // on target
+        {150, 31, 30, 155},  // 1.0333: 155.0
     };
     for (const auto &c : cases) {
         float ratio;

@@ -17,9 +17,9 @@ TEST(scan_numbers, whole_words_only)
         bool is_number;
         double value;
     } cases[] = {
-        {"2.5", true, 2.5},  {"-.5", true, -0.5},  {"1e-1", true, 0.1}, {" 7 ", true, 7},
-        {"-0", true, 0},     {"2.5abc", false, 0}, {"abc", false, 0},   {"", false, 0},
-        {"1 2", false, 0},   {"-", false, 0},      {"--1", false, 0},   {"1,5", false, 0},
+        {"2.5", true, 2.5}, {"-.5", true, -0.5},  {"1e-1", true, 0.1}, {" 7 ", true, 7},
+        {"-0", true, 0},    {"2.5abc", false, 0}, {"abc", false, 0},   {"", false, 0},
+        {"1 2", false, 0},  {"-", false, 0},      {"--1", false, 0},   {"1,5", false, 0},
     };
     for (const auto &c : cases) {
         double value = -99;
@@ -168,7 +168,8 @@ TEST_F(option_scanner_script, every_mistake_is_an_error_naming_the_bad_word_and_
          "rayobj: extra word \"y\": the object is already named \"x\""},
         {"raytex a b -perlin 256 128 64 32 4",
          "raytex: extra word \"b\": the texture is already named \"a\""},
-        {"rayflare a.ppm b.ppm -flare 3", "rayflare: extra word \"b.ppm\": the image is already \"a.ppm\""},
+        {"rayflare a.ppm b.ppm -flare 3",
+         "rayflare: extra word \"b.ppm\": the image is already \"a.ppm\""},
         // Values outside what the command can use.
         {"raymat -color 1 1 1", "raymat: no material name given"},
         {"rayflare f.ppm -flare 0 -res 40", "rayflare: flare number 0 is outside 1..19"},
@@ -194,10 +195,11 @@ TEST_F(option_scanner_script, what_stored_scripts_rely_on_stays_accepted)
 {
     int code;
     // The name before, between or after the options.
-    eval_output("raymat a -color 1 0 0\n"
-                "raymat -color 0 1 0 b -self_ilum 1\n"
-                "raymat -color 0 0 1 -self_ilum 1 c",
-                &code);
+    eval_output(
+        "raymat a -color 1 0 0\n"
+        "raymat -color 0 1 0 b -self_ilum 1\n"
+        "raymat -color 0 0 1 -self_ilum 1 c",
+        &code);
     ASSERT_EQ(code, TCL_OK) << result();
     EXPECT_STREQ(material_table[material_count - 3].name, "a");
     EXPECT_STREQ(material_table[material_count - 2].name, "b");
@@ -210,8 +212,7 @@ TEST_F(option_scanner_script, what_stored_scripts_rely_on_stays_accepted)
     EXPECT_FLOAT_EQ(material_table[material_count - 1].self_ilum, 0.5f);
 
     // Negative numbers are values, in every spelling.
-    ASSERT_EQ(eval("raycam -from 0 -3 -10 -lookat -1e0 -.5 -0 -fog_depth -50"), TCL_OK)
-        << result();
+    ASSERT_EQ(eval("raycam -from 0 -3 -10 -lookat -1e0 -.5 -0 -fog_depth -50"), TCL_OK) << result();
     EXPECT_FLOAT_EQ(camera_from.z, -10);
     EXPECT_FLOAT_EQ(camera_lookat.x, -1);
     EXPECT_FLOAT_EQ(camera_lookat.y, -0.5f);

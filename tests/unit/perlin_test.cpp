@@ -81,7 +81,11 @@ TEST(perlin_noise, hash_of_the_origin_and_range)
     // Wrapping arithmetic at the ends of the int range, other octaves:
     // always in (0, 1] and equal to the 64-bit computation.
     const int32_t points[][3] = {
-        {1, 0, 0}, {0, 1, 0}, {-1, -1, 0}, {2147483647, 2147483647, 3}, {-2147483647 - 1, 5, 7},
+        {1, 0, 0},
+        {0, 1, 0},
+        {-1, -1, 0},
+        {2147483647, 2147483647, 3},
+        {-2147483647 - 1, 5, 7},
         {123456, -654321, 22},
     };
     for (const auto &p : points) {
@@ -108,7 +112,8 @@ TEST(perlin_noise, blends_reach_their_ends_and_lattice_points)
     EXPECT_EQ(lattice_noise(7, 11, 1.0f, 1.0f), perlin_noise(8, 12));
     EXPECT_EQ(perlin_sample(64, 96, 8), perlin_noise(2, 3));
     // The lattice wraps: the last texel of 8 cells blends towards column 0.
-    EXPECT_EQ(perlin_sample(255, 0, 8), cosine_blend(perlin_noise(7, 0), perlin_noise(0, 0), 31 / 32.0f));
+    EXPECT_EQ(perlin_sample(255, 0, 8),
+              cosine_blend(perlin_noise(7, 0), perlin_noise(0, 0), 31 / 32.0f));
 }
 
 TEST(perlin_noise, cells_across_the_texture)
@@ -116,8 +121,8 @@ TEST(perlin_noise, cells_across_the_texture)
     const struct {
         float w;
         int32_t cells;
-    } cases[] = {{32, 8}, {12, 21}, {85, 3}, {-32, 8}, {300, 1}, {600, 1}, {0.5f, 512}, {0, 1 << 30},
-                 {1e-12f, 1 << 30}, {NAN, 1}, {INFINITY, 1}};
+    } cases[] = {{32, 8},     {12, 21},     {85, 3},           {-32, 8}, {300, 1},     {600, 1},
+                 {0.5f, 512}, {0, 1 << 30}, {1e-12f, 1 << 30}, {NAN, 1}, {INFINITY, 1}};
     for (const auto &c : cases) EXPECT_EQ(cells_across(c.w), c.cells) << c.w;
 }
 
@@ -133,12 +138,9 @@ TEST(make_perlin_texture, whole_textures_match_their_recorded_checksums)
         int red, green, blue;
         uint32_t checksum;
     } cases[] = {
-        {4, 64, 255, 128, 0, 0x926d82f6u},
-        {1, 64, 256, 256, 256, 0x70158b5du},
-        {8, 100, 256, 256, 256, 0xf1cb6be7u},
-        {5, 7, 300, 0, 77, 0x3844935eu},
-        {23, 1, 256, 256, 256, 0x22cca185u},
-        {10, 1000, 256, 256, 256, 0x09fa3062u},
+        {4, 64, 255, 128, 0, 0x926d82f6u},    {1, 64, 256, 256, 256, 0x70158b5du},
+        {8, 100, 256, 256, 256, 0xf1cb6be7u}, {5, 7, 300, 0, 77, 0x3844935eu},
+        {23, 1, 256, 256, 256, 0x22cca185u},  {10, 1000, 256, 256, 256, 0x09fa3062u},
     };
     for (const auto &c : cases) {
         texels_ptr texels = make_texture(c.octaves, c.wavelength, c.blue, c.green, c.red);
@@ -226,8 +228,10 @@ TEST(make_perlin_texture, tiles_without_a_seam)
         int inside = 0, across = 0;
         for (int a = 0; a < texture_size; a++) {
             for (int b = 0; b + 1 < texture_size; b++) {
-                inside = std::max(inside, std::abs(texel(texels, b + 1, a)[0] - texel(texels, b, a)[0]));
-                inside = std::max(inside, std::abs(texel(texels, a, b + 1)[0] - texel(texels, a, b)[0]));
+                inside =
+                    std::max(inside, std::abs(texel(texels, b + 1, a)[0] - texel(texels, b, a)[0]));
+                inside =
+                    std::max(inside, std::abs(texel(texels, a, b + 1)[0] - texel(texels, a, b)[0]));
             }
             across = std::max(across, std::abs(texel(texels, 0, a)[0] - texel(texels, 255, a)[0]));
             across = std::max(across, std::abs(texel(texels, a, 0)[0] - texel(texels, a, 255)[0]));

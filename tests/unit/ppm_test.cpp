@@ -100,8 +100,8 @@ const uint8_t *texel(const texels_ptr &texels, int x, int y)
 
 TEST_F(ppm_test, reads_a_commented_image_and_reports_it)
 {
-    std::string file = write("commented.ppm", "P6\n# made by hand\n256 256\n255\n",
-                             pattern_raster(256, 256));
+    std::string file =
+        write("commented.ppm", "P6\n# made by hand\n256 256\n255\n", pattern_raster(256, 256));
     std::string error, out, err;
     image_ptr image = read_quietly(file, &error, &out, &err);
     ASSERT_TRUE(image) << error;

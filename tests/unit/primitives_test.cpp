@@ -134,8 +134,8 @@ TEST(sphere, texture_coords_fold_both_angles)
         vec3 offset;
         float u, v;
     } cases[] = {
-        {{0, 0, 2}, 0, 0},       {{0, 0, -2}, 256, 256}, {{2, 0, 0}, 128, 0},
-        {{-2, 0, 0}, 128, 0},    {{0, 2, 0}, 0, 128},    {{0, -2, 0}, 0, 128},
+        {{0, 0, 2}, 0, 0},    {{0, 0, -2}, 256, 256}, {{2, 0, 0}, 128, 0},
+        {{-2, 0, 0}, 128, 0}, {{0, 2, 0}, 0, 128},    {{0, -2, 0}, 0, 128},
     };
     for (const auto &c : cases) {
         vec3 point = {1 + c.offset.x, 2 + c.offset.y, 3 + c.offset.z};
@@ -329,7 +329,7 @@ TEST(triangle, a_ray_through_a_shared_edge_hits_one_of_its_triangles)
                     scene_object first, second;
                     vec3 point;
                 } edges[] = {
-                    {tile(i, j, 0), tile(i, j, 1), vec3{i + 1 - f, 0, j + f}},   // diagonal
+                    {tile(i, j, 0), tile(i, j, 1), vec3{i + 1 - f, 0, j + f}},     // diagonal
                     {tile(i, j, 1), tile(i + 1, j, 0), vec3{i + 1.0f, 0, j + f}},  // along z
                     {tile(i, j, 1), tile(i, j + 1, 0), vec3{i + f, 0, j + 1.0f}},  // along x
                 };

@@ -17,9 +17,10 @@ protected:
     {
         script_test::SetUp();
         int code;
-        eval_output("raymat red -color 1 0 0 -self_ilum 1\n"
-                    "raymat mirror -color 0.1 0.1 0.1 -self_ilum 1 -reflect 1.5\n",
-                    &code);
+        eval_output(
+            "raymat red -color 1 0 0 -self_ilum 1\n"
+            "raymat mirror -color 0.1 0.1 0.1 -self_ilum 1 -reflect 1.5\n",
+            &code);
         ASSERT_EQ(code, TCL_OK) << result();
     }
     // Evaluates quietly (a reflective object prints a line); returns the code.
@@ -102,7 +103,8 @@ TEST_F(rayedit_test, bad_handles_and_options_are_errors_that_change_nothing)
         const char *error;
     } cases[] = {
         {"rayedit", "Usage: rayedit handle"},
-        {"rayedit ball -radius 2", "rayedit: \"ball\" is no object handle (rayobj -create returns them)"},
+        {"rayedit ball -radius 2",
+         "rayedit: \"ball\" is no object handle (rayobj -create returns them)"},
         {"rayedit obj0.1x -radius 2", "rayedit: \"obj0.1x\" is no object handle"},
         {"rayedit obj7.1 -radius 2", "rayedit: no object obj7.1"},
         {"rayedit obj0.2 -radius 2", "rayedit: no object obj0.2"},

@@ -52,8 +52,8 @@ protected:
             raster += static_cast<char>(b);
         }
         std::string file = dir + "/" + name;
-        write_file(file, "P6\n" + std::to_string(width) + " " + std::to_string(height) +
-                             "\n255\n" + raster);
+        write_file(file, "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+                             raster);
         return file;
     }
 
@@ -116,10 +116,14 @@ TEST_F(raytex_test, ppm_texture_and_names_in_creation_order)
     std::string file = solid_ppm("brick.ppm", 256, 256, 200, 100, 50);
     int code;
     ::testing::internal::CaptureStderr();
-    std::string out = eval_output("raytex noise -perlin 256 256 256 32 2\n"
-                                  "raytex brick -ppm " + file + "\n"
-                                  "raytex both -ppm " + file + " -perlin 0 0 256 16 1\n",
-                                  &code);
+    std::string out = eval_output(
+        "raytex noise -perlin 256 256 256 32 2\n"
+        "raytex brick -ppm " +
+            file +
+            "\n"
+            "raytex both -ppm " +
+            file + " -perlin 0 0 256 16 1\n",
+        &code);
     std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(code, TCL_OK) << result();
     // The image is read once: "both" does not look at it.
@@ -163,8 +167,10 @@ TEST_F(raytex_test, refused_calls_change_nothing)
         {"raytex t -perlin 1 -2 3 64 4",
          "raytex: green component -2 of texture \"t\" is negative (0 .. 256, 256 for full "
          "strength)"},
-        {"raytex t -perlin 1 2 3 64 -1", "raytex: octave count -1 of texture \"t\" is outside 0..23"},
-        {"raytex t -perlin 1 2 3 64 24", "raytex: octave count 24 of texture \"t\" is outside 0..23"},
+        {"raytex t -perlin 1 2 3 64 -1",
+         "raytex: octave count -1 of texture \"t\" is outside 0..23"},
+        {"raytex t -perlin 1 2 3 64 24",
+         "raytex: octave count 24 of texture \"t\" is outside 0..23"},
         {"raytex t -ppm", "raytex: -ppm expects a value"},
         {"raytex t -ppm {}", "raytex: -ppm of texture \"t\" needs a file name"},
         {"raytex t -ppm /nonexistent/wood.ppm",
@@ -211,9 +217,11 @@ TEST_F(raytex_test, accepted_extremes)
     // No octaves gives black; the most octaves, a one-texel wavelength,
     // components past 256 and a 31-character name are all fine.
     std::string name(31, 'x');
-    std::string script = "raytex dark -perlin 256 256 256 64 0\n"
-                         "raytex fine -perlin 256 256 256 1 23\n"
-                         "raytex " + name + " -perlin 100000 300 0 2147483647 1\n";
+    std::string script =
+        "raytex dark -perlin 256 256 256 64 0\n"
+        "raytex fine -perlin 256 256 256 1 23\n"
+        "raytex " +
+        name + " -perlin 100000 300 0 2147483647 1\n";
     int code;
     eval_output(script, &code);
     ASSERT_EQ(code, TCL_OK) << result();

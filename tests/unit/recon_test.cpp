@@ -33,8 +33,7 @@ void record_flush(int slot)
 
 void record_mixed(const vec3 colors[4], int x, int y, int size)
 {
-    mixed_quads.push_back(mixed_record{{colors[0], colors[1], colors[2], colors[3]}, x, y,
-                                       size});
+    mixed_quads.push_back(mixed_record{{colors[0], colors[1], colors[2], colors[3]}, x, y, size});
 }
 
 class reconstruction : public ::testing::Test {
@@ -91,13 +90,13 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
         int width, height, quality;
         int traced, leaves;
     } cases[] = {
-        {256, 256, 8, 1089, 1024},  {100, 100, 8, 196, 169}, {256, 200, 8, 858, 800},
-        {10, 10, 3, 25, 16},        {16, 16, 0, 289, 256},  {16, 16, -4, 289, 256},
+        {256, 256, 8, 1089, 1024}, {100, 100, 8, 196, 169}, {256, 200, 8, 858, 800},
+        {10, 10, 3, 25, 16},       {16, 16, 0, 289, 256},   {16, 16, -4, 289, 256},
         {256, 256, 16, 289, 256},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " quality "
-                                          << c.quality);
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " quality " << c.quality);
         set_grid_values(c.width, c.height);
         trace_quality = c.quality;
         walk_frame();
@@ -465,10 +464,20 @@ TEST_F(reconstruction, resolved_colors_take_the_nearest_texel)
     } cases[] = {
         {"no texture", {0.1f, 0.2f, 0.3f}, {0.5f, 0.5f, 2}, 0, 0, 0, {0.6f, 0.7f, 2.3f}},
         {"texel (0, 0)", {0, 0, 0}, {1, 1, 1}, 1, 0.9f, 0.5f, {128 / 255.0f, 64 / 255.0f, 1}},
-        {"u 300.7 v -1.2 wrap to (44, 255)", {0, 0.5f, 0}, {1, 1, 0.5f}, 1, 300.7f, -1.2f,
+        {"u 300.7 v -1.2 wrap to (44, 255)",
+         {0, 0.5f, 0},
+         {1, 1, 0.5f},
+         1,
+         300.7f,
+         -1.2f,
          {1, 0.5f, 0.1f}},
         {"u 256 wraps to 0", {0, 0, 0}, {1, 1, 1}, 1, 256, 0, {128 / 255.0f, 64 / 255.0f, 1}},
-        {"far out of range reads texel 0", {0, 0, 0}, {1, 1, 1}, 1, 1e20f, NAN,
+        {"far out of range reads texel 0",
+         {0, 0, 0},
+         {1, 1, 1},
+         1,
+         1e20f,
+         NAN,
          {128 / 255.0f, 64 / 255.0f, 1}},
     };
     for (const auto &c : cases) {

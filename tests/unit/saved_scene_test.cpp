@@ -27,9 +27,9 @@ void print_vec(std::ostringstream &out, const char *name, vec3 v)
 std::string settings_now()
 {
     std::ostringstream out;
-    out << "trace_quality " << trace_quality << "\nlensflares " << lensflares
-        << "\nforce_fps " << force_fps << "\nindex_shadows " << index_shadows
-        << "\nframe_command " << frame_command << '\n';
+    out << "trace_quality " << trace_quality << "\nlensflares " << lensflares << "\nforce_fps "
+        << force_fps << "\nindex_shadows " << index_shadows << "\nframe_command " << frame_command
+        << '\n';
     print_vec(out, "camera_from", camera_from);
     print_vec(out, "camera_lookat", camera_lookat);
     print_vec(out, "fog_color", fog_color);

@@ -48,10 +48,7 @@ protected:
 
 // Traces grid point (128, 128), the screen centre, with the walk's
 // candidate record into the frame's first sample.
-void trace_centre()
-{
-    trace_point(128, 128, &walk_candidates, allocate_sample(128, 128));
-}
+void trace_centre() { trace_point(128, 128, &walk_candidates, allocate_sample(128, 128)); }
 
 void expect_color(const vec3 &c, float r, float g, float b)
 {
@@ -294,8 +291,8 @@ TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
     object_count = 0;
     fog_color = vec3{0.2f, 0.4f, 0.6f};
     material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
-    int panel = add_triangle(vec3{-5, -5, 10}, vec3{5, -5, 10}, vec3{0, 5, 10}, vec3{0, 0, 0},
-                             mirror);
+    int panel =
+        add_triangle(vec3{-5, -5, 10}, vec3{5, -5, 10}, vec3{0, 5, 10}, vec3{0, 0, 0}, mirror);
     trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(panel));
@@ -318,7 +315,7 @@ TEST_F(shading, facing_mirrors_show_the_chain_to_the_fourth_surface)
     material *red = scene_material("red", vec3{1, 0, 0}, 0, 1);
     material *green = scene_material("green", vec3{0, 1, 0}, 0, 1);
     int a = add_plane(vec3{0, 0, -1}, -10, red);  // z = 10, facing the camera
-    add_plane(vec3{0, 0, 1}, -10, green);          // z = -10, facing A
+    add_plane(vec3{0, 0, 1}, -10, green);         // z = -10, facing A
     trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity & identity_index_mask, static_cast<uint32_t>(a));

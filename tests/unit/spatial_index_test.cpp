@@ -21,7 +21,11 @@ protected:
         reset_trace_scene();
         mat = scene_material("m", vec3{1, 1, 1});
     }
-    void TearDown() override { reset_scene_state(); node_count = 0; }
+    void TearDown() override
+    {
+        reset_scene_state();
+        node_count = 0;
+    }
 
     // Builds the index and returns its console lines.
     std::string build_output()
@@ -220,7 +224,8 @@ TEST_F(spatial_index, a_full_pool_laid_out_flat_fits)
     int missed = 0;
     for (int i = 0; i < side; i++) {
         for (int j = 0; j < side; j++) {
-            if (first_hit(vec3{float(i), float(j), -10}, vec3{0, 0, 1}) != aux_base + i * side + j) {
+            if (first_hit(vec3{float(i), float(j), -10}, vec3{0, 0, 1}) !=
+                aux_base + i * side + j) {
                 missed++;
             }
         }
@@ -263,15 +268,18 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             vec3 b = vec3{a.x + grid(-3, 3), a.y + grid(-3, 3), a.z + grid(-3, 3)};
             vec3 c = vec3{a.x + grid(-3, 3), a.y + grid(-3, 3), a.z + grid(-3, 3)};
             int flat_axis = count(0, 3);  // 3: not flat
-            if (flat_axis < 3) component(b, flat_axis) = component(c, flat_axis) = component(a, flat_axis);
+            if (flat_axis < 3)
+                component(b, flat_axis) = component(c, flat_axis) = component(a, flat_axis);
             add_triangle(a, b, c, vec3{0, -1, 0}, mat, 1);
         }
         if (count(0, 1)) {  // a tile floor in y = 0
             for (int i = -6; i < 6; i++) {
                 for (int j = -6; j < 6; j++) {
                     float x = float(i), z = float(j);
-                    add_triangle(vec3{x, 0, z}, vec3{x + 1, 0, z}, vec3{x, 0, z + 1}, vec3{0, -1, 0}, mat, 1);
-                    add_triangle(vec3{x + 1, 0, z}, vec3{x + 1, 0, z + 1}, vec3{x, 0, z + 1}, vec3{0, -1, 0}, mat, 1);
+                    add_triangle(vec3{x, 0, z}, vec3{x + 1, 0, z}, vec3{x, 0, z + 1},
+                                 vec3{0, -1, 0}, mat, 1);
+                    add_triangle(vec3{x + 1, 0, z}, vec3{x + 1, 0, z + 1}, vec3{x, 0, z + 1},
+                                 vec3{0, -1, 0}, mat, 1);
                 }
             }
         }
@@ -291,7 +299,8 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
                 vec3 away{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
                 float scale = uniform(100, 2000) /
                               std::sqrt(away.x * away.x + away.y * away.y + away.z * away.z);
-                origin = vec3{aim.x + away.x * scale, aim.y + away.y * scale, aim.z + away.z * scale};
+                origin =
+                    vec3{aim.x + away.x * scale, aim.y + away.y * scale, aim.z + away.z * scale};
                 far++;
             } else if (kind == 0) {
                 origin = vec3{uniform(-15, 15), uniform(-15, 15), uniform(-15, 15)};
@@ -308,7 +317,9 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             vec3 direction{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
             if (kind == 3) direction = vec3{aim.x - origin.x, aim.y - origin.y, aim.z - origin.z};
             if (count(0, 3) == 0) component(direction, count(0, 2)) = 0;
-            if (count(0, 7) == 0) direction = vec3{0, 0, 0}, component(direction, count(0, 2)) = uniform(-1, 1) < 0 ? -1.0f : 1.0f;
+            if (count(0, 7) == 0)
+                direction = vec3{0, 0, 0},
+                component(direction, count(0, 2)) = uniform(-1, 1) < 0 ? -1.0f : 1.0f;
             float length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                      direction.z * direction.z);
             if (!(length > 0)) continue;
@@ -353,13 +364,14 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
                       every_occluder.empty() ? 0 : 1);
 
             ASSERT_EQ(found, every_found)
-                << "scene " << scene << " ray " << i << " from " << origin.x << "," << origin.y << ","
-                << origin.z << " along " << direction.x << "," << direction.y << "," << direction.z;
+                << "scene " << scene << " ray " << i << " from " << origin.x << "," << origin.y
+                << "," << origin.z << " along " << direction.x << "," << direction.y << ","
+                << direction.z;
             if (!found) continue;
             ASSERT_EQ(index, every_index)
-                << "scene " << scene << " ray " << i << " from " << origin.x << "," << origin.y << ","
-                << origin.z << " along " << direction.x << "," << direction.y << "," << direction.z
-                << ": distance " << t << " against " << every_best;
+                << "scene " << scene << " ray " << i << " from " << origin.x << "," << origin.y
+                << "," << origin.z << " along " << direction.x << "," << direction.y << ","
+                << direction.z << ": distance " << t << " against " << every_best;
             ASSERT_EQ(t, every_best);
         }
     }

@@ -178,12 +178,12 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
         int excluded;
         int expected;
     } cases[] = {
-        {1, 0, -1, direct_a}, {1, 0, direct_a, direct_b}, {0, 0, -1, direct_a},
+        {1, 0, -1, direct_a},       {1, 0, direct_a, direct_b}, {0, 0, -1, direct_a},
         {0, 0, direct_a, direct_b}, {1, 1, -1, nearer},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "excluded " << c.excluded << " expected "
-                                          << c.expected);
+        SCOPED_TRACE(::testing::Message()
+                     << "excluded " << c.excluded << " expected " << c.expected);
         object_count = c.use_nearer ? 3 : 2;
         if (c.indexed_objects) {
             build_index_quietly();
