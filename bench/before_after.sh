@@ -11,8 +11,14 @@
 # Usage: bench/before_after.sh BEFORE_BIN AFTER_BIN [frames, default 60]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-before="$1"
-after="$2"
+[ $# -ge 2 ] || { echo "usage: $0 BEFORE_BIN AFTER_BIN [frames]" >&2; exit 2; }
+# A program's absolute path, since each run changes to a folder of its own.
+absolute() {
+  [ -x "$1" ] && [ -f "$1" ] || { echo "before_after: no program at $1" >&2; return 1; }
+  echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
+before="$(absolute "$1")"
+after="$(absolute "$2")"
 frames="${3:-60}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -40,8 +46,14 @@ run() {  # binary, tag, scene file, extra setup line, extra per-frame Tcl
   mkdir -p "$dir"
   { echo "cd {$(dirname "$3")}"; echo "source {$3}"; echo "cd {$dir}"; echo "$4"
     harness "$5"; } > "$dir/defs.tcl"
-  (cd "$dir" && LP_NUM_THREADS=0 "$1" --headless > out.txt 2>&1)
-  grep '^BENCH' "$dir/out.txt" | cut -d' ' -f2
+  local ms
+  if ! (cd "$dir" && LP_NUM_THREADS=0 "$1" --headless > out.txt 2>&1) ||
+     ! ms=$(grep '^BENCH' "$dir/out.txt" | cut -d' ' -f2) || [ -z "$ms" ]; then
+    echo "before_after: $1 on $2 gave no figure:" >&2
+    tail -5 "$dir/out.txt" >&2
+    exit 1
+  fi
+  echo "$ms"
 }
 
 # A ball far behind the camera, so the picture does not change.
