@@ -63,7 +63,7 @@ printf "%-44s %10s %10s %7s\n" "scene" "before ms" "after ms" "ratio"
 for entry in "uniform plane:$root/bench/scenes/uniform.tcl" \
              "demo (light held):$root/examples/demo/defs.tcl" \
              "mirrors:$root/bench/scenes/mirrors.tcl" \
-             "1000 indexed balls, one light:$root/bench/scenes/swarm.tcl"; do
+             "1000 indexed balls, one light:$root/bench/peer/scenes/swarm.tcl"; do
   name="${entry%%:*}"; scene="${entry#*:}"
   b=$(run "$before" "b-$name" "$scene" "" "")
   a=$(run "$after" "a-$name" "$scene" "" "")
@@ -77,7 +77,7 @@ for entry in "uniform plane:$root/bench/scenes/uniform.tcl" \
 done
 # The before program never rebuilds: its column is the after program
 # without the added ball, so the ratio is what the rebuilds cost.
-scene="$root/bench/scenes/swarm.tcl"
+scene="$root/bench/peer/scenes/swarm.tcl"
 b=$(run "$after" "a-still" "$scene" "" "")
 a=$(run "$after" "a-grow" "$scene" "" "$grow")
 printf "%-44s %10s %10s %7s\n" "after: index rebuilt every frame" "$b" "$a" \

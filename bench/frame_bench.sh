@@ -20,7 +20,7 @@ shift $(($# < 2 ? $# : 2))
 bin="$build/bin/raytracer"
 [ -x "$bin" ] || { echo "frame_bench: no program at $bin; build first" >&2; exit 1; }
 declare -A scene_files=([uniform]="$root/bench/scenes/uniform.tcl" [demo]="$root/examples/demo/defs.tcl"
-                        [swarm]="$root/bench/scenes/swarm.tcl" [mirrors]="$root/bench/scenes/mirrors.tcl")
+                        [swarm]="$root/bench/peer/scenes/swarm.tcl" [mirrors]="$root/bench/scenes/mirrors.tcl")
 scenes=("$@")
 [ ${#scenes[@]} -gt 0 ] || scenes=(uniform demo swarm mirrors)
 for name in "${scenes[@]}"; do
