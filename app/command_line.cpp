@@ -14,6 +14,7 @@
 
 #include "app/keys.h"
 #include "app/recorder.h"
+#include "recon/walk_threads.h"
 
 // Reads an option's value (null for options that take none) into the
 // field at *field.  Returns 0 with the reason in why when the value is bad.
@@ -62,6 +63,20 @@ static int read_record_path(const char *value, void *field, std::string *why)
 {
     if (!check_record_path(value, why)) return 0;
     *static_cast<const char **>(field) = value;
+    return 1;
+}
+
+// A number of threads, 1 .. max_walk_threads.
+static int read_thread_count(const char *value, void *field, std::string *why)
+{
+    char *end = nullptr;
+    long n = std::strtol(value, &end, 10);
+    if (end == value || *end || n < 1 || n > max_walk_threads) {
+        *why = std::string("needs a number from 1 to ") + std::to_string(max_walk_threads) +
+               ", not \"" + value + "\"";
+        return 0;
+    }
+    *static_cast<int *>(field) = static_cast<int>(n);
     return 1;
 }
 
@@ -117,6 +132,8 @@ static const command_line_option command_line_options[] = {
      "start with the overlay shown (F1), also in snapshots"},
     {"--no-reload", nullptr, set_true, offsetof(run_options, no_reload),
      "do not rebuild the scene when its script changes"},
+    {"--threads", "N", read_thread_count, offsetof(run_options, threads),
+     "trace with N threads (default: one per processor; 1: one thread, block after block)"},
     {"--quiet", nullptr, set_true, offsetof(run_options, quiet),
      "only the once-a-second report, errors and the script's own output"},
 };

@@ -18,6 +18,7 @@ struct run_options {
     const char *record_path;    // the same, absolute
     double record_fps;          // frames a second of animation time in the capture; 0: 30
     int console;                // read Tcl commands from standard input between frames
+    int threads;                // threads tracing a frame; 0: one per processor
 };
 
 // The scene script to run: the folder it runs in and its file name there.

@@ -30,6 +30,7 @@
 #include "platform/library.h"
 #include "platform/window_system.h"
 #include "recon/sample.h"
+#include "recon/walk_threads.h"
 #include "scene/camera.h"
 #include "scene/console.h"
 #include "scene/scene.h"
@@ -108,6 +109,8 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     loop->cycle_mark = read_cycles();
     chatter("%d akt_objs\n", object_count);
     build_aux_index();
+    start_walk_threads(options->threads ? options->threads : machine_walk_threads());
+    chatter("threads: %d\n", walk_thread_count());
     loop->frame_end_cycles = loop->cycle_mark;
     loop->second_start = std::time(nullptr);
 }
@@ -230,10 +233,10 @@ static void draw_overlay(const main_loop *loop)
     char text[1024];
     int used = std::snprintf(text, sizeof text,
                              "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
-                             "script %.1f ms  trace %.1f ms  GL %.1f ms",
+                             "script %.1f ms  trace %.1f ms  GL %.1f ms  threads %d",
                              fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
                              100.0 * traced_points / points, leaf_blocks, loop->script_ms,
-                             loop->times.trace_ms, loop->times.draw_ms);
+                             loop->times.trace_ms, loop->times.draw_ms, walk_thread_count());
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
         const std::string &e = loop->errors.last_error;
         size_t line_end = e.find('\n');

@@ -8,13 +8,15 @@
 # frame it alike (marker spheres at known screen points must land within
 # 2 pixels of each other), then times both, the least of the repeats:
 #   - one core: both pinned to CPU 0, the peer with one thread, our
-#     software GL rendering inline (LP_NUM_THREADS=0); processor time (user
+#     software GL rendering inline (LP_NUM_THREADS=0), our tracing on one
+#     thread (--threads 1); processor time (user
 #     + system), which other work on the machine hardly changes.  Ours: a
 #     frame's cost from two runs of 20 and 220 frames, so start-up cancels.
 #     The peer's: a run at 800 x 600 less a run of the same scene at 1 x 1,
 #     so parsing and start-up cancel.
 #   - all cores: wall-clock time, no pinning, the peer with one thread per
-#     core, our software GL with its default threads.  Ours from the same
+#     core, our tracing with one thread per core (--threads) and our
+#     software GL with its default threads.  Ours from the same
 #     two frame counts; the peer's its own "Ray Tracing Time".
 # Prints milliseconds and the ratio peer / ours (how many times faster we
 # are) for each scene.
@@ -117,10 +119,13 @@ bench_scene() {
     if [ "$mode" = all ]; then
       ours_prefix=(env -u LP_NUM_THREADS); peer_prefix=(env); threads=$cores
     fi
+    local ours_threads=(--threads $threads)
     local a=() b=() p=() q=() t=() r
     for ((r = 0; r < repeats; r++)); do
-      a+=("$(run_timed "$dir/ours" "${ours_prefix[@]}" "$bin" --headless --frames $first_frames)")
-      b+=("$(run_timed "$dir/ours" "${ours_prefix[@]}" "$bin" --headless --frames $last_frames)")
+      a+=("$(run_timed "$dir/ours" "${ours_prefix[@]}" "$bin" --headless "${ours_threads[@]}" \
+               --frames $first_frames)")
+      b+=("$(run_timed "$dir/ours" "${ours_prefix[@]}" "$bin" --headless "${ours_threads[@]}" \
+               --frames $last_frames)")
       p+=("$(run_timed "$dir" "${peer_prefix[@]}" tachyon scene.dat -numthreads $threads \
                -format PPM -o peer-timed.ppm)")
       t+=("$(tr '\r' '\n' < "$dir/out.txt" | awk '/Ray Tracing Time:/ { print $4 }')")

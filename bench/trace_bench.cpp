@@ -4,13 +4,19 @@
 // filled but not drawn, so the times are those of the tracer and the
 // reconstruction alone.
 //
-//   trace_bench [seconds per measurement, default 1]
+// Then the adaptive walk on one thread against the walk on threads (one
+// per processor, or as many as asked), in wall-clock time, with how many
+// of the drawn quad corners the threads draw otherwise.
+//
+//   trace_bench [seconds per measurement, default 1] [threads, default: one per processor]
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "recon/walk_threads.h"
+#include "tests/support/drawn_corners.h"
 #include "tests/support/trace_scenes.h"
 
 namespace {
@@ -54,6 +60,31 @@ frame_figures measure(int quality, double seconds)
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     } while (elapsed < seconds || frames < 3);
     return frame_figures{traced_points, leaf_blocks, least};
+}
+
+// The least wall-clock time of a frame at block edge 8 with this many
+// walk threads, measured as above.
+double least_wall_ms(int threads, double seconds)
+{
+    start_walk_threads(threads);
+    trace_quality = 8;
+    reset_batches();
+    trace_frame_blocks();
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    int frames = 0;
+    double elapsed = 0, least = 0;
+    do {
+        auto frame_start = clock::now();
+        reset_batches();
+        trace_frame_blocks();
+        double ms = std::chrono::duration<double, std::milli>(clock::now() - frame_start).count();
+        if (frames == 0 || ms < least) least = ms;
+        frames++;
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < seconds || frames < 3);
+    start_walk_threads(1);
+    return least;
 }
 
 void camera_at(vec3 eye, vec3 target)
@@ -129,8 +160,9 @@ void facing_mirrors()
 int main(int argc, char **argv)
 {
     double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-    if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: trace_bench [seconds per measurement]\n");
+    int threads = argc > 2 ? std::atoi(argv[2]) : machine_walk_threads();
+    if (!(seconds > 0) || threads < 1 || threads > max_walk_threads) {
+        std::fprintf(stderr, "usage: trace_bench [seconds per measurement] [threads]\n");
         return 1;
     }
     const struct {
@@ -154,6 +186,26 @@ int main(int argc, char **argv)
         std::printf("%-42s %8d %8d %10.3f | %8d %8d %10.3f | %6.1f\n", scene.name, adaptive.traced,
                     adaptive.quads, adaptive.ms, full.traced, full.quads, full.ms,
                     full.ms / adaptive.ms);
+    }
+
+    std::printf(
+        "\nblock edge 8 on 1 and on %d threads: least wall-clock ms a frame, and the quad\n"
+        "corners drawn with other values than one thread draws\n\n",
+        threads);
+    std::printf("%-42s %10s %10s %8s | %9s %8s\n", "scene", "1 thread", "threads", "speed-up",
+                "differing", "corners");
+    for (const auto &scene : scenes) {
+        reset_trace_scene();
+        scene.build();
+        trace_quality = 8;
+        drawn_corner_map one = walk_and_collect_corners();
+        start_walk_threads(threads);
+        drawn_corner_map many = walk_and_collect_corners();
+        start_walk_threads(1);
+        double one_ms = least_wall_ms(1, seconds);
+        double many_ms = least_wall_ms(threads, seconds);
+        std::printf("%-42s %10.3f %10.3f %8.2f | %9d %8zu\n", scene.name, one_ms, many_ms,
+                    one_ms / many_ms, differing_corners(one, many), one.size());
     }
     return 0;
 }

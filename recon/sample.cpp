@@ -4,6 +4,7 @@
 
 #include "trace/trace_grid.h"
 #include "recon/batches.h"
+#include "recon/walk_threads.h"
 #include "scene/settings.h"
 #include "trace/check.h"
 #include "trace/primary.h"
@@ -18,9 +19,12 @@ block_candidates walk_candidates;
 int traced_points = 0;
 int leaf_blocks = 0;
 
+// The frame walk's own tables, in the walker form the walk functions take.
+static block_walker frame_walker = {sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+
 // The block edge the walk uses: trace_quality held to 1 .. max_trace_quality,
 // so the walk always advances and its corners stay inside the cache.
-static int block_edge()
+int walk_block_edge()
 {
     if (trace_quality < 1) return 1;
     if (trace_quality > max_trace_quality) return max_trace_quality;
@@ -38,13 +42,19 @@ static int walked_extent(int grid_size)
 
 static int round_up(int value, int edge) { return (value + edge - 1) / edge * edge; }
 
+void walk_extent(int *width, int *height)
+{
+    *width = walked_extent(grid_width);
+    *height = walked_extent(grid_height);
+}
+
 // Empties the cache entries of every corner point this frame's walk can
 // reach, 0 .. X by 0 .. Y with the grid rounded up to whole blocks (the
 // rest of the cache is not read this frame), and the sample table.  Fixes
 // the cache layout for the frame: rows of cache_stride points.
 void reset_sample_cache()
 {
-    int edge = block_edge();
+    int edge = walk_block_edge();
     int corner_width = round_up(walked_extent(grid_width), edge);
     int corner_height = round_up(walked_extent(grid_height), edge);
     cache_stride = corner_width + 1;
@@ -53,39 +63,72 @@ void reset_sample_cache()
     sample_count = 0;
 }
 
-// Called right before tracing a point: its sample is the next record, and
-// its cache entry names it.  Every corner point is traced at most once a
-// frame and has a record of its own, so the table never runs out.
-sample *allocate_sample(int x, int y)
+// Called right before tracing a point: its sample is the walker's next
+// record, and its cache entry names it.  Every corner point is traced at
+// most once by a walker in a frame and has a record of its own, so the
+// table never runs out.
+static sample *allocate_walker_sample(block_walker *walker, int x, int y)
 {
-    CHECK_LT(sample_count, max_samples);
-    int index = sample_count++;
-    sample_cache[y * cache_stride + x] = static_cast<uint32_t>(index);
-    return &sample_table[index];
+    int *count = walker->sample_count;
+    CHECK_LT(*count, max_samples);
+    int index = (*count)++;
+    walker->cache[y * cache_stride + x] = static_cast<uint32_t>(index);
+    return &walker->samples[index];
 }
+
+sample *allocate_sample(int x, int y) { return allocate_walker_sample(&frame_walker, x, y); }
 
 void (*record_leaf_block)(int x, int y, int size, int reason) = nullptr;
 
-static void walk_block(int x0, int y0, int x1, int y1, block_candidates *block, int reason);
+static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
+                       block_candidates *block, int reason);
 
 // Walks the grid in top-level blocks, column after column and top to
 // bottom within a column.  The order decides which corner samples exist
 // when a block is refined, and so which candidates the tracer tries.
-// First rebuilds the spatial index if indexed objects were added or
-// changed since it was built, so every ray of the frame sees them.
+// With walk threads, the columns are walked in stripes side by side (see
+// walk_threads.h).  First rebuilds the spatial index if indexed objects
+// were added or changed since it was built, so every ray of the frame
+// sees them.
 void trace_frame_blocks()
 {
     refresh_index();
-    traced_points = 0;
-    leaf_blocks = 0;
     reset_sample_cache();
-    int edge = block_edge();
-    int width = walked_extent(grid_width);
-    int height = walked_extent(grid_height);
+    if (walk_thread_count() > 1) {
+        walk_frame_on_threads(&traced_points, &leaf_blocks);
+        return;
+    }
+    int edge = walk_block_edge();
+    int width, height;
+    walk_extent(&width, &height);
+    frame_walker.traced_points = 0;
+    frame_walker.leaf_blocks = 0;
     for (int bx = 0; bx < width; bx += edge) {
         for (int by = 0; by < height; by += edge) {
             reset_block_candidates(&walk_candidates);
-            walk_block(bx, by, bx + edge, by + edge, &walk_candidates, split_none);
+            walk_block(&frame_walker, bx, by, bx + edge, by + edge, &walk_candidates, split_none);
+        }
+    }
+    traced_points = frame_walker.traced_points;
+    leaf_blocks = frame_walker.leaf_blocks;
+}
+
+void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
+{
+    int edge = walk_block_edge();
+    int width, height;
+    walk_extent(&width, &height);
+    const int rows = round_up(height, edge) + 1;
+    for (int y = 0; y < rows; y++) {
+        uint32_t *row = walker->cache + y * cache_stride;
+        for (int x = x0; x <= x1; x++) row[x] = no_sample;
+    }
+    *walker->sample_count = 0;
+    block->last_u = block->last_v = 0;
+    for (int bx = x0; bx < x1; bx += edge) {
+        for (int by = 0; by < height; by += edge) {
+            reset_block_candidates(block);
+            walk_block(walker, bx, by, bx + edge, by + edge, block, split_none);
         }
     }
 }
@@ -96,7 +139,8 @@ void trace_frame_blocks()
 // for a block whose edge is no power of two: halving it would give
 // children that are not square, and the leaves, drawn as squares, would
 // overlap in places and leave gaps in others.
-static void split_into_squares(int x0, int y0, int w, int h, block_candidates *block, int reason)
+static void split_into_squares(block_walker *walker, int x0, int y0, int w, int h,
+                               block_candidates *block, int reason)
 {
     if (w <= 0 || h <= 0) return;
     int edge = 1;
@@ -105,11 +149,12 @@ static void split_into_squares(int x0, int y0, int w, int h, block_candidates *b
     for (int i = 0; i < columns; i++) {
         for (int j = 0; j < rows; j++) {
             int x = x0 + i * edge, y = y0 + j * edge;
-            walk_block(x, y, x + edge, y + edge, block, reason);
+            walk_block(walker, x, y, x + edge, y + edge, block, reason);
         }
     }
-    split_into_squares(x0 + columns * edge, y0, w - columns * edge, rows * edge, block, reason);
-    split_into_squares(x0, y0 + rows * edge, w, h - rows * edge, block, reason);
+    split_into_squares(walker, x0 + columns * edge, y0, w - columns * edge, rows * edge, block,
+                       reason);
+    split_into_squares(walker, x0, y0 + rows * edge, w, h - rows * edge, block, reason);
 }
 
 // Largest difference, on any channel, between the colours two corners
@@ -144,7 +189,11 @@ static float corner_spread(const sample *const corner[4])
 // switch it on.  Blocks are square: y1 - y0 = x1 - x0.
 void trace_block(int x0, int y0, int x1, int y1, block_candidates *block)
 {
-    walk_block(x0, y0, x1, y1, block, split_none);
+    frame_walker.traced_points = 0;
+    frame_walker.leaf_blocks = 0;
+    walk_block(&frame_walker, x0, y0, x1, y1, block, split_none);
+    traced_points += frame_walker.traced_points;
+    leaf_blocks += frame_walker.leaf_blocks;
 }
 
 // The object a corner sees; a miss is none of them (its index bits are
@@ -169,28 +218,30 @@ static int split_reason_of(const sample *const corner[4])
 }
 
 // trace_block, knowing why the block's parent was split (reason).
-static void walk_block(int x0, int y0, int x1, int y1, block_candidates *block, int reason)
+static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
+                       block_candidates *block, int reason)
 {
     CHECK_EQ(y1 - y0, x1 - x0);
     CHECK_LT(y1 * cache_stride + x1, max_corner_points);
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};
+    const uint32_t *cache = walker->cache;
     const sample *corner[4];
     for (int c = 0; c < 4; c++) {
         const int x = corner_x[c], y = corner_y[c];
-        uint32_t entry = sample_cache[y * cache_stride + x];
+        uint32_t entry = cache[y * cache_stride + x];
         if (entry == no_sample) {
-            trace_point(x, y, block, allocate_sample(x, y));
-            traced_points++;
+            trace_point(x, y, block, allocate_walker_sample(walker, x, y));
+            walker->traced_points++;
         } else {
-            const sample *cached = &sample_table[entry];
+            const sample *cached = &walker->samples[entry];
             for (int i = 0; i < cached->occluder_count; i++) {
                 add_block_occluder(block, cached->occluders[i]);
             }
         }
     }
     for (int c = 0; c < 4; c++) {
-        corner[c] = &sample_table[sample_cache[corner_y[c] * cache_stride + corner_x[c]]];
+        corner[c] = &walker->samples[cache[corner_y[c] * cache_stride + corner_x[c]]];
     }
     const sample *s00 = corner[0], *s10 = corner[1], *s01 = corner[2], *s11 = corner[3];
 
@@ -211,20 +262,30 @@ static void walk_block(int x0, int y0, int x1, int y1, block_candidates *block, 
                   s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
     int size = x1 - x0;
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
-        split_into_squares(x0, y0, size, size, block, split_reason_of(corner));
+        split_into_squares(walker, x0, y0, size, size, block, split_reason_of(corner));
         return;
     }
     if (half != 0 && !uniform) {
         int why = split_reason_of(corner);
-        walk_block(x0, y0, xm, ym, block, why);
-        walk_block(xm, y0, x1, ym, block, why);
-        walk_block(x0, ym, xm, y1, block, why);
-        walk_block(xm, ym, x1, y1, block, why);
+        walk_block(walker, x0, y0, xm, ym, block, why);
+        walk_block(walker, xm, y0, x1, ym, block, why);
+        walk_block(walker, x0, ym, xm, y1, block, why);
+        walk_block(walker, xm, ym, x1, y1, block, why);
         return;
     }
 
-    leaf_blocks++;
+    walker->leaf_blocks++;
+    if (walker->keep) {
+        keep_leaf_block(walker->keep, s00, s10, s01, s11, x0, y0, size, reason);
+        return;
+    }
     if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
+    draw_leaf_block(s00, s10, s01, s11, x0, y0, size);
+}
+
+void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
+                     int x0, int y0, int size)
+{
     const uint8_t *texels = s00->texels;
     if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) {
         emit_textured_quad(s00, s10, s01, s11, static_cast<float>(x0), static_cast<float>(y0),

@@ -34,6 +34,24 @@ void reset_sample_cache();
 // The new sample of grid point (x, y), recorded in the cache.
 sample *allocate_sample(int x, int y);
 
+struct kept_leaves;
+
+// What one walk over the grid works with: a sample table and a corner
+// cache (rows of cache_stride points), its counts of points traced and
+// leaf blocks made, and where its leaf blocks go.  The frame's walk on the
+// main thread uses the tables above; each walk thread has tables of its
+// own.
+struct block_walker {
+    sample *samples;
+    int *sample_count;
+    uint32_t *cache;
+    int traced_points;
+    int leaf_blocks;
+    // Null: each leaf block is drawn at once (emitted to the batches).
+    // Otherwise kept here, to be drawn later on the main thread.
+    kept_leaves *keep;
+};
+
 // A block whose corners see one object under the same shadows is still
 // split when their colours differ by more than this (on a 0 .. 1 scale,
 // about 25 of 255 levels): the shading across the block is then far from
@@ -43,6 +61,23 @@ constexpr float max_corner_spread = 0.1f;
 
 void trace_frame_blocks();
 void trace_block(int x0, int y0, int x1, int y1, block_candidates *block);
+
+// The walk's block edge this frame (trace_quality held to
+// 1 .. max_trace_quality) and the grid extent it covers.
+int walk_block_edge();
+void walk_extent(int *width, int *height);
+// Walks the top-level blocks whose left edges lie in x0 .. x1 - 1 (block
+// column after block column, top to bottom) with the walker's tables, each
+// top-level block with emptied candidate sets.  First empties the walker's
+// cache over the columns x0 .. x1 (the stripe's corners, both borders
+// included), its sample table and the block record's last texture
+// coordinates, so what the stripe makes depends on nothing traced before.
+void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1);
+
+// A leaf block's quad: textured, untextured or mixed by its corners'
+// textures, into the batches (a mixed one is drawn at once).
+void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
+                     int x, int y, int size);
 
 // Why the block walk split a block: its corners saw different objects, or
 // the same objects under different shadows, or the same objects under the

@@ -13,10 +13,7 @@
 #include "trace/spatial_index.h"
 #include "trace/vec.h"
 
-int reflection_depth = 0;
-sample reflection_ring[reflection_ring_size];
-// Next ring record; wraps from 255 to 0.
-static uint8_t reflection_ring_next = 0;
+thread_local int reflection_depth = 0;
 
 // What an occluder found in the spatial index changes: the sample's and
 // the block's occluders and the signature.
@@ -202,8 +199,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
     apply_fog(s, hit->t);
 }
 
-// Traces one mirror ray into the next ring record and returns its resolved
-// colour in *q: the surface's colour with its nearest texel plus its fog
+// Traces one mirror ray and returns its resolved colour in *q: the surface's colour with its nearest texel plus its fog
 // term, or the fog colour when the ray leaves the scene.  At the deepest
 // level the mirror reflects black and nothing else changes.  The object the
 // ray leaves (*index on entry) is never hit; on return *index is the object
@@ -219,7 +215,8 @@ void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block
         *q = vec3{0, 0, 0};
         return;
     }
-    sample *e = &reflection_ring[reflection_ring_next++];
+    sample seen_sample;
+    sample *e = &seen_sample;
 
     hit_record hit;
     int found = find_nearest_hit(r, *index, block, &hit);

@@ -17,9 +17,8 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block,
                       uint8_t *signature);
 
-// Number of reflective_shade calls in progress; 0 between traced points.
-extern int reflection_depth;
+// Number of reflective_shade calls in progress on this thread; 0 between
+// traced points.
+extern thread_local int reflection_depth;
 // Deepest chain: at this depth a mirror reflects black.
 constexpr int max_reflection_depth = 4;
-constexpr int reflection_ring_size = 256;
-extern sample reflection_ring[reflection_ring_size];

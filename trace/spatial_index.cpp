@@ -36,18 +36,20 @@ static std::vector<int32_t> build_lists;
 // spent, the lists that remain become long leaves.
 static long entries_left = 0;
 // Indexed objects without finite bounds (planes, discs): every search
-// tests them, and the tree does not hold them.
-static int32_t unbounded_objects[max_objects];
+// tests them, and the tree does not hold them.  Zero-terminated when built,
+// so searches on several threads only read it.
+static int32_t unbounded_objects[max_objects + 1];
 static int unbounded_count = 0;
 // Objects already tested by the walk in progress: an object is stamped
 // when its stamp equals its walk's generation.  An object that reaches
 // across split planes sits in several leaves; a ray gets the same answer
 // from it every time, so each walk tests it once.  The nearest search and
-// the occluder search keep their own stamps.
-static uint32_t nearest_stamp[max_objects];
-static uint32_t nearest_generation = 0;
-static uint32_t occluder_stamp[max_objects];
-static uint32_t occluder_generation = 0;
+// the occluder search keep their own stamps.  Each thread that traces
+// has its own.
+static thread_local uint32_t nearest_stamp[max_objects];
+static thread_local uint32_t nearest_generation = 0;
+static thread_local uint32_t occluder_stamp[max_objects];
+static thread_local uint32_t occluder_generation = 0;
 // The box around the bounds of every object the tree holds, x, y, z, set
 // when the root node is built; min above max for an empty tree.
 static double tree_min[3], tree_max[3];
@@ -276,6 +278,7 @@ static void rebuild_aux_index()
             unbounded_objects[unbounded_count++] = k;
         }
     }
+    unbounded_objects[unbounded_count] = 0;
     aux_list.push_back(0);
     // Enough for two copies of every object on each level the depth limit
     // allows, far more than ordinary scenes use.
@@ -468,7 +471,6 @@ void search_index(const ray *r, int excluded, nearest_search *search)
     w.settled_before = nearest_settled_before;
     w.search = search;
     w.trial = &trial;
-    unbounded_objects[unbounded_count] = 0;
     visit_nearest_leaf(&w, unbounded_objects);
     float t_near = 0, t_far = INFINITY;
     if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) {
@@ -515,7 +517,6 @@ int find_index_occluders(const ray *r, float distance, int excluded, int every_o
     w.every_occluder = every_occluder;
     w.occluder = occluder;
     w.context = context;
-    unbounded_objects[unbounded_count] = 0;
     if (visit_occluder_leaf(&w, unbounded_objects)) return w.occluders;
     float t_near = 0, t_far = distance;
     if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) walk_node(&w, 0, 0, distance);

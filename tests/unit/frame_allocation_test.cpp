@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "recon/walk_threads.h"
 #include "tests/support/trace_scenes.h"
 
 static std::atomic<long> allocations{0};
@@ -75,15 +76,22 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
     draw_mixed_colors = count_mixed;
 
-    reset_batches();
-    trace_frame_blocks();
-    long before = allocations.load();
-    for (int frame = 0; frame < 2; frame++) {
+    // One thread, then on threads: the pool is started outside the frames,
+    // and the stripes' leaf lists grow to their size in the first frame.
+    for (int threads : {1, 2}) {
+        start_walk_threads(threads);
         reset_batches();
         trace_frame_blocks();
+        long before = allocations.load();
+        for (int frame = 0; frame < 2; frame++) {
+            reset_batches();
+            trace_frame_blocks();
+        }
+        long during = allocations.load() - before;
+        EXPECT_EQ(during, 0) << threads << " threads";
     }
-    long during = allocations.load() - before;
-    EXPECT_EQ(during, 0);
+    start_walk_threads(1);
+    long before = allocations.load();
     // The count does see allocations.
     void *probe = ::operator new(16);
     ::operator delete(probe);

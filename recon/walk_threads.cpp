@@ -1,0 +1,259 @@
+// The block walk on several threads: a pool started once, stripes of block
+// columns taken in turn, the kept leaf blocks drawn on the calling thread.
+
+#include "recon/walk_threads.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "recon/batches.h"
+#include "trace/check.h"
+
+// What the quad of a kept leaf block needs from a corner's sample.
+struct kept_corner {
+    vec3 fog, color;
+    float u, v;
+    const uint8_t *texels;
+    int32_t texture_id;
+};
+
+struct kept_leaf {
+    int x, y, size, reason;
+    kept_corner corner[4];  // s00, s10, s01, s11
+};
+
+// A stripe's leaf blocks in the order its walk made them.  The storage
+// keeps its capacity from frame to frame, so a frame allocates only while
+// a stripe makes more leaves than it ever did before.
+struct kept_leaves {
+    std::vector<kept_leaf> leaves;
+};
+
+// One stripe of a frame: its columns, what its walk made, and whether the
+// walk is done (set by the walking thread once the rest is written).
+struct stripe_job {
+    int x0, x1;
+    kept_leaves kept;
+    int traced_points;
+    int leaf_blocks;
+    std::atomic<int> done;
+};
+
+// The tables one thread walks with.  The calling thread's are the frame
+// walk's own (sample_table, sample_cache, walk_candidates).
+struct walk_tables {
+    std::unique_ptr<sample[]> own_samples;
+    std::unique_ptr<uint32_t[]> own_cache;
+    std::unique_ptr<block_candidates> own_candidates;
+    int own_sample_count = 0;
+    block_walker walker{};
+    block_candidates *candidates = nullptr;
+};
+
+// The pool.  A frame is handed out by raising frame_number; threads then
+// take stripes by next_stripe until none is left, and count themselves out
+// of busy.  The frame ends only when no thread is busy, so nothing of one
+// frame's walk runs into the next.
+struct walk_pool {
+    int thread_count = 1;
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<walk_tables>> tables;  // [0]: the calling thread
+    stripe_job stripes[walk_stripes];
+    int stripe_count = 0;
+    std::atomic<int> next_stripe{walk_stripes};
+    std::mutex lock;
+    std::condition_variable frame_ready;
+    std::condition_variable stripe_done;
+    long frame_number = 0;
+    int busy = 0;
+    int stopping = 0;
+};
+
+static walk_pool pool;
+
+void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
+                     const sample *s11, int x, int y, int size, int reason)
+{
+    kept_leaf leaf;
+    leaf.x = x;
+    leaf.y = y;
+    leaf.size = size;
+    leaf.reason = reason;
+    const sample *corner[4] = {s00, s10, s01, s11};
+    for (int c = 0; c < 4; c++) {
+        const sample *s = corner[c];
+        leaf.corner[c] = kept_corner{s->fog, s->color, s->u, s->v, s->texels, s->texture_id};
+    }
+    keep->leaves.push_back(leaf);
+}
+
+// Draws a stripe's kept leaf blocks as the one-thread walk would have drawn
+// them, through samples rebuilt from what was kept.
+static void draw_kept_leaves(const kept_leaves *keep)
+{
+    for (const kept_leaf &leaf : keep->leaves) {
+        sample s[4];
+        for (int c = 0; c < 4; c++) {
+            const kept_corner &k = leaf.corner[c];
+            s[c].fog = k.fog;
+            s[c].color = k.color;
+            s[c].u = k.u;
+            s[c].v = k.v;
+            s[c].texels = k.texels;
+            s[c].texture_id = k.texture_id;
+        }
+        if (record_leaf_block) record_leaf_block(leaf.x, leaf.y, leaf.size, leaf.reason);
+        draw_leaf_block(&s[0], &s[1], &s[2], &s[3], leaf.x, leaf.y, leaf.size);
+    }
+}
+
+// Takes the next stripe of the current frame and walks it; returns 0 when
+// none was left.
+static int walk_one_stripe(walk_tables *t)
+{
+    int i = pool.next_stripe.fetch_add(1, std::memory_order_acquire);
+    if (i >= pool.stripe_count) return 0;
+    stripe_job *stripe = &pool.stripes[i];
+    stripe->kept.leaves.clear();
+    t->walker.traced_points = 0;
+    t->walker.leaf_blocks = 0;
+    t->walker.keep = &stripe->kept;
+    walk_stripe(&t->walker, t->candidates, stripe->x0, stripe->x1);
+    stripe->traced_points = t->walker.traced_points;
+    stripe->leaf_blocks = t->walker.leaf_blocks;
+    std::lock_guard<std::mutex> hold(pool.lock);
+    stripe->done.store(1, std::memory_order_release);
+    pool.stripe_done.notify_all();
+    return 1;
+}
+
+static void walk_thread_main(walk_tables *t)
+{
+    long seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(pool.lock);
+            pool.frame_ready.wait(hold, [&] { return pool.stopping || pool.frame_number != seen; });
+            if (pool.stopping) return;
+            seen = pool.frame_number;
+        }
+        while (walk_one_stripe(t)) {
+        }
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.busy--;
+        pool.stripe_done.notify_all();
+    }
+}
+
+// A thread's own tables, as large as the frame walk's.
+static std::unique_ptr<walk_tables> make_thread_tables()
+{
+    auto t = std::make_unique<walk_tables>();
+    t->own_samples.reset(new sample[max_samples]);
+    t->own_cache.reset(new uint32_t[max_corner_points]);
+    t->own_candidates.reset(new block_candidates());
+    t->walker = block_walker{t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0,
+                             nullptr};
+    t->candidates = t->own_candidates.get();
+    return t;
+}
+
+void stop_walk_threads()
+{
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.stopping = 1;
+        pool.frame_ready.notify_all();
+    }
+    for (std::thread &t : pool.threads) t.join();
+    pool.threads.clear();
+    pool.tables.clear();
+    pool.stopping = 0;
+    pool.thread_count = 1;
+}
+
+void start_walk_threads(int count)
+{
+    static int stop_at_exit = std::atexit(stop_walk_threads);
+    (void)stop_at_exit;
+    stop_walk_threads();
+    if (count < 1) count = 1;
+    if (count > max_walk_threads) count = max_walk_threads;
+    pool.thread_count = count;
+    if (count == 1) return;
+    auto caller = std::make_unique<walk_tables>();
+    caller->walker = block_walker{sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+    caller->candidates = &walk_candidates;
+    pool.tables.push_back(std::move(caller));
+    for (int i = 1; i < count; i++) pool.tables.push_back(make_thread_tables());
+    for (int i = 1; i < count; i++) pool.threads.emplace_back(walk_thread_main, pool.tables[i].get());
+}
+
+int walk_thread_count() { return pool.thread_count; }
+
+int machine_walk_threads()
+{
+    unsigned n = std::thread::hardware_concurrency();
+    if (n < 1) return 1;
+    if (n > static_cast<unsigned>(max_walk_threads)) return max_walk_threads;
+    return static_cast<int>(n);
+}
+
+// Cuts the block columns into at most walk_stripes stripes of whole
+// columns, as even as they divide.
+static void cut_stripes()
+{
+    int edge = walk_block_edge();
+    int width, height;
+    walk_extent(&width, &height);
+    int columns = (width + edge - 1) / edge;
+    int count = columns < walk_stripes ? columns : walk_stripes;
+    for (int i = 0; i < count; i++) {
+        pool.stripes[i].x0 = columns * i / count * edge;
+        pool.stripes[i].x1 = columns * (i + 1) / count * edge;
+        pool.stripes[i].done.store(0, std::memory_order_relaxed);
+    }
+    pool.stripe_count = count;
+}
+
+void walk_frame_on_threads(int *traced, int *leaves)
+{
+    CHECK_GT(pool.thread_count, 1);
+    cut_stripes();
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.next_stripe.store(0, std::memory_order_release);
+        pool.busy = pool.thread_count - 1;
+        pool.frame_number++;
+        pool.frame_ready.notify_all();
+    }
+    // The calling thread walks one stripe at a time and between them draws
+    // the stripes done so far, in order; with none left to walk it waits
+    // for each in turn.
+    *traced = 0;
+    *leaves = 0;
+    int drawn = 0;
+    int walking = 1;
+    while (drawn < pool.stripe_count) {
+        if (walking) walking = walk_one_stripe(pool.tables[0].get());
+        while (drawn < pool.stripe_count) {
+            stripe_job *stripe = &pool.stripes[drawn];
+            if (walking && !stripe->done.load(std::memory_order_acquire)) break;
+            if (!walking) {
+                std::unique_lock<std::mutex> hold(pool.lock);
+                pool.stripe_done.wait(hold, [&] { return stripe->done.load() != 0; });
+            }
+            draw_kept_leaves(&stripe->kept);
+            *traced += stripe->traced_points;
+            *leaves += stripe->leaf_blocks;
+            drawn++;
+        }
+    }
+    std::unique_lock<std::mutex> hold(pool.lock);
+    pool.stripe_done.wait(hold, [] { return pool.busy == 0; });
+}

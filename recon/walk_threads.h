@@ -1,0 +1,38 @@
+// The block walk on several threads.  The grid's block columns are cut
+// into walk_stripes stripes of whole columns; threads take the stripes in
+// turn and walk each as the one-thread walk walks its columns, with
+// tables of their own.  A stripe starts from nothing: it traces its left
+// border's corners again rather than reuse the stripe before it, so what
+// it makes does not depend on which thread walks it or when, and the
+// picture does not depend on the number of threads.  It differs from the
+// one-thread walk's only where the corners a stripe traces again meet
+// other block candidates than the one-thread walk gave them.  The leaf
+// blocks are kept and drawn on the calling thread afterwards, stripe
+// after stripe, in the order one thread makes them.
+#pragma once
+
+#include "recon/sample.h"
+
+constexpr int walk_stripes = 16;
+constexpr int max_walk_threads = 64;
+
+// Starts the walk threads: count in all, the calling thread included (so
+// 1 starts none and the frame is walked as one column after another).
+// Called outside the frame loop; a second call replaces the first.
+void start_walk_threads(int count);
+// Ends and joins the walk threads; the walk is single-threaded again.
+void stop_walk_threads();
+// The threads walking a frame, the calling one included.
+int walk_thread_count();
+// The processors this machine offers (at least 1, at most max_walk_threads).
+int machine_walk_threads();
+
+// Walks the frame's blocks on the threads (the index refreshed and the
+// cache stride set, as trace_frame_blocks leaves them) and draws the kept
+// leaf blocks; sets the frame's points traced and leaf blocks.
+void walk_frame_on_threads(int *traced, int *leaves);
+
+// Keeps one leaf block of a stripe: what its quad needs from each corner
+// and why its parent was split.
+void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
+                     const sample *s11, int x, int y, int size, int reason);

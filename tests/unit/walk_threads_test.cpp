@@ -1,0 +1,124 @@
+// The block walk on threads: the same picture whatever the number of
+// threads, the one-thread picture except at a few corners on the stripes'
+// borders, and every leaf block drawn once, on the calling thread.
+
+#include <gtest/gtest.h>
+
+#include "recon/walk_threads.h"
+#include "tests/support/drawn_corners.h"
+#include "tests/support/trace_scenes.h"
+
+namespace {
+
+class walk_threads : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        start_walk_threads(1);
+        reset_scene_state();
+    }
+
+    // Spheres on a floor under two lights, a mirror ball, a textured ball
+    // (texture name 25: batch 0) and a lattice of small indexed spheres
+    // casting shadows, in fog: candidates, shadows, reflections, textures
+    // and mixed blocks all take part.
+    void busy_scene()
+    {
+        static uint8_t texels[texel_block_bytes];
+        for (int i = 0; i < texel_block_bytes; i++) texels[i] = static_cast<uint8_t>(i * 7);
+        reset_trace_scene();
+        aim_camera(vec3{0, -3, -8}, vec3{0, 0, 0});
+        fog_color = vec3{0.2f, 0.2f, 0.3f};
+        fog_start = 5;
+        fog_scale = 0.05f;
+        material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.8f}, 1);
+        material *red = scene_material("red", vec3{1, 0.2f, 0.2f}, 1);
+        material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
+        material *textured = scene_material("textured", vec3{1, 1, 1}, 1);
+        textured->texture = texels;
+        textured->texture_id = 25;
+        add_plane(vec3{0, -1, 0}, -1, floor_mat);
+        add_sphere(vec3{-2, 0, 0}, 1, red);
+        add_sphere(vec3{0, 0, 1}, 1, mirror);
+        add_sphere(vec3{2, 0, 0}, 1, textured);
+        for (int i = 0; i < 6; i++) {
+            for (int j = 0; j < 6; j++) {
+                add_sphere(vec3{-3 + 1.2f * i, -2.5f, -1 + 1.2f * j}, 0.3f, red, 1);
+            }
+        }
+        build_index_quietly();
+        set_light(0, vec3{-3, -6, -3}, vec3{40, 40, 40});
+        set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
+    }
+
+    drawn_corner_map walk_with(int threads, int *traced = nullptr, int *leaves = nullptr)
+    {
+        start_walk_threads(threads);
+        drawn_corner_map corners = walk_and_collect_corners();
+        if (traced) *traced = traced_points;
+        if (leaves) *leaves = leaf_blocks;
+        return corners;
+    }
+};
+
+// Stripes are fixed by the grid, not by the threads, and each starts from
+// nothing: 2, 3 and 5 threads draw the same corners, frame after frame,
+// and make the same number of points and leaf blocks.
+TEST_F(walk_threads, the_picture_does_not_depend_on_the_number_of_threads)
+{
+    busy_scene();
+    int traced2 = 0, leaves2 = 0;
+    drawn_corner_map two = walk_with(2, &traced2, &leaves2);
+    ASSERT_GT(leaves2, 1024);
+    for (int threads : {3, 5, 2}) {
+        int traced = 0, leaves = 0;
+        drawn_corner_map corners = walk_with(threads, &traced, &leaves);
+        EXPECT_EQ(differing_corners(two, corners), 0) << threads << " threads";
+        EXPECT_EQ(corners.size(), two.size()) << threads << " threads";
+        EXPECT_EQ(traced, traced2) << threads << " threads";
+        EXPECT_EQ(leaves, leaves2) << threads << " threads";
+    }
+}
+
+// Against one thread: where no block candidate can decide anything (one
+// unshadowed wall and a ball, no occluders), every corner is the same.
+// In the busy scene some corners differ: those a stripe traces again at
+// its left border with other candidates than the one-thread walk had
+// there, and those of later blocks whose candidates came from them.
+// Measured 88 of 21,813 (0.4 %); the tolerance, 1 %, is a quarter of
+// what the border columns alone hold (15 inner borders of 257 points).
+TEST_F(walk_threads, differs_from_one_thread_only_at_stripe_borders)
+{
+    reset_trace_scene();
+    material *wall = scene_material("wall", vec3{0.6f, 0.6f, 0.7f}, 1);
+    add_plane(vec3{0, 0, -1}, -10, wall);
+    add_sphere(vec3{1, 0, 6}, 1.5f, wall);
+    set_light(0, vec3{-2, -3, 0}, vec3{60, 60, 60});
+    drawn_corner_map one = walk_with(1);
+    drawn_corner_map two = walk_with(2);
+    EXPECT_EQ(differing_corners(one, two), 0);
+    EXPECT_EQ(differing_corners(two, one), 0);
+
+    busy_scene();
+    one = walk_with(1);
+    two = walk_with(2);
+    int differing = differing_corners(one, two);
+    EXPECT_GT(differing, 0);  // so the frame was walked in stripes
+    EXPECT_LT(differing * 100, static_cast<int>(one.size()))
+        << differing << " of " << one.size() << " corners differ";
+}
+
+// Once the threads are stopped, the walk is the one-thread walk again.
+TEST_F(walk_threads, stopping_the_threads_gives_the_one_thread_walk_back)
+{
+    busy_scene();
+    drawn_corner_map before = walk_with(1);
+    walk_with(4);
+    EXPECT_EQ(walk_thread_count(), 4);
+    drawn_corner_map after = walk_with(1);
+    EXPECT_EQ(walk_thread_count(), 1);
+    EXPECT_EQ(differing_corners(before, after), 0);
+    EXPECT_EQ(before.size(), after.size());
+}
+
+}  // namespace
