@@ -132,9 +132,10 @@ static int walk_one_stripe(walk_tables *t)
     return 1;
 }
 
-static void walk_thread_main(walk_tables *t)
+// A walk thread: walks the stripes of every frame handed out after the
+// one numbered seen.
+static void walk_thread_main(walk_tables *t, long seen)
 {
-    long seen = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(pool.lock);
@@ -157,8 +158,8 @@ static std::unique_ptr<walk_tables> make_thread_tables()
     t->own_samples.reset(new sample[max_samples]);
     t->own_cache.reset(new uint32_t[max_corner_points]);
     t->own_candidates.reset(new block_candidates());
-    t->walker = block_walker{t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0,
-                             nullptr};
+    t->walker =
+        block_walker{t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0, nullptr};
     t->candidates = t->own_candidates.get();
     return t;
 }
@@ -191,7 +192,9 @@ void start_walk_threads(int count)
     caller->candidates = &walk_candidates;
     pool.tables.push_back(std::move(caller));
     for (int i = 1; i < count; i++) pool.tables.push_back(make_thread_tables());
-    for (int i = 1; i < count; i++) pool.threads.emplace_back(walk_thread_main, pool.tables[i].get());
+    for (int i = 1; i < count; i++) {
+        pool.threads.emplace_back(walk_thread_main, pool.tables[i].get(), pool.frame_number);
+    }
 }
 
 int walk_thread_count() { return pool.thread_count; }

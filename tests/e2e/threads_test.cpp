@@ -15,9 +15,9 @@ namespace {
 // frames with n threads; the last frame as a picture.
 picture demo_with_threads(int n, std::string *out)
 {
-    std::string dir = make_scene_dir("threads" + std::to_string(n),
-                                     std::string("cd {") + EXAMPLES_DIR +
-                                         "/demo}\nsource defs.tcl\nrayctl -force_fps 0\n");
+    std::string dir = make_scene_dir(
+        "threads" + std::to_string(n),
+        std::string("cd {") + EXAMPLES_DIR + "/demo}\nsource defs.tcl\nrayctl -force_fps 0\n");
     program_run run = run_raytracer(dir, {"--headless", "--threads", std::to_string(n), "--frames",
                                           "3", "--snapshot", "shot.ppm"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -49,9 +49,9 @@ TEST(threads, the_count_is_checked)
     for (const char *bad : {"0", "65", "two", "-1"}) {
         program_run run = run_raytracer(dir, {"--headless", "--frames", "1", "--threads", bad});
         EXPECT_EQ(run.exit_code, 2) << bad;
-        EXPECT_NE(run.err.find(std::string("--threads needs a number from 1 to 64, not \"") + bad +
-                               "\""),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find(std::string("--threads needs a number from 1 to 64, not \"") + bad + "\""),
+            std::string::npos)
             << run.err;
     }
 }
