@@ -3,6 +3,8 @@
 
 #include "recon/batches.h"
 
+#include <cstring>
+
 static float untextured_colors[batch_vertices * 3], untextured_positions[batch_vertices * 3];
 static float fog_layer_colors[batch_vertices * 3], fog_layer_positions[batch_vertices * 3];
 static float texture_colors[texture_batches][texture_batch_vertices * 3];
@@ -88,20 +90,17 @@ static void put_vertex(vertex_batch *vb, int n, const vec3 &color, float x, floa
     }
 }
 
-// Appends a quad to the untextured batch with the colour each corner's
-// sample gives (fog + color), or to the fog layer with fog alone (the fog
+// Writes the four vertices of an untextured quad from vertex n on: the
+// colour each corner's sample gives (fog + color), or fog alone (the fog
 // over a textured quad).  Vertex order: top-left, bottom-left,
 // bottom-right, top-right.
-static void append_untextured(const sample *s00, const sample *s10, const sample *s01,
-                              const sample *s11, float x, float y, float size, int with_color)
+static void write_untextured(vertex_batch *vb, int n, const sample *s00, const sample *s10,
+                             const sample *s01, const sample *s11, float x, float y, float size,
+                             int with_color)
 {
-    const int slot = with_color ? untextured_slot : fog_layer_slot;
-    vertex_batch *vb = with_color ? &untextured_batch : &fog_layer_batch;
-    make_room(slot);
     const sample *corner[4] = {s00, s01, s11, s10};
     const float vx[4] = {x, x, x + size, x + size};
     const float vy[4] = {y, y + size, y + size, y};
-    int n = batch_count[slot];
     for (int c = 0; c < 4; c++) {
         vec3 color = corner[c]->fog;
         if (with_color) {
@@ -110,8 +109,44 @@ static void append_untextured(const sample *s00, const sample *s10, const sample
         }
         put_vertex(vb, n + c, color, vx[c], vy[c], corner[c], 0);
     }
-    batch_count[slot] = n + 4;
+}
+
+// Appends a quad to the untextured batch, or its fog alone to the fog
+// layer.
+static void append_untextured(const sample *s00, const sample *s10, const sample *s01,
+                              const sample *s11, float x, float y, float size, int with_color)
+{
+    const int slot = with_color ? untextured_slot : fog_layer_slot;
+    vertex_batch *vb = with_color ? &untextured_batch : &fog_layer_batch;
+    make_room(slot);
+    write_untextured(vb, batch_count[slot], s00, s10, s01, s11, x, y, size, with_color);
+    batch_count[slot] += 4;
     untextured_quads++;
+}
+
+void write_untextured_quad(float *colors, float *vertices, const sample *s00, const sample *s10,
+                           const sample *s01, const sample *s11, int x, int y, int size)
+{
+    vertex_batch vb{colors, nullptr, vertices, 4};
+    write_untextured(&vb, 0, s00, s10, s01, s11, static_cast<float>(x), static_cast<float>(y),
+                     static_cast<float>(size), 1);
+}
+
+void append_untextured_quads(const float *colors, const float *vertices, int quads)
+{
+    while (quads > 0) {
+        make_room(untextured_slot);
+        int n = batch_count[untextured_slot];
+        int room = (untextured_batch.capacity - n) / 4;
+        int taken = quads < room ? quads : room;
+        std::memcpy(untextured_batch.colors + 3 * n, colors, sizeof(float) * 12 * taken);
+        std::memcpy(untextured_batch.vertices + 3 * n, vertices, sizeof(float) * 12 * taken);
+        batch_count[untextured_slot] = n + 4 * taken;
+        untextured_quads += taken;
+        colors += 12 * taken;
+        vertices += 12 * taken;
+        quads -= taken;
+    }
 }
 
 void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s01,

@@ -57,5 +57,12 @@ void emit_untextured_quad(const sample *s00, const sample *s10, const sample *s0
                           const sample *s11, int x, int y, int size);
 void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
                         float x, float y, float size);
+// An untextured quad's 4 vertices as emit_untextured_quad writes them
+// into the batch: 12 colours and 12 coordinates, made elsewhere (a walk
+// thread) and appended later, in order, by append_untextured_quads, which
+// draws the batch when full as emission does.
+void write_untextured_quad(float *colors, float *vertices, const sample *s00, const sample *s10,
+                           const sample *s01, const sample *s11, int x, int y, int size);
+void append_untextured_quads(const float *colors, const float *vertices, int quads);
 void draw_mixed_quad(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
                      int x, int y, int size);

@@ -23,20 +23,33 @@ struct kept_corner {
 };
 
 struct kept_leaf {
-    int x, y, size, reason;
+    int x, y, size;
     kept_corner corner[4];  // s00, s10, s01, s11
 };
 
-// A stripe's leaf blocks in the order its walk made them.  The storage
-// keeps its capacity from frame to frame, so a frame allocates only while
-// a stripe makes more leaves than it ever did before.
-struct kept_leaves {
-    std::vector<kept_leaf> leaves;
+struct kept_outline {
+    int x, y, size, reason;
 };
+
+// A stripe's leaf blocks in the order its walk made them: the untextured
+// ones already as the untextured batch holds them, the others as what
+// their quads need, and with the block view on the outline of each.  The
+// storage keeps its capacity from frame to frame, so a frame allocates
+// only while a stripe makes more leaves than it ever did before.
+struct kept_leaves {
+    std::vector<float> untextured_colors, untextured_vertices;  // 12 floats a quad
+    int untextured = 0;                                         // quads held
+    std::vector<kept_leaf> leaves;
+    std::vector<kept_outline> outlines;
+};
+
+// Records that threads write side by side take cache lines of their own,
+// so one thread's writes do not take the line from under another.
+constexpr int cache_line = 64;
 
 // One stripe of a frame: its columns, what its walk made, and whether the
 // walk is done (set by the walking thread once the rest is written).
-struct stripe_job {
+struct alignas(cache_line) stripe_job {
     int x0, x1;
     kept_leaves kept;
     int traced_points;
@@ -46,7 +59,7 @@ struct stripe_job {
 
 // The tables one thread walks with.  The calling thread's are the frame
 // walk's own (sample_table, sample_cache, walk_candidates).
-struct walk_tables {
+struct alignas(cache_line) walk_tables {
     std::unique_ptr<sample[]> own_samples;
     std::unique_ptr<uint32_t[]> own_cache;
     std::unique_ptr<block_candidates> own_candidates;
@@ -76,14 +89,32 @@ struct walk_pool {
 
 static walk_pool pool;
 
+static void empty_kept_leaves(kept_leaves *keep)
+{
+    keep->untextured = 0;
+    keep->leaves.clear();
+    keep->outlines.clear();
+}
+
 void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size, int reason)
 {
+    if (record_leaf_block) keep->outlines.push_back(kept_outline{x, y, size, reason});
+    if (!s00->texels && !s10->texels && !s01->texels && !s11->texels) {
+        size_t used = 12 * static_cast<size_t>(keep->untextured);
+        if (keep->untextured_colors.size() < used + 12) {
+            keep->untextured_colors.resize(2 * used + 12 * 64);
+            keep->untextured_vertices.resize(2 * used + 12 * 64);
+        }
+        write_untextured_quad(&keep->untextured_colors[used], &keep->untextured_vertices[used], s00,
+                              s10, s01, s11, x, y, size);
+        keep->untextured++;
+        return;
+    }
     kept_leaf leaf;
     leaf.x = x;
     leaf.y = y;
     leaf.size = size;
-    leaf.reason = reason;
     const sample *corner[4] = {s00, s10, s01, s11};
     for (int c = 0; c < 4; c++) {
         const sample *s = corner[c];
@@ -93,9 +124,19 @@ void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, co
 }
 
 // Draws a stripe's kept leaf blocks as the one-thread walk would have drawn
-// them, through samples rebuilt from what was kept.
+// them: the untextured quads into their batch in the order they were made,
+// the others through samples rebuilt from what was kept.  Each batch gets
+// its quads in the one-thread order; only when a batch is drawn in
+// between changes, and untextured quads cover pixels nothing else does.
 static void draw_kept_leaves(const kept_leaves *keep)
 {
+    if (record_leaf_block) {
+        for (const kept_outline &o : keep->outlines) record_leaf_block(o.x, o.y, o.size, o.reason);
+    }
+    if (keep->untextured > 0) {
+        append_untextured_quads(keep->untextured_colors.data(), keep->untextured_vertices.data(),
+                                keep->untextured);
+    }
     for (const kept_leaf &leaf : keep->leaves) {
         sample s[4];
         for (int c = 0; c < 4; c++) {
@@ -107,7 +148,6 @@ static void draw_kept_leaves(const kept_leaves *keep)
             s[c].texels = k.texels;
             s[c].texture_id = k.texture_id;
         }
-        if (record_leaf_block) record_leaf_block(leaf.x, leaf.y, leaf.size, leaf.reason);
         draw_leaf_block(&s[0], &s[1], &s[2], &s[3], leaf.x, leaf.y, leaf.size);
     }
 }
@@ -119,7 +159,7 @@ static int walk_one_stripe(walk_tables *t)
     int i = pool.next_stripe.fetch_add(1, std::memory_order_acquire);
     if (i >= pool.stripe_count) return 0;
     stripe_job *stripe = &pool.stripes[i];
-    stripe->kept.leaves.clear();
+    empty_kept_leaves(&stripe->kept);
     t->walker.traced_points = 0;
     t->walker.leaf_blocks = 0;
     t->walker.keep = &stripe->kept;
