@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "display/constant_rows.h"
 #include "display/grid.h"
 #include "display/window.h"
 #include "flares/flares.h"
@@ -40,24 +41,31 @@ static void draw_texture_batch(int slot)
 // Draws the untextured quads without blending: no other quad covers their
 // pixels, and what the clear left there is black, so writing the colours
 // gives the pixels adding them would, and the GL need not read the picture
-// back to add.  Expects the vertex and colour arrays enabled, texturing off
-// and blending on, which it leaves on.
+// back to add.  One-colour quads go as rows (the software GL's cost goes
+// with the number of quads as much as with their pixels; the batch is
+// rewritten, which is all it is still needed for).  Expects the vertex and
+// colour arrays enabled, texturing off and blending on, which it leaves on.
 static void draw_untextured_batch()
 {
+    int vertices = merge_constant_rows(&untextured_batch, batch_count[untextured_slot], grid_width,
+                                       grid_height);
     glDisable(GL_BLEND);
     glVertexPointer(3, GL_FLOAT, 0, untextured_batch.vertices);
     glColorPointer(3, GL_FLOAT, 0, untextured_batch.colors);
-    glDrawArrays(GL_QUADS, 0, batch_count[untextured_slot]);
+    glDrawArrays(GL_QUADS, 0, vertices);
     glEnable(GL_BLEND);
 }
 
-// Adds the fog layer over the textured quads.  Expects the vertex and
-// colour arrays enabled, texturing off and additive blending.
+// Adds the fog layer over the textured quads, one-colour quads as rows and
+// those without fog not at all.  Expects the vertex and colour arrays
+// enabled, texturing off and additive blending.
 static void draw_fog_layer_batch()
 {
+    int vertices =
+        merge_constant_rows(&fog_layer_batch, batch_count[fog_layer_slot], grid_width, grid_height);
     glVertexPointer(3, GL_FLOAT, 0, fog_layer_batch.vertices);
     glColorPointer(3, GL_FLOAT, 0, fog_layer_batch.colors);
-    glDrawArrays(GL_QUADS, 0, batch_count[fog_layer_slot]);
+    glDrawArrays(GL_QUADS, 0, vertices);
 }
 
 // Draws a full batch in the middle of the walk and leaves the GL state as

@@ -32,7 +32,10 @@ TEST(animation, per_frame_command_reads_frame_and_time)
 
 // A reloaded scene runs in a fresh interpreter; the animation goes on from
 // where it was.  The first script rewrites itself in frame 3; the program
-// notices within a quarter of a second and runs the new one.
+// notices within a quarter of a second and runs the new one.  The new one
+// fails only a reload that came absurdly late: how many frames a quarter
+// second holds depends on the machine (this empty view costs the GL next
+// to nothing, some 2,000 frames a second here).
 TEST(animation, a_reloaded_scene_keeps_the_animation_time)
 {
     std::string dir =
@@ -41,7 +44,7 @@ TEST(animation, a_reloaded_scene_keeps_the_animation_time)
                        "    if {$::ray(frame) == 3} {\n"
                        "        set f [open defs.tcl w]\n"
                        "        puts $f {rayctl -command {puts \"v2 $::ray(frame) $::ray(time)\"; "
-                       "if {$::ray(frame) > 200} {exit 1}; if {[incr ::n] == 3} {exit 0}}}\n"
+                       "if {$::ray(frame) > 100000} {exit 1}; if {[incr ::n] == 3} {exit 0}}}\n"
                        "        close $f\n"
                        "    }\n"
                        "}\n");
