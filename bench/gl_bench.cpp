@@ -105,7 +105,10 @@ void spheres_scene()
 
 // One plane straight ahead fills the view, unlit: 32 x 32 quads, none
 // split (trace_bench's first scene).
-void filling_wall() { add_plane(vec3{0, 0, -1}, -10, scene_material("wall", vec3{0.6f, 0.6f, 0.7f})); }
+void filling_wall()
+{
+    add_plane(vec3{0, 0, -1}, -10, scene_material("wall", vec3{0.6f, 0.6f, 0.7f}));
+}
 
 // 1000 spheres in a 10 x 10 x 10 lattice, indexed, one light
 // (trace_bench's third scene).
@@ -235,8 +238,7 @@ platform_window *open_surface(int depth_bits)
     register_window_class(bench_class, ignore_messages);
     // Before the window: the headless surface takes its format then.
     set_pixel_format(nullptr, 24, depth_bits);
-    platform_window *window =
-        create_window(bench_class, 0, 0, 0, picture_width, picture_height);
+    platform_window *window = create_window(bench_class, 0, 0, 0, picture_width, picture_height);
     if (!window) return nullptr;
     void *context = create_gl_context(window);
     if (!context || !make_current(window, context)) return nullptr;
@@ -359,9 +361,10 @@ int main(int argc, char **argv)
     glGenBuffers(1, &objects.position_buffer);
     glGenBuffers(1, &objects.color_buffer);
 
-    std::printf("800 x 600 from grid 256, block edge %d; depth buffer %d bits; processor ms per "
-                "frame, least of %d rounds of %d frames\n",
-                block_edge, depth_got, rounds, frames);
+    std::printf(
+        "800 x 600 from grid 256, block edge %d; depth buffer %d bits; processor ms per "
+        "frame, least of %d rounds of %d frames\n",
+        block_edge, depth_got, rounds, frames);
     for (size_t s = 0; s < traced.size(); s++) {
         const frame_quads &q = traced[s];
         std::printf("\n%s: %d quads, %zu distinct corners, %d quads once joined in rows\n",

@@ -25,17 +25,21 @@ struct quad {
     bool operator<(const quad &o) const
     {
         auto key = [](const quad &q) {
-            return std::array<float, 16>{q.x0,           q.y0,           q.x1,           q.y1,
-                                         q.colors[0].x, q.colors[0].y, q.colors[0].z, q.colors[1].x,
-                                         q.colors[1].y, q.colors[1].z, q.colors[2].x, q.colors[2].y,
-                                         q.colors[2].z, q.colors[3].x, q.colors[3].y, q.colors[3].z};
+            return std::array<float, 16>{
+                q.x0,          q.y0,          q.x1,          q.y1,
+                q.colors[0].x, q.colors[0].y, q.colors[0].z, q.colors[1].x,
+                q.colors[1].y, q.colors[1].z, q.colors[2].x, q.colors[2].y,
+                q.colors[2].z, q.colors[3].x, q.colors[3].y, q.colors[3].z};
         };
         return key(*this) < key(o);
     }
     bool operator==(const quad &o) const { return !(*this < o) && !(o < *this); }
 };
 
-quad plain(float x0, float y0, float x1, float y1, vec3 c) { return {x0, y0, x1, y1, {c, c, c, c}}; }
+quad plain(float x0, float y0, float x1, float y1, vec3 c)
+{
+    return {x0, y0, x1, y1, {c, c, c, c}};
+}
 
 // A batch of its own (the size of the untextured batch) holding quads.
 struct test_batch {
@@ -84,31 +88,47 @@ TEST(constant_rows, which_quads_join_and_which_stay)
         int grid_w, grid_h;
         std::vector<quad> given, drawn;
     } cases[] = {
-        {"a row of one colour becomes one quad", 256, 256,
+        {"a row of one colour becomes one quad",
+         256,
+         256,
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, sky), plain(2, 0, 3, 1, sky)},
          {plain(0, 0, 3, 1, sky)}},
-        {"rows of two sizes, in walk order", 256, 256,
+        {"rows of two sizes, in walk order",
+         256,
+         256,
          {plain(0, 0, 8, 8, sky), plain(8, 0, 16, 8, sky), plain(16, 0, 20, 4, sky),
           plain(20, 0, 24, 4, sky), plain(16, 4, 20, 8, sky)},
          {plain(0, 0, 16, 8, sky), plain(16, 0, 24, 4, sky), plain(16, 4, 20, 8, sky)}},
-        {"another colour, height or a gap ends a row", 256, 256,
+        {"another colour, height or a gap ends a row",
+         256,
+         256,
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, grass), plain(2, 0, 4, 2, grass),
           plain(5, 0, 6, 2, grass)},
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, grass), plain(2, 0, 4, 2, grass),
           plain(5, 0, 6, 2, grass)}},
-        {"a shaded quad stays as it is and ends a row", 256, 256,
+        {"a shaded quad stays as it is and ends a row",
+         256,
+         256,
          {plain(3, 0, 4, 1, sky), shaded, plain(5, 0, 6, 1, sky)},
          {plain(3, 0, 4, 1, sky), shaded, plain(5, 0, 6, 1, sky)}},
-        {"one-colour black quads are left out, shaded ones with black corners are not", 256, 256,
+        {"one-colour black quads are left out, shaded ones with black corners are not",
+         256,
+         256,
          {plain(0, 0, 1, 1, black), plain(1, 0, 2, 1, black), shaded},
          {shaded}},
-        {"a quad reaching past the grid leaves the batch as it is", 256, 256,
+        {"a quad reaching past the grid leaves the batch as it is",
+         256,
+         256,
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, sky), plain(255, 0, 258, 3, black)},
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, sky), plain(255, 0, 258, 3, black)}},
-        {"a grid that is no power of two leaves the batch as it is", 200, 256,
+        {"a grid that is no power of two leaves the batch as it is",
+         200,
+         256,
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, sky)},
          {plain(0, 0, 1, 1, sky), plain(1, 0, 2, 1, sky)}},
-        {"quads off whole grid units stay as they are", 256, 256,
+        {"quads off whole grid units stay as they are",
+         256,
+         256,
          {plain(0, 0, 1, 1, sky), plain(1, 0, 1.5f, 1, sky)},
          {plain(0, 0, 1, 1, sky), plain(1, 0, 1.5f, 1, sky)}},
     };
