@@ -3,6 +3,8 @@
 
 #include "recon/walk_threads.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <condition_variable>
@@ -241,10 +243,15 @@ int walk_thread_count() { return pool.thread_count; }
 
 int machine_walk_threads()
 {
-    unsigned n = std::thread::hardware_concurrency();
+    // The processors this process may run on (taskset, a container's
+    // share), not every processor the machine has.
+    cpu_set_t allowed;
+    int n = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = CPU_COUNT(&allowed);
+    if (n < 1) n = static_cast<int>(std::thread::hardware_concurrency());
     if (n < 1) return 1;
-    if (n > static_cast<unsigned>(max_walk_threads)) return max_walk_threads;
-    return static_cast<int>(n);
+    if (n > max_walk_threads) return max_walk_threads;
+    return n;
 }
 
 // Cuts the block columns into at most walk_stripes stripes of whole

@@ -24,7 +24,8 @@ void start_walk_threads(int count);
 void stop_walk_threads();
 // The threads walking a frame, the calling one included.
 int walk_thread_count();
-// The processors this machine offers (at least 1, at most max_walk_threads).
+// The processors this process may run on (at least 1, at most
+// max_walk_threads).
 int machine_walk_threads();
 
 // Walks the frame's blocks on the threads (the index refreshed and the

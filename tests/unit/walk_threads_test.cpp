@@ -3,6 +3,9 @@
 // borders, and every leaf block drawn once, on the calling thread.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
 
 #include "recon/walk_threads.h"
 #include "tests/support/drawn_corners.h"
@@ -119,6 +122,22 @@ TEST_F(walk_threads, stopping_the_threads_gives_the_one_thread_walk_back)
     EXPECT_EQ(walk_thread_count(), 1);
     EXPECT_EQ(differing_corners(before, after), 0);
     EXPECT_EQ(before.size(), after.size());
+}
+
+// One thread per processor the process may use: pinned to one, one.
+TEST_F(walk_threads, the_default_count_follows_the_processors_allowed)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(machine_walk_threads(), std::min(CPU_COUNT(&before), max_walk_threads));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) first++;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(machine_walk_threads(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 }  // namespace
