@@ -107,9 +107,9 @@ static void draw_mixed_now(const vec3 colors[4], int x, int y, int size)
 }
 
 // One frame, in an order that matters: the view transform first (the
-// flares and every ray of the frame use it), then the walk threads set
-// tracing, the swap that shows the previous frame, then clearing, the walk
-// (which draws mixed blocks at once), the texture batches in ascending name, the fog layer of textured
+// flares and every ray of the frame use it), then the swap that shows the
+// previous frame, then clearing, the walk (which draws mixed blocks at
+// once), the texture batches in ascending name, the fog layer of textured
 // quads, the untextured batch and the lens flares in their 256 x 256
 // space.  Prints the frame's untextured quad count.  Leaves the grid size
 // as it found it.
@@ -130,11 +130,6 @@ void render_frame(frame_times *times)
 {
     double start = milliseconds_now();
     update_view_transform(view_transform);
-    // With walk threads the corners are traced while the previous frame is
-    // finished and shown (the software GL's rasterising and the swap); the
-    // quads are drawn once the picture is cleared.
-    start_frame_blocks();
-    double started = milliseconds_now();
     present();
     glClearColor(0, 0, 0, 1);
     // Nothing is depth-tested: the depth buffer is never cleared.
@@ -147,8 +142,8 @@ void render_frame(frame_times *times)
 
     reset_batches();
     double trace_start = milliseconds_now();
-    finish_frame_blocks();
-    times->trace_ms = milliseconds_now() - trace_start + (started - start);
+    trace_frame_blocks();
+    times->trace_ms = milliseconds_now() - trace_start;
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);

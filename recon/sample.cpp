@@ -92,26 +92,10 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
 // sees them.
 void trace_frame_blocks()
 {
-    start_frame_blocks();
-    finish_frame_blocks();
-}
-
-// Whether the walk threads were handed this frame's stripes.
-static int started_on_threads = 0;
-
-void start_frame_blocks()
-{
     refresh_index();
     reset_sample_cache();
-    started_on_threads = walk_thread_count() > 1;
-    if (started_on_threads) start_walk_on_threads();
-}
-
-void finish_frame_blocks()
-{
-    if (started_on_threads) {
-        started_on_threads = 0;
-        finish_walk_on_threads(&traced_points, &leaf_blocks);
+    if (walk_thread_count() > 1) {
+        walk_frame_on_threads(&traced_points, &leaf_blocks);
         return;
     }
     int edge = walk_block_edge();

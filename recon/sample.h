@@ -60,12 +60,6 @@ struct block_walker {
 constexpr float max_corner_spread = 0.1f;
 
 void trace_frame_blocks();
-// trace_frame_blocks in two halves: the first refreshes the index and the
-// cache and, with walk threads, sets them tracing; the second walks the
-// grid (or the rest of it, with the threads) and draws every leaf block.
-// Between them the caller may use the GL, but not change the scene.
-void start_frame_blocks();
-void finish_frame_blocks();
 void trace_block(int x0, int y0, int x1, int y1, block_candidates *block);
 
 // The walk's block edge this frame (trace_quality held to

@@ -86,7 +86,7 @@ struct walk_pool {
     std::condition_variable stripe_done;
     long frame_number = 0;
     int busy = 0;
-    std::atomic<int> stopping{0};
+    int stopping = 0;
 };
 
 static walk_pool pool;
@@ -185,7 +185,7 @@ static void walk_thread_main(walk_tables *t, long seen)
             if (pool.stopping) return;
             seen = pool.frame_number;
         }
-        while (!pool.stopping.load(std::memory_order_relaxed) && walk_one_stripe(t)) {
+        while (walk_one_stripe(t)) {
         }
         std::lock_guard<std::mutex> hold(pool.lock);
         pool.busy--;
@@ -210,13 +210,13 @@ void stop_walk_threads()
 {
     {
         std::lock_guard<std::mutex> hold(pool.lock);
-        pool.stopping.store(1);
+        pool.stopping = 1;
         pool.frame_ready.notify_all();
     }
     for (std::thread &t : pool.threads) t.join();
     pool.threads.clear();
     pool.tables.clear();
-    pool.stopping.store(0);
+    pool.stopping = 0;
     pool.thread_count = 1;
 }
 
@@ -271,21 +271,17 @@ static void cut_stripes()
     pool.stripe_count = count;
 }
 
-void start_walk_on_threads()
+void walk_frame_on_threads(int *traced, int *leaves)
 {
     CHECK_GT(pool.thread_count, 1);
-    CHECK_EQ(pool.busy, 0);
     cut_stripes();
-    std::lock_guard<std::mutex> hold(pool.lock);
-    pool.next_stripe.store(0, std::memory_order_release);
-    pool.busy = pool.thread_count - 1;
-    pool.frame_number++;
-    pool.frame_ready.notify_all();
-}
-
-void finish_walk_on_threads(int *traced, int *leaves)
-{
-    CHECK_GT(pool.thread_count, 1);
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.next_stripe.store(0, std::memory_order_release);
+        pool.busy = pool.thread_count - 1;
+        pool.frame_number++;
+        pool.frame_ready.notify_all();
+    }
     // The calling thread walks one stripe at a time and between them draws
     // the stripes done so far, in order; with none left to walk it waits
     // for each in turn.

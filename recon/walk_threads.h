@@ -28,14 +28,10 @@ int walk_thread_count();
 // max_walk_threads).
 int machine_walk_threads();
 
-// Hands the frame's stripes to the walk threads, who start at once (the
-// index refreshed and the cache stride set, as start_frame_blocks leaves
-// them).
-void start_walk_on_threads();
-// Walks stripes on the calling thread too until none is left, draws the
-// kept leaf blocks and waits for the threads; sets the frame's points
-// traced and leaf blocks.
-void finish_walk_on_threads(int *traced, int *leaves);
+// Walks the frame's blocks on the threads (the index refreshed and the
+// cache stride set, as trace_frame_blocks leaves them) and draws the kept
+// leaf blocks; sets the frame's points traced and leaf blocks.
+void walk_frame_on_threads(int *traced, int *leaves);
 
 // Keeps one leaf block of a stripe: what its quad needs from each corner
 // and why its parent was split.
