@@ -34,6 +34,6 @@ int machine_walk_threads();
 void walk_frame_on_threads(int *traced, int *leaves);
 
 // Keeps one leaf block of a stripe: what its quad needs from each corner
-// and why its parent was split.
+// and, with the block view on, its outline and why its parent was split.
 void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size, int reason);
