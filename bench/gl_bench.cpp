@@ -103,30 +103,6 @@ void spheres_scene()
     set_light(3, vec3{-3, -5, -9}, vec3{20, 20, 20});
 }
 
-// One plane straight ahead fills the view, unlit: 32 x 32 quads, none
-// split (trace_bench's first scene).
-void filling_wall()
-{
-    add_plane(vec3{0, 0, -1}, -10, scene_material("wall", vec3{0.6f, 0.6f, 0.7f}));
-}
-
-// 1000 spheres in a 10 x 10 x 10 lattice, indexed, one light
-// (trace_bench's third scene).
-void lattice_scene()
-{
-    aim_camera(vec3{0, 0, -25}, vec3{0, 0, 0});
-    material *ball = scene_material("ball", vec3{0.8f, 0.8f, 0.8f}, 1);
-    for (int i = 0; i < 10; i++) {
-        for (int j = 0; j < 10; j++) {
-            for (int k = 0; k < 10; k++) {
-                add_sphere(vec3{-9 + 2.0f * i, -9 + 2.0f * j, -9 + 2.0f * k}, 0.45f, ball, 1);
-            }
-        }
-    }
-    build_index_quietly();
-    set_light(0, vec3{-20, -30, -30}, vec3{2000, 2000, 2000});
-}
-
 // The quads as the display draws them now: one-colour quads joined into
 // rows, one-colour black ones left out.
 void merge_rows(frame_quads *q)
@@ -326,9 +302,9 @@ int main(int argc, char **argv)
         const char *name;
         void (*build)();
     } scenes[] = {
-        {"one plane filling the view", filling_wall},
+        {"one plane filling the view", wall_filling_the_view},
         {"nine spheres on a floor, four lights", spheres_scene},
-        {"1000 indexed spheres, one light", lattice_scene},
+        {"1000 indexed spheres, one light", indexed_sphere_lattice},
     };
     const struct {
         const char *name;

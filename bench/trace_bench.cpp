@@ -36,12 +36,21 @@ static double thread_ms()
     return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
 }
 
+// Wall-clock time in milliseconds, for frames traced on several threads.
+static double wall_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+}
+
 // Traces frames until at least `seconds` have passed (and at least 3
 // frames), after one frame to warm the caches.  The time is the least
-// processor time a frame took: other work on a shared machine only ever
-// adds to a frame (taking the core away, or the caches), so the least is
-// the figure that such work disturbs least.
-frame_figures measure(int quality, double seconds)
+// time a frame took on the given clock (processor time of this thread
+// unless told otherwise): other work on a shared machine only ever adds
+// to a frame (taking the core away, or the caches), so the least is the
+// figure that such work disturbs least.
+frame_figures measure(int quality, double seconds, double (*clock_ms)() = thread_ms)
 {
     trace_quality = quality;
     reset_batches();
@@ -51,10 +60,10 @@ frame_figures measure(int quality, double seconds)
     int frames = 0;
     double elapsed = 0, least = 0;
     do {
-        double frame_start = thread_ms();
+        double frame_start = clock_ms();
         reset_batches();
         trace_frame_blocks();
-        double ms = thread_ms() - frame_start;
+        double ms = clock_ms() - frame_start;
         if (frames == 0 || ms < least) least = ms;
         frames++;
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
@@ -63,47 +72,19 @@ frame_figures measure(int quality, double seconds)
 }
 
 // The least wall-clock time of a frame at block edge 8 with this many
-// walk threads, measured as above.
+// walk threads.
 double least_wall_ms(int threads, double seconds)
 {
     start_walk_threads(threads);
-    trace_quality = 8;
-    reset_batches();
-    trace_frame_blocks();
-    using clock = std::chrono::steady_clock;
-    auto start = clock::now();
-    int frames = 0;
-    double elapsed = 0, least = 0;
-    do {
-        auto frame_start = clock::now();
-        reset_batches();
-        trace_frame_blocks();
-        double ms = std::chrono::duration<double, std::milli>(clock::now() - frame_start).count();
-        if (frames == 0 || ms < least) least = ms;
-        frames++;
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < seconds || frames < 3);
+    double least = measure(8, seconds, wall_ms).ms;
     start_walk_threads(1);
     return least;
-}
-
-void camera_at(vec3 eye, vec3 target)
-{
-    current_camera->from = eye;
-    look_at(current_camera, &target);
-}
-
-// One plane straight ahead fills the view: no block is ever split.
-void filling_wall()
-{
-    material *wall = scene_material("wall", vec3{0.6f, 0.6f, 0.7f});
-    add_plane(vec3{0, 0, -1}, -10, wall);
 }
 
 // Spheres on a floor under four lights, one of them a mirror, with fog.
 void demo_scene()
 {
-    camera_at(vec3{0, -4, -12}, vec3{0, 0, 0});
+    aim_camera(vec3{0, -4, -12}, vec3{0, 0, 0});
     fog_color = vec3{0.3f, 0.3f, 0.4f};
     fog_start = 10;
     fog_scale = 0.03f;
@@ -122,23 +103,6 @@ void demo_scene()
     set_light(1, vec3{5, -6, -2}, vec3{40, 40, 30});
     set_light(2, vec3{0, -10, 6}, vec3{50, 50, 60});
     set_light(3, vec3{-6, -3, 2}, vec3{20, 25, 20});
-}
-
-// 1000 indexed spheres in a 10 x 10 x 10 lattice in front of the camera,
-// lit by one light.
-void indexed_spheres()
-{
-    camera_at(vec3{0, 0, -25}, vec3{0, 0, 0});
-    material *ball = scene_material("ball", vec3{0.8f, 0.8f, 0.8f}, 1);
-    for (int i = 0; i < 10; i++) {
-        for (int j = 0; j < 10; j++) {
-            for (int k = 0; k < 10; k++) {
-                add_sphere(vec3{-9 + 2.0f * i, -9 + 2.0f * j, -9 + 2.0f * k}, 0.45f, ball, 1);
-            }
-        }
-    }
-    build_index_quietly();
-    set_light(0, vec3{-20, -30, -30}, vec3{2000, 2000, 2000});
 }
 
 // Two mirrors in a V straight ahead: each sends the view to the other, so
@@ -169,9 +133,9 @@ int main(int argc, char **argv)
         const char *name;
         void (*build)();
     } scenes[] = {
-        {"one plane filling the view", filling_wall},
+        {"one plane filling the view", wall_filling_the_view},
         {"spheres on a floor, 4 lights, mirror, fog", demo_scene},
-        {"1000 indexed spheres", indexed_spheres},
+        {"1000 indexed spheres", indexed_sphere_lattice},
         {"two mirrors facing each other", facing_mirrors},
     };
 

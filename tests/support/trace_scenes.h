@@ -119,6 +119,36 @@ inline void set_light(int slot, vec3 position, vec3 color)
     light_slots[slot] = create_light(position.x, position.y, position.z, color.x, color.y, color.z);
 }
 
+// One plane straight ahead fills the view, unlit: no block is ever split.
+inline void wall_filling_the_view()
+{
+    add_plane(vec3{0, 0, -1}, -10, scene_material("wall", vec3{0.6f, 0.6f, 0.7f}));
+}
+
+// Spheres on a floor under two lights in fog: a red ball, a mirror ball
+// and a ball textured with texels (texture name 25: batch 0).  Returns the
+// red material, for the indexed objects the caller adds.
+inline material *balls_on_a_floor(const uint8_t *texels)
+{
+    aim_camera(vec3{0, -3, -8}, vec3{0, 0, 0});
+    fog_color = vec3{0.2f, 0.2f, 0.3f};
+    fog_start = 5;
+    fog_scale = 0.05f;
+    material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.8f}, 1);
+    material *red = scene_material("red", vec3{1, 0.2f, 0.2f}, 1);
+    material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
+    material *textured = scene_material("textured", vec3{1, 1, 1}, 1);
+    textured->texture = texels;
+    textured->texture_id = 25;
+    add_plane(vec3{0, -1, 0}, -1, floor_mat);
+    add_sphere(vec3{-2, 0, 0}, 1, red);
+    add_sphere(vec3{0, 0, 1}, 1, mirror);
+    add_sphere(vec3{2, 0, 0}, 1, textured);
+    set_light(0, vec3{-3, -6, -3}, vec3{40, 40, 40});
+    set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
+    return red;
+}
+
 // Builds the index over the auxiliary objects without its console lines.
 inline void build_index_quietly()
 {
@@ -133,4 +163,21 @@ inline void build_index_quietly()
         close(saved);
     }
     if (sink >= 0) close(sink);
+}
+
+// 1000 spheres in a 10 x 10 x 10 lattice in front of the camera, all
+// indexed, lit by one light.
+inline void indexed_sphere_lattice()
+{
+    aim_camera(vec3{0, 0, -25}, vec3{0, 0, 0});
+    material *ball = scene_material("ball", vec3{0.8f, 0.8f, 0.8f}, 1);
+    for (int i = 0; i < 10; i++) {
+        for (int j = 0; j < 10; j++) {
+            for (int k = 0; k < 10; k++) {
+                add_sphere(vec3{-9 + 2.0f * i, -9 + 2.0f * j, -9 + 2.0f * k}, 0.45f, ball, 1);
+            }
+        }
+    }
+    build_index_quietly();
+    set_light(0, vec3{-20, -30, -30}, vec3{2000, 2000, 2000});
 }

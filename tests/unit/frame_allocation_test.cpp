@@ -56,24 +56,9 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
 {
     static uint8_t texels[texel_block_bytes];
     reset_trace_scene();
-    aim_camera(vec3{0, -3, -8}, vec3{0, 0, 0});
-    fog_color = vec3{0.2f, 0.2f, 0.3f};
-    fog_start = 5;
-    fog_scale = 0.05f;
-    material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.8f}, 1);
-    material *red = scene_material("red", vec3{1, 0.2f, 0.2f}, 1);
-    material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
-    material *textured = scene_material("textured", vec3{1, 1, 1}, 1);
-    textured->texture = texels;
-    textured->texture_id = 25;
-    add_plane(vec3{0, -1, 0}, -1, floor_mat);
-    add_sphere(vec3{-2, 0, 0}, 1, red);
-    add_sphere(vec3{0, 0, 1}, 1, mirror);
-    add_sphere(vec3{2, 0, 0}, 1, textured);
+    material *red = balls_on_a_floor(texels);
     for (int i = 0; i < 30; i++) add_sphere(vec3{-6 + 0.4f * i, -2, 4}, 0.2f, red, 1);
     build_index_quietly();
-    set_light(0, vec3{-3, -6, -3}, vec3{40, 40, 40});
-    set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
     draw_mixed_colors = count_mixed;
 
     // One thread, then on threads: the pool is started outside the frames,

@@ -30,28 +30,13 @@ protected:
         static uint8_t texels[texel_block_bytes];
         for (int i = 0; i < texel_block_bytes; i++) texels[i] = static_cast<uint8_t>(i * 7);
         reset_trace_scene();
-        aim_camera(vec3{0, -3, -8}, vec3{0, 0, 0});
-        fog_color = vec3{0.2f, 0.2f, 0.3f};
-        fog_start = 5;
-        fog_scale = 0.05f;
-        material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.8f}, 1);
-        material *red = scene_material("red", vec3{1, 0.2f, 0.2f}, 1);
-        material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
-        material *textured = scene_material("textured", vec3{1, 1, 1}, 1);
-        textured->texture = texels;
-        textured->texture_id = 25;
-        add_plane(vec3{0, -1, 0}, -1, floor_mat);
-        add_sphere(vec3{-2, 0, 0}, 1, red);
-        add_sphere(vec3{0, 0, 1}, 1, mirror);
-        add_sphere(vec3{2, 0, 0}, 1, textured);
+        material *red = balls_on_a_floor(texels);
         for (int i = 0; i < 6; i++) {
             for (int j = 0; j < 6; j++) {
                 add_sphere(vec3{-3 + 1.2f * i, -2.5f, -1 + 1.2f * j}, 0.3f, red, 1);
             }
         }
         build_index_quietly();
-        set_light(0, vec3{-3, -6, -3}, vec3{40, 40, 40});
-        set_light(1, vec3{4, -5, -2}, vec3{30, 30, 30});
     }
 
     drawn_corner_map walk_with(int threads, int *traced = nullptr, int *leaves = nullptr)
