@@ -20,11 +20,12 @@ static leaf_record leaf_records[max_leaf_records];
 static int leaf_record_count = 0;
 
 // Outline colours by split reason.
-static const float reason_colors[4][3] = {
+static const float reason_colors[5][3] = {
     {0.45f, 0.45f, 0.45f},  // split_none
     {1.0f, 0.15f, 0.15f},   // split_object_edge
     {0.15f, 1.0f, 1.0f},    // split_shadow_edge
     {1.0f, 0.9f, 0.2f},     // split_shading
+    {0.3f, 1.0f, 0.3f},     // split_hidden
 };
 
 void forget_leaf_blocks() { leaf_record_count = 0; }

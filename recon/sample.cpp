@@ -7,6 +7,7 @@
 #include "recon/walk_threads.h"
 #include "scene/settings.h"
 #include "trace/check.h"
+#include "scene/camera.h"
 #include "trace/primary.h"
 #include "trace/spatial_index.h"
 
@@ -83,6 +84,28 @@ void (*record_leaf_block)(int x, int y, int size, int reason) = nullptr;
 static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                        block_candidates *block, int reason);
 
+// The pyramid of view of the block (x0, y0) .. (x1, y1): its four corner
+// rays from the eye.
+static void block_pyramid(int x0, int y0, int x1, int y1, vec3 edge[4], view_pyramid *p)
+{
+    edge[0] = primary_ray_direction(x0, y0);
+    edge[1] = primary_ray_direction(x1, y0);
+    edge[2] = primary_ray_direction(x0, y1);
+    edge[3] = primary_ray_direction(x1, y1);
+    make_view_pyramid(current_camera->from, edge, INFINITY, p);
+}
+
+// Walks one top-level block of the given edge at (x, y), its candidates
+// gathered from the whole scene first.
+static void walk_top_block(block_walker *walker, int x, int y, int edge, block_candidates *block)
+{
+    vec3 corner_edges[4];
+    view_pyramid p;
+    block_pyramid(x, y, x + edge, y + edge, corner_edges, &p);
+    fill_block_candidates(block, &p);
+    walk_block(walker, x, y, x + edge, y + edge, block, split_none);
+}
+
 // Walks the grid in top-level blocks, column after column and top to
 // bottom within a column.  The order decides which corner samples exist
 // when a block is refined, and so which candidates the tracer tries.
@@ -105,8 +128,7 @@ void trace_frame_blocks()
     frame_walker.leaf_blocks = 0;
     for (int bx = 0; bx < width; bx += edge) {
         for (int by = 0; by < height; by += edge) {
-            reset_block_candidates(&walk_candidates);
-            walk_block(&frame_walker, bx, by, bx + edge, by + edge, &walk_candidates, split_none);
+            walk_top_block(&frame_walker, bx, by, edge, &walk_candidates);
         }
     }
     traced_points = frame_walker.traced_points;
@@ -126,10 +148,7 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
     *walker->sample_count = 0;
     block->last_u = block->last_v = 0;
     for (int bx = x0; bx < x1; bx += edge) {
-        for (int by = 0; by < height; by += edge) {
-            reset_block_candidates(block);
-            walk_block(walker, bx, by, bx + edge, by + edge, block, split_none);
-        }
+        for (int by = 0; by < height; by += edge) walk_top_block(walker, bx, by, edge, block);
     }
 }
 
@@ -179,18 +198,21 @@ static float corner_spread(const sample *const corner[4])
     return spread;
 }
 
-// Traces the corners that have no sample yet (a cached corner replays its
-// occluders into the block's set instead), then splits the block when it
-// is larger than one unit and its corner identities differ or their
-// colours differ by more than max_corner_spread, or else hands it to quad
-// emission: a block whose edge is a power of two splits in
-// four, any other into power-of-two squares.  The first corners seen
-// while the block's candidate_mode is off seed its candidate sets and
-// switch it on.  Blocks are square: y1 - y0 = x1 - x0.
+// Gathers the block's candidates, traces the corners that have no sample
+// yet, then splits the block when it is larger than one unit and its
+// corner identities differ, their colours differ by more than
+// max_corner_spread, or something the corners did not see may show
+// between them (block_may_hide), or else hands it to quad emission: a
+// block whose edge is a power of two splits in four, any other into
+// power-of-two squares.  Blocks are square: y1 - y0 = x1 - x0.
 void trace_block(int x0, int y0, int x1, int y1, block_candidates *block)
 {
     frame_walker.traced_points = 0;
     frame_walker.leaf_blocks = 0;
+    vec3 corner_edges[4];
+    view_pyramid p;
+    block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+    fill_block_candidates(block, &p);
     walk_block(&frame_walker, x0, y0, x1, y1, block, split_none);
     traced_points += frame_walker.traced_points;
     leaf_blocks += frame_walker.leaf_blocks;
@@ -217,27 +239,32 @@ static int split_reason_of(const sample *const corner[4])
     return split_shading;
 }
 
-// trace_block, knowing why the block's parent was split (reason).
+// trace_block, knowing why the block's parent was split (reason).  A
+// block of edge 2 or more first narrows the candidates to those in its own
+// pyramid (a block of edge 1 traces with its parent's, which hold them).
 static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                        block_candidates *block, int reason)
 {
     CHECK_EQ(y1 - y0, x1 - x0);
     CHECK_LT(y1 * cache_stride + x1, max_corner_points);
+    int *const outer_objects = block->objects;
+    const int outer_count = block->object_count;
+    const int outer_used = block->used;
+    const int size = x1 - x0;
+    vec3 corner_edges[4];
+    view_pyramid p;
+    block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+    if (size >= 2) narrow_block_candidates(block, &p);
+
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};
     const uint32_t *cache = walker->cache;
     const sample *corner[4];
     for (int c = 0; c < 4; c++) {
         const int x = corner_x[c], y = corner_y[c];
-        uint32_t entry = cache[y * cache_stride + x];
-        if (entry == no_sample) {
+        if (cache[y * cache_stride + x] == no_sample) {
             trace_point(x, y, block, allocate_walker_sample(walker, x, y));
             walker->traced_points++;
-        } else {
-            const sample *cached = &walker->samples[entry];
-            for (int i = 0; i < cached->occluder_count; i++) {
-                add_block_occluder(block, cached->occluders[i]);
-            }
         }
     }
     for (int c = 0; c < 4; c++) {
@@ -245,42 +272,34 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     }
     const sample *s00 = corner[0], *s10 = corner[1], *s01 = corner[2], *s11 = corner[3];
 
-    if (!block->candidate_mode) {
-        for (int c = 0; c < 4; c++) {
-            add_block_object(block, corner[c]->identity & identity_index_mask);
-        }
-        for (int c = 0; c < 4; c++) {
-            add_block_occluder(block, corner[c]->identity & identity_index_mask);
-        }
-        block->candidate_mode = 1;
-    }
-
-    int half = (x1 - x0) >> 1;
+    int half = size >> 1;
     int xm = x0 + half;
     int ym = y0 + half;
     int uniform = s00->identity == s10->identity && s10->identity == s01->identity &&
                   s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
-    int size = x1 - x0;
-    if (half != 0 && !uniform && (size & (size - 1)) != 0) {
-        split_into_squares(walker, x0, y0, size, size, block, split_reason_of(corner));
-        return;
+    int why = uniform ? split_hidden : split_reason_of(corner);
+    if (half != 0 && uniform && block_may_hide(block, current_camera->from, corner_edges, corner)) {
+        uniform = 0;
     }
-    if (half != 0 && !uniform) {
-        int why = split_reason_of(corner);
+    if (half != 0 && !uniform && (size & (size - 1)) != 0) {
+        split_into_squares(walker, x0, y0, size, size, block, why);
+    } else if (half != 0 && !uniform) {
         walk_block(walker, x0, y0, xm, ym, block, why);
         walk_block(walker, xm, y0, x1, ym, block, why);
         walk_block(walker, x0, ym, xm, y1, block, why);
         walk_block(walker, xm, ym, x1, y1, block, why);
-        return;
+    } else {
+        walker->leaf_blocks++;
+        if (walker->keep) {
+            keep_leaf_block(walker->keep, s00, s10, s01, s11, x0, y0, size, reason);
+        } else {
+            if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
+            draw_leaf_block(s00, s10, s01, s11, x0, y0, size);
+        }
     }
-
-    walker->leaf_blocks++;
-    if (walker->keep) {
-        keep_leaf_block(walker->keep, s00, s10, s01, s11, x0, y0, size, reason);
-        return;
-    }
-    if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
-    draw_leaf_block(s00, s10, s01, s11, x0, y0, size);
+    block->objects = outer_objects;
+    block->object_count = outer_count;
+    block->used = outer_used;
 }
 
 void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, const sample *s11,

@@ -1,5 +1,5 @@
 // The per-frame sample table, the corner cache and the adaptive block
-// walk, which owns the candidate state of the block it walks.
+// walk, which owns the candidates of the blocks it walks.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,8 @@ extern int sample_count;
 extern uint32_t sample_cache[max_corner_points];
 extern int cache_stride;  // corner points per cache row in this frame
 
-// The candidate state of the top-level block being walked, emptied for
-// every top-level block.
+// The candidates of the blocks being walked, gathered for every top-level
+// block.
 extern block_candidates walk_candidates;
 
 void reset_sample_cache();
@@ -68,7 +68,7 @@ int walk_block_edge();
 void walk_extent(int *width, int *height);
 // Walks the top-level blocks whose left edges lie in x0 .. x1 - 1 (block
 // column after block column, top to bottom) with the walker's tables, each
-// top-level block with emptied candidate sets.  First empties the walker's
+// top-level block with its candidates gathered from the scene.  First empties the walker's
 // cache over the columns x0 .. x1 (the stripe's corners, both borders
 // included), its sample table and the block record's last texture
 // coordinates, so what the stripe makes depends on nothing traced before.
@@ -81,9 +81,11 @@ void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, co
 
 // Why the block walk split a block: its corners saw different objects, or
 // the same objects under different shadows, or the same objects under the
-// same shadows in colours too far apart (split_shading).  split_none: a
+// same shadows in colours too far apart (split_shading), or they agreed
+// but something they did not see may show between them (split_hidden: an
+// object, a shadow edge, or something in a mirror).  split_none: a
 // top-level block that was not split.
-enum split_reason { split_none, split_object_edge, split_shadow_edge, split_shading };
+enum split_reason { split_none, split_object_edge, split_shadow_edge, split_shading, split_hidden };
 // When set, called for every leaf block with why its parent was split (the
 // display's block view); null costs the walk nothing.
 extern void (*record_leaf_block)(int x, int y, int size, int reason);

@@ -1,39 +1,557 @@
-// The candidate sets of a block.
+// Block candidates: the objects that may show in a block's pyramid of
+// view, and the test of whether a block whose corners agree may still hide
+// an object, a shadow edge or something its mirror shows.
 
 #include "trace/block_candidates.h"
 
+#include <cmath>
+
+#include "scene/settings.h"
 #include "trace/check.h"
+#include "trace/primitives.h"
+#include "trace/shading.h"
+#include "trace/spatial_index.h"
 
-// Only slots that hold objects may become candidates: a miss contributes
-// index 0, which is no object in a scene without direct objects.
-static int is_live_object(int k)
+// How far outside a region a ray may pass and still count as meeting it,
+// in radians seen from the apex (the region's tests widen it by this times
+// the distance).  The intersection tests report hits up to about 0.0007 of
+// the distance off an object (a grazing sphere test), far inside this.
+static const double angular_slack = 4e-3;
+
+// ------------------------------------------------------------ geometry
+
+// Distance from a point to the farthest corner of a box.
+static double farthest_distance(const vec3 &from, const double lo[3], const double hi[3])
 {
-    return (k >= 0 && k < object_count) || (k >= aux_base && k < aux_object_count);
+    const double f[3] = {from.x, from.y, from.z};
+    double sum = 0;
+    for (int a = 0; a < 3; a++) {
+        double d = std::fmax(std::fabs(lo[a] - f[a]), std::fabs(hi[a] - f[a]));
+        sum += d * d;
+    }
+    return std::sqrt(sum);
 }
 
-void add_block_object(block_candidates *block, int index)
+// Largest (most) of n . (x - from) over a box.
+static double box_max_along(const vec3 &n, const vec3 &from, const double lo[3], const double hi[3])
 {
-    if (!is_live_object(index) || block->object_stamp[index] == block->generation) return;
-    CHECK_LT(block->object_count, max_objects);
-    block->object_stamp[index] = block->generation;
-    block->objects[block->object_count++] = index;
+    const double nn[3] = {n.x, n.y, n.z};
+    double best = 0;
+    for (int a = 0; a < 3; a++) best += nn[a] * (nn[a] > 0 ? hi[a] : lo[a]);
+    return best - (n.x * static_cast<double>(from.x) + n.y * static_cast<double>(from.y) +
+                   n.z * static_cast<double>(from.z));
 }
 
-void add_block_occluder(block_candidates *block, int index)
+void make_view_pyramid(const vec3 &apex, const vec3 edge[4], float reach, view_pyramid *p)
 {
-    if (!is_live_object(index) || block->occluder_stamp[index] == block->generation) return;
-    CHECK_LT(block->occluder_count, max_objects);
-    block->occluder_stamp[index] = block->generation;
-    block->occluders[block->occluder_count++] = index;
+    p->apex = apex;
+    vec3 sum{0, 0, 0};
+    for (int c = 0; c < 4; c++) {
+        p->edge[c] = edge[c];
+        sum = vadd(sum, edge[c]);
+    }
+    vnormalise(&sum);
+    p->axis = sum;
+    p->reach = reach;
+    p->near_normal = vec3{0, 0, 0};
+    p->near_offset = 0;
+    for (int c = 0; c < 4; c++) p->start[c] = 0;
+    // The corners in turn around the block: (x0, y0), (x1, y0), (x1, y1),
+    // (x0, y1); each side plane holds two neighbours.
+    static const int around[5] = {0, 1, 3, 2, 0};
+    for (int i = 0; i < 4; i++) {
+        vec3 n = vcross(edge[around[i]], edge[around[i + 1]]);
+        if (vdot(n, sum) < 0) n = vscale(n, -1);
+        float length2 = vdot(n, n);
+        // Two edges along one line (a block of no width) bound nothing.
+        if (length2 > 0) {
+            vnormalise(&n);
+        } else {
+            n = sum;
+        }
+        p->side[i] = n;
+    }
+}
+
+// Whether a closed box may meet the (widened) pyramid.
+static int box_meets_pyramid(const double lo[3], const double hi[3], const view_pyramid *p)
+{
+    const double slack = angular_slack * farthest_distance(p->apex, lo, hi);
+    for (int i = 0; i < 4; i++) {
+        if (box_max_along(p->side[i], p->apex, lo, hi) < -slack) return 0;
+    }
+    if (std::isfinite(p->reach)) {
+        // The nearest of the box along the axis, beyond the cut.
+        if (-box_max_along(vscale(p->axis, -1), p->apex, lo, hi) > p->reach + slack) return 0;
+    }
+    const vec3 &n = p->near_normal;
+    if (n.x != 0 || n.y != 0 || n.z != 0) {
+        const double beyond = box_max_along(n, p->apex, lo, hi) + vdot(n, p->apex) - p->near_offset;
+        if (beyond < -slack * std::sqrt(vdot(n, n))) return 0;
+    }
+    return 1;
+}
+
+// Signed value of the plane function n . x - mov.
+static double plane_value(const scene_object *obj, const vec3 &x)
+{
+    return static_cast<double>(obj->normal.x) * x.x + static_cast<double>(obj->normal.y) * x.y +
+           static_cast<double>(obj->normal.z) * x.z - obj->mov;
+}
+
+// Whether the plane of an object with plane fields may meet the pyramid:
+// the region is the hull of the points where its edges start and either
+// the points where they reach the cut or, without one, the directions of
+// the edges; the plane misses it when all of those lie clear on one side.
+static int plane_meets_pyramid(const scene_object *obj, const view_pyramid *p)
+{
+    const double n_length = std::sqrt(vdot(obj->normal, obj->normal));
+    if (!(n_length > 0)) return 0;  // never hit
+    double farthest = 0;
+    vec3 far_end[4];
+    const int cut = std::isfinite(p->reach);
+    for (int c = 0; c < 4; c++) {
+        double length = p->start[c];
+        if (cut) {
+            double cosine = vdot(p->edge[c], p->axis);
+            if (!(cosine > 0)) return 1;
+            length = std::fmax(length, p->reach / cosine);
+            far_end[c] = vadd(p->apex, vscale(p->edge[c], static_cast<float>(length)));
+        }
+        farthest = std::fmax(farthest, length);
+    }
+    const double slack = angular_slack * farthest * n_length + 1e-6 * n_length;
+    int below = 0, above = 0;
+    for (int c = 0; c < 4; c++) {
+        const double value =
+            plane_value(obj, vadd(p->apex, vscale(p->edge[c], p->start[c]))) / n_length;
+        if (value <= slack) below = 1;
+        if (value >= -slack) above = 1;
+        if (cut) {
+            const double at_end = plane_value(obj, far_end[c]) / n_length;
+            if (at_end <= slack) below = 1;
+            if (at_end >= -slack) above = 1;
+        } else {
+            // Along the edge without end: it reaches either side it heads to.
+            const double heading = vdot(obj->normal, p->edge[c]) / n_length;
+            if (heading < angular_slack) below = 1;
+            if (heading > -angular_slack) above = 1;
+        }
+    }
+    return below && above;
+}
+
+// The bounds of an object as a box; 0 when they are not all finite.
+static int object_box(const scene_object *obj, double lo[3], double hi[3])
+{
+    lo[0] = obj->min_x;
+    lo[1] = obj->min_y;
+    lo[2] = obj->min_z;
+    hi[0] = obj->max_x;
+    hi[1] = obj->max_y;
+    hi[2] = obj->max_z;
+    for (int a = 0; a < 3; a++) {
+        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a])) return 0;
+    }
+    return 1;
+}
+
+// Whether a ball may meet the (widened) pyramid.
+static int ball_meets_pyramid(const vec3 &centre, double radius, const view_pyramid *p)
+{
+    const vec3 off = vsub(centre, p->apex);
+    const double slack = angular_slack * (std::sqrt(vdot(off, off)) + radius);
+    for (int i = 0; i < 4; i++) {
+        if (vdot(p->side[i], off) < -(radius + slack)) return 0;
+    }
+    if (std::isfinite(p->reach) && vdot(p->axis, off) - radius > p->reach + slack) return 0;
+    const vec3 &n = p->near_normal;
+    const double n_length = std::sqrt(vdot(n, n));
+    if (n_length > 0 && vdot(n, centre) - p->near_offset < -(radius + slack) * n_length) return 0;
+    return 1;
+}
+
+int object_meets_pyramid(const scene_object *obj, const view_pyramid *p)
+{
+    const object_kind *kind = kind_of_object(obj);
+    if (!kind) return 0;
+    double lo[3], hi[3];
+    if ((kind->shape & shape_ball) && object_box(obj, lo, hi)) {
+        return ball_meets_pyramid(obj->center, std::fabs(obj->radius), p);
+    }
+    if (object_box(obj, lo, hi)) return box_meets_pyramid(lo, hi, p);
+    if (kind->shape & shape_plane_fields) return plane_meets_pyramid(obj, p);
+    return 1;
+}
+
+// The points between a light at a and a ball (b, radius) around a patch
+// of surface: the cone from a that touches the ball, and the ball.
+struct capsule {
+    vec3 a, b;
+    double radius;
+};
+
+// Whether a ball (centre, r) may meet the light's cone: its distance from
+// the axis against the cone's radius where it lies along it, widened by a
+// thousandth of the length for rounding.
+static int ball_meets_capsule(const double centre[3], double r, const capsule *c)
+{
+    const double a[3] = {c->a.x, c->a.y, c->a.z};
+    double axis[3] = {c->b.x - a[0], c->b.y - a[1], c->b.z - a[2]};
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const double slack = 1e-3 * (length + c->radius) + 1e-6;
+    if (!(c->radius < 0.999 * length)) return 1;  // the light lies at the patch
+    double along = 0, off2 = 0;
+    for (int i = 0; i < 3; i++) {
+        axis[i] /= length;
+        along += (centre[i] - a[i]) * axis[i];
+    }
+    for (int i = 0; i < 3; i++) {
+        double d = centre[i] - a[i] - along * axis[i];
+        off2 += d * d;
+    }
+    if (along < -(r + slack) || along > length + c->radius + r + slack) return 0;
+    const double sine = c->radius / length;
+    const double cosine = std::sqrt(1 - sine * sine);
+    const double reach = std::fmin(length, std::fmax(0.0, along + r));
+    return std::sqrt(off2) <= reach * sine / cosine + r / cosine + slack;
+}
+
+// Whether a box may meet the light's cone: its bounding ball does.
+static int box_meets_capsule(const double lo[3], const double hi[3], const capsule *c)
+{
+    double centre[3], half2 = 0;
+    for (int i = 0; i < 3; i++) {
+        centre[i] = 0.5 * (lo[i] + hi[i]);
+        half2 += 0.25 * (hi[i] - lo[i]) * (hi[i] - lo[i]);
+    }
+    return ball_meets_capsule(centre, std::sqrt(half2), c);
+}
+
+// Whether an object may block a shadow ray from a point of the ball
+// (b, radius) to the light at a: a plane only when part of the ball lies
+// on its other side from the light.
+static int object_meets_capsule(const scene_object *obj, const capsule *c)
+{
+    const object_kind *kind = kind_of_object(obj);
+    if (!kind) return 0;
+    double lo[3], hi[3];
+    if ((kind->shape & shape_ball) && object_box(obj, lo, hi)) {
+        const double centre[3] = {obj->center.x, obj->center.y, obj->center.z};
+        return ball_meets_capsule(centre, std::fabs(obj->radius), c);
+    }
+    if (object_box(obj, lo, hi)) return box_meets_capsule(lo, hi, c);
+    if (!(kind->shape & shape_plane_fields)) return 1;
+    const double n_length = std::sqrt(vdot(obj->normal, obj->normal));
+    if (!(n_length > 0)) return 0;
+    const double at_light = plane_value(obj, c->a) / n_length;
+    const double at_ball = plane_value(obj, c->b) / n_length;
+    const double clear = c->radius * (1 + 1e-3) + 1e-6;
+    if (at_light > 0 && at_ball > clear) return 0;
+    if (at_light < 0 && at_ball < -clear) return 0;
+    return 1;
+}
+
+// --------------------------------------------------- lists of the walk
+
+// A region search over the whole scene: the objects it may hold other
+// than two, and whether one was found.
+struct scene_search {
+    const view_pyramid *pyramid;  // or
+    const capsule *shadow;
+    int skip_a, skip_b;
+    block_candidates *block;  // null: only whether one exists
+    int found;
+};
+
+static int search_meets(const scene_search *s, const scene_object *obj)
+{
+    return s->pyramid ? object_meets_pyramid(obj, s->pyramid)
+                      : object_meets_capsule(obj, s->shadow);
+}
+
+static int search_cell(const double lo[3], const double hi[3], const void *context)
+{
+    const scene_search *s = static_cast<const scene_search *>(context);
+    return s->pyramid ? box_meets_pyramid(lo, hi, s->pyramid)
+                      : box_meets_capsule(lo, hi, s->shadow);
+}
+
+// Takes an object into the search; 1 ends it (only whether one exists was
+// asked).
+static int search_visit(int k, void *context)
+{
+    scene_search *s = static_cast<scene_search *>(context);
+    if (k == s->skip_a || k == s->skip_b || !search_meets(s, &object_pool[k])) return 0;
+    s->found = 1;
+    if (!s->block) return 1;
+    CHECK_LT(s->block->used, max_candidate_levels * max_objects);
+    s->block->storage[s->block->used++] = k;
+    return 0;
+}
+
+// Runs a search over the direct objects and, unless indexed is 0, the
+// indexed ones.
+static void search_scene(scene_search *s, int indexed)
+{
+    for (int k = 0; k < object_count; k++) {
+        if (search_visit(k, s) && !s->block) return;
+    }
+    if (indexed) visit_index_region(search_cell, search_visit, s);
+}
+
+void fill_block_candidates(block_candidates *block, const view_pyramid *p)
+{
+    block->used = 0;
+    scene_search s{p, nullptr, -1, -1, block, 0};
+    search_scene(&s, 1);
+    block->objects = block->storage;
+    block->object_count = block->used;
 }
 
 void reset_block_candidates(block_candidates *block)
 {
-    block->object_count = 0;
-    block->occluder_count = 0;
-    block->candidate_mode = 0;
-    if (++block->generation == 0) {
-        for (int k = 0; k < max_objects; k++) block->object_stamp[k] = block->occluder_stamp[k] = 0;
-        block->generation = 1;
+    block->used = 0;
+    for (int k = 0; k < object_count; k++) block->storage[block->used++] = k;
+    for (int k = aux_base; k < aux_object_count; k++) block->storage[block->used++] = k;
+    block->objects = block->storage;
+    block->object_count = block->used;
+}
+
+void narrow_block_candidates(block_candidates *block, const view_pyramid *p)
+{
+    const int *parent = block->objects;
+    const int parent_count = block->object_count;
+    int *list = block->storage + block->used;
+    int n = 0;
+    CHECK_LE(block->used + parent_count, max_candidate_levels * max_objects);
+    for (int i = 0; i < parent_count; i++) {
+        if (object_meets_pyramid(&object_pool[parent[i]], p)) list[n++] = parent[i];
     }
+    block->objects = list;
+    block->object_count = n;
+    block->used += n;
+}
+
+// Whether an object other than skip_a and skip_b may meet the pyramid: of
+// the block's list when one is given, else of the whole scene.
+static int other_in_pyramid(const block_candidates *block, const view_pyramid *p, int skip_a,
+                            int skip_b)
+{
+    if (block) {
+        for (int i = 0; i < block->object_count; i++) {
+            int k = block->objects[i];
+            if (k != skip_a && k != skip_b && object_meets_pyramid(&object_pool[k], p)) return 1;
+        }
+        return 0;
+    }
+    scene_search s{p, nullptr, skip_a, skip_b, nullptr, 0};
+    search_scene(&s, 1);
+    return s.found;
+}
+
+// Whether an object other than the shaded one may block a shadow ray from
+// the ball (centre, radius) to the light: of the objects shadow rays test
+// (the indexed ones only with index_shadows on).
+static int occluder_in_capsule(const vec3 &light_at, const vec3 &centre, double radius, int shaded)
+{
+    capsule c{light_at, centre, radius};
+    scene_search s{nullptr, &c, shaded, -1, nullptr, 0};
+    search_scene(&s, index_shadows);
+    return s.found;
+}
+
+// ------------------------------------------------------ hidden detail
+
+static int shape_of(int k) { return object_pool[k].kind->shape; }
+
+// Whether a point lies in the object's bounds, when they are finite (a
+// point cannot lie inside a plane).
+static int inside_bounds(const scene_object *obj, const vec3 &x)
+{
+    double lo[3], hi[3];
+    if (!object_box(obj, lo, hi)) return 0;
+    return x.x >= lo[0] && x.x <= hi[0] && x.y >= lo[1] && x.y <= hi[1] && x.z >= lo[2] &&
+           x.z <= hi[2];
+}
+
+static double distance(const vec3 &a, const vec3 &b)
+{
+    vec3 d = vsub(a, b);
+    return std::sqrt(vdot(d, d));
+}
+
+// A ball around every point of the object's surface that a ray of the
+// pyramid (apex, edge) meets first, when the four edges meet it at point[]
+// and nothing else lies in front of it: for a flat object the ball around
+// the four points (the others lie between them); for another the smaller
+// of the ball around its bounds and the ball around the part of the
+// pyramid between the object's nearest distance and the farthest point.
+static void patch_ball(const scene_object *obj, const vec3 &apex, const vec3 edge[4],
+                       const vec3 point[4], vec3 *centre, double *radius)
+{
+    vec3 mean{0, 0, 0};
+    for (int c = 0; c < 4; c++) mean = vadd(mean, point[c]);
+    mean = vscale(mean, 0.25f);
+    if (obj->kind->shape & shape_flat) {
+        double r = 0;
+        for (int c = 0; c < 4; c++) r = std::fmax(r, distance(mean, point[c]));
+        *centre = mean;
+        *radius = r * (1 + 1e-3) + 1e-6;
+        return;
+    }
+    if (obj->kind->shape & shape_ball) {
+        // The points lie in the ball and on the apex's side of a plane
+        // behind every corner's hit (the hits lie between the corners'):
+        // a cap of the ball, inside the ball around the cap's base circle
+        // when the ball's centre lies beyond the plane.
+        vec3 across = vcross(vsub(point[3], point[0]), vsub(point[1], point[2]));
+        vec3 toward = vsub(mean, apex);
+        if (vdot(across, toward) < 0) across = vscale(across, -1);
+        if (vdot(across, across) > 0) {
+            vnormalise(&across);
+            double behind = 0;
+            for (int c = 0; c < 4; c++)
+                behind = std::fmax(behind, vdot(across, vsub(point[c], mean)));
+            const double r = std::fabs(obj->radius);
+            const double beyond = vdot(across, vsub(obj->center, mean)) - behind;
+            if (beyond > 0 && beyond < r) {
+                *centre = vsub(obj->center, vscale(across, static_cast<float>(beyond)));
+                *radius = std::sqrt(r * r - beyond * beyond) * (1 + 1e-3) + 1e-5 * r;
+                return;
+            }
+        }
+    }
+    double far = 0, near_ = 0;
+    for (int c = 0; c < 4; c++) far = std::fmax(far, distance(apex, point[c]));
+    double lo[3], hi[3];
+    if (object_box(obj, lo, hi)) {
+        const double x[3] = {apex.x, apex.y, apex.z};
+        double sum = 0;
+        for (int a = 0; a < 3; a++) {
+            double d = x[a] < lo[a] ? lo[a] - x[a] : (x[a] > hi[a] ? x[a] - hi[a] : 0);
+            sum += d * d;
+        }
+        near_ = std::fmin(std::sqrt(sum), far);
+    }
+    vec3 axis{0, 0, 0};
+    for (int c = 0; c < 4; c++) axis = vadd(axis, edge[c]);
+    vnormalise(&axis);
+    double spread = 0;
+    for (int c = 0; c < 4; c++) {
+        vec3 off = vsub(edge[c], axis);
+        spread = std::fmax(spread, std::sqrt(vdot(off, off)));
+    }
+    *centre = vadd(apex, vscale(axis, static_cast<float>(0.5 * (near_ + far))));
+    *radius = (0.5 * (far - near_) + far * spread) * (1 + 1e-3) + 1e-6;
+    if (object_box(obj, lo, hi)) {
+        vec3 box_centre{static_cast<float>(0.5 * (lo[0] + hi[0])),
+                        static_cast<float>(0.5 * (lo[1] + hi[1])),
+                        static_cast<float>(0.5 * (lo[2] + hi[2]))};
+        double half2 = 0;
+        for (int a = 0; a < 3; a++) half2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
+        double box_radius = std::sqrt(half2) * (1 + 1e-3) + 1e-6;
+        if (box_radius < *radius) {
+            *centre = box_centre;
+            *radius = box_radius;
+        }
+    }
+}
+
+// Cuts a pyramid of rays that a flat mirror sends out (null: none) at the
+// mirror, on the side away from the apex; start: where its edges leave
+// the mirror.
+static void cut_at_mirror(view_pyramid *p, const scene_object *mirror, const vec3 *start)
+{
+    if (!mirror) return;
+    const float side = plane_value(mirror, p->apex) < 0 ? 1.0f : -1.0f;
+    p->near_normal = vscale(mirror->normal, side);
+    p->near_offset = side * mirror->mov;
+    for (int c = 0; c < 4; c++) p->start[c] = static_cast<float>(distance(p->apex, start[c]));
+}
+
+// One level of block_may_hide: the rays of the pyramid (apex, edge) at
+// path level `level` of the corners, which saw them leave excluded (the
+// mirror they come from, whose object is mirror and where they leave it
+// start[]; -1 and null for the primary rays).  block: the block's
+// list, which holds every object these rays may meet (primary rays only;
+// null: search the scene).
+static int level_may_hide(const block_candidates *block, int level, const vec3 &apex,
+                          const vec3 edge[4], const sample *const corner[4], int excluded,
+                          const scene_object *mirror, const vec3 *start)
+{
+    int reached = 0;
+    for (int c = 0; c < 4; c++) reached += corner[c]->path_length > level;
+    if (reached == 0) return 0;  // no corner's mirror traced this level: black
+    if (reached < 4) return 1;
+    const path_hit *h[4];
+    for (int c = 0; c < 4; c++) h[c] = &corner[c]->path[level];
+    const int seen = h[0]->object;
+    for (int c = 1; c < 4; c++) {
+        if (h[c]->object != seen) return 1;
+    }
+    view_pyramid p;
+    if (seen < 0) {
+        // Every corner left the scene: so does every ray between them
+        // unless something lies in the pyramid at all.
+        make_view_pyramid(apex, edge, INFINITY, &p);
+        cut_at_mirror(&p, mirror, start);
+        return other_in_pyramid(block, &p, excluded, -1);
+    }
+    const scene_object *obj = &object_pool[seen];
+    // A ray between the corners meets a convex object, seen from outside,
+    // between the corners' hits: anything else it may meet first lies in
+    // the pyramid cut at the farthest of them.  Another shape may let it
+    // pass through a hole, or meet it farther.
+    if (!(obj->kind->shape & shape_convex) || inside_bounds(obj, apex)) return 1;
+    vec3 point[4];
+    double far = 0;
+    for (int c = 0; c < 4; c++) {
+        point[c] = h[c]->point;
+        far = std::fmax(far, distance(apex, point[c]));
+    }
+    make_view_pyramid(apex, edge, static_cast<float>(far * (1 + 1e-4) + 1e-6), &p);
+    cut_at_mirror(&p, mirror, start);
+    if (other_in_pyramid(block, &p, seen, excluded)) return 1;
+
+    // Shadows: a light blocked at all four corners by one convex occluder
+    // is blocked everywhere between them on a flat surface (the points an
+    // occluder shadows form a convex set); otherwise any occluder that may
+    // lie between the light and the surface between the corners may cast
+    // an edge there.
+    vec3 centre;
+    double radius = -1;
+    for (int i = 0; i < shading_lights; i++) {
+        const light *lamp = light_slots[i];
+        if (!lamp) continue;
+        const int blocker = h[0]->light_occluder[i];
+        int same = blocker >= 0;
+        for (int c = 1; c < 4; c++) same = same && h[c]->light_occluder[i] == blocker;
+        if (same && (shape_of(blocker) & shape_convex) && (obj->kind->shape & shape_flat)) continue;
+        if (radius < 0) patch_ball(obj, apex, edge, point, &centre, &radius);
+        if (occluder_in_capsule(lamp->position, centre, radius, seen)) return 1;
+    }
+
+    if (obj->shade != reflective_shade || level + 1 >= max_path_levels) return 0;
+    // A flat mirror's rays come from the apex mirrored in its plane: the
+    // next level is a pyramid from there.  A curved mirror's rays spread
+    // in ways no pyramid bounds.
+    if (!(obj->kind->shape & shape_plane_fields)) return 1;
+    const double n2 = vdot(obj->normal, obj->normal);
+    if (!(n2 > 0) || !std::isfinite(n2)) return 0;  // reflects nothing
+    const float back = static_cast<float>(2 * plane_value(obj, apex) / n2);
+    const vec3 mirrored = vsub(apex, vscale(obj->normal, back));
+    vec3 reflected[4];
+    for (int c = 0; c < 4; c++) {
+        reflected[c] = vsub(point[c], mirrored);
+        if (!(vdot(reflected[c], reflected[c]) > 0)) return 1;
+        vnormalise(&reflected[c]);
+    }
+    return level_may_hide(nullptr, level + 1, mirrored, reflected, corner, seen, obj, point);
+}
+
+int block_may_hide(const block_candidates *block, const vec3 &eye, const vec3 edge[4],
+                   const sample *const corner[4])
+{
+    return level_may_hide(block, 0, eye, edge, corner, -1, nullptr, nullptr);
 }

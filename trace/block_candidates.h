@@ -1,38 +1,87 @@
-// The candidate state of one top-level block of the block walk: the
-// objects its corners saw and the occluders their shadow rays met.  The
-// walk owns a record, empties it for every top-level block and hands it to
-// every point it traces there; the tracer reads and fills it.  Each point
-// traced at a time needs a record of its own.
+// The candidates of the blocks the walk is in, and the geometry that
+// tells what may show inside a block.  A block's rays all lie in the
+// pyramid of view spanned by its four corner rays; its candidate list
+// holds every object whose bounds meet that pyramid, so a ray inside the
+// block tested against the list finds what a search of the whole scene
+// finds.  The walk owns a record, fills the list of each top-level block
+// from the whole scene and each sub-block's from its parent's, and hands
+// the record to every point it traces there.  Each point traced at a time
+// needs a record of its own.
 #pragma once
 
 #include <cstdint>
 
 #include "scene/scene.h"
+#include "trace/sample.h"
+
+// The rays from an apex whose directions are combinations, with weights
+// of zero or more, of four edge directions; with a finite reach only the
+// part of them whose points p have (p - apex) . axis <= reach; with a near
+// cut only the part beyond a plane that each edge crosses start[c] from
+// the apex (the rays a flat mirror sends out seem to come from the apex
+// mirrored behind it, but start on the mirror).
+struct view_pyramid {
+    vec3 apex;
+    vec3 edge[4];  // unit; corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+    vec3 side[4];  // unit inward normals of the side planes, each through the apex
+    vec3 axis;     // unit mean of the edges
+    float reach;   // INFINITY: not cut
+    // Near cut: the points p with near_normal . p >= near_offset; a zero
+    // near_normal (and start 0) for none.
+    vec3 near_normal;
+    float near_offset;
+    float start[4];
+};
+
+// The pyramid of the four edge directions (unit) from apex, cut at reach,
+// without a near cut.
+void make_view_pyramid(const vec3 &apex, const vec3 edge[4], float reach, view_pyramid *p);
+
+// Whether a ray of the pyramid may hit the object: 0 only when none can,
+// with room for the rounding of the intersection tests (a ray a few
+// thousandths of a radian outside counts as inside).  Removed and unmade
+// objects never meet it; an object whose bounds are not finite and whose
+// kind has no plane fields always does.
+int object_meets_pyramid(const scene_object *obj, const view_pyramid *p);
+
+// Nesting of blocks whose lists are held at once: a top-level block of the
+// largest edge (256) halves 8 times, and a block whose edge is no power of
+// two adds one level of squares.
+constexpr int max_candidate_levels = 11;
 
 struct block_candidates {
-    // While on, primary and mirror rays are tested against objects only and
-    // shadow rays against occluders only; a ray that misses every candidate
-    // switches it off and is searched again against the whole scene.
-    int candidate_mode;
+    // The current block's candidates: objects[0 .. object_count - 1], each
+    // once, in no particular order (a nearest-hit search does not depend
+    // on it: ties go to the lower slot).
+    int *objects;
     int object_count;
-    int occluder_count;
-    // Set membership by generation: an index is in a set when its stamp
-    // equals generation, so emptying both sets is one increment and a set
-    // can hold every object at once.
-    uint32_t generation = 1;
-    int objects[max_objects];
-    int occluders[max_objects];
-    uint32_t object_stamp[max_objects];
-    uint32_t occluder_stamp[max_objects];
+    // The lists of the current block and the blocks it lies in, one after
+    // another: used entries of storage.
+    int used;
+    int storage[max_candidate_levels * max_objects];
     // Texture coordinates of the last textured primary hit traced with this
     // record: an untextured hit's sample keeps them (they mean nothing
-    // there).  Not emptied with the sets.
+    // there).  Not emptied with the lists.
     float last_u, last_v;
 };
 
-// Add an object slot to a set unless it is there already; slots that hold
-// no object (a miss contributes index 0) are not added.
-void add_block_object(block_candidates *block, int index);
-void add_block_occluder(block_candidates *block, int index);
-// Empties both sets and switches candidate_mode off.
+// Fills the record's list with every object of the scene that may show in
+// the pyramid (the top-level block's list), the only list held.
+void fill_block_candidates(block_candidates *block, const view_pyramid *p);
+// Fills the record's list with every object of the scene: the list of a
+// block that may see anything.
 void reset_block_candidates(block_candidates *block);
+// Makes the current list the objects of the current one that may show in
+// the pyramid (a sub-block's), held after it.  The caller restores
+// objects, object_count and used when done with the sub-block.
+void narrow_block_candidates(block_candidates *block, const view_pyramid *p);
+
+// Whether anything may show between the corners of a block whose four
+// corners saw the same object under the same shadows, other than the
+// straight blend of the corners: an object that the corners did not see
+// in front of it (or in front of what its mirror shows, level after
+// level), or an occluder whose shadow edge may fall inside it.  edge: the
+// unit primary directions of the corners; corner: their samples.  1: the
+// block must be split to be drawn right.
+int block_may_hide(const block_candidates *block, const vec3 &eye, const vec3 edge[4],
+                   const sample *const corner[4]);

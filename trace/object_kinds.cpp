@@ -43,18 +43,22 @@ static void complete_triangle(scene_object *obj)
 static void keep_bounds(scene_object *) {}
 
 static const object_kind object_kinds[] = {
-    {"plane", plane_intersect, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0},
-    {"disc", disc_intersect, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0},
-    {"sphere", sphere_intersect, sphere_normal, sphere_coords, sphere_bounds, complete_sphere, 0},
-    {"cube", cube_intersect, cube_normal, planar_xz_coords, cube_bounds, complete_cube, 0},
+    {"plane", plane_intersect, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0,
+     shape_convex | shape_flat | shape_plane_fields},
+    {"disc", disc_intersect, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0,
+     shape_flat | shape_plane_fields},
+    {"sphere", sphere_intersect, sphere_normal, sphere_coords, sphere_bounds, complete_sphere, 0,
+     shape_convex | shape_ball},
+    {"cube", cube_intersect, cube_normal, planar_xz_coords, cube_bounds, complete_cube, 0,
+     shape_convex},
     {"triangle", triangle_intersect, triangle_normal, triangle_coords, triangle_bounds,
-     complete_triangle, 1},
+     complete_triangle, 1, shape_convex | shape_flat},
 };
 
-const object_kind removed_kind = {
-    "removed", removed_intersect, flat_normal, planar_xy_coords, keep_bounds, keep_bounds, 0};
-const object_kind unmade_kind = {
-    "unmade", removed_intersect, flat_normal, planar_xy_coords, keep_bounds, keep_bounds, 0};
+const object_kind removed_kind = {"removed",   removed_intersect, flat_normal, planar_xy_coords,
+                                  keep_bounds, keep_bounds,       0,           0};
+const object_kind unmade_kind = {"unmade",    removed_intersect, flat_normal, planar_xy_coords,
+                                 keep_bounds, keep_bounds,       0,           0};
 
 const object_kind *find_object_kind(const char *name)
 {

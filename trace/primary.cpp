@@ -78,7 +78,7 @@ int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, 
     hit_record trial;
     nearest_search search{0, hit};
 
-    if (block && block->candidate_mode) {
+    if (block) {
         for (int i = 0; i < block->object_count; i++) {
             test_candidate(r, block->objects[i], excluded, &search, &trial);
         }
@@ -106,16 +106,14 @@ void trace_point(int x, int y, block_candidates *block, sample *s)
     hit.v = block->last_v;
 
     int found = find_nearest_hit(&primary, -1, block, &hit);
-    if (!found && block->candidate_mode) {
-        block->candidate_mode = 0;
-        found = find_nearest_hit(&primary, -1, block, &hit);
-    }
+    begin_path(s, found ? hit.object : -1, &hit.point);
     if (!found) {
         s->fog = fog_color;
         s->color = vec3{0, 0, 0};
         s->texels = nullptr;
         s->occluder_count = 0;
         s->identity = miss_identity;
+        end_path();
         return;
     }
 
@@ -126,5 +124,6 @@ void trace_point(int x, int y, block_candidates *block, sample *s)
         block->last_v = hit.v;
     }
     obj->shade(&hit, &direction, block, s);
+    end_path();
     CHECK_EQ(reflection_depth, 0);
 }

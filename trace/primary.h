@@ -17,15 +17,15 @@ vec3 transform_point(const float *matrix, float x, float y, float z);
 vec3 primary_ray_direction(int x, int y);
 
 // Traces grid point (x, y) into *s: a miss in the fog colour, or the hit
-// object's shading.  While the block's candidate_mode is on, a ray that
-// misses the block's objects switches it off and is searched again
-// against the whole scene; the shading records what it finds in the
-// block's sets.
+// object's shading, with the point's path (what its primary and mirror
+// rays met).  The primary ray is tested against the block's candidates,
+// which must hold every object a ray of the block may hit; what the point
+// gets does not depend on which block traced it.
 void trace_point(int x, int y, block_candidates *block, sample *s);
 
-// Nearest hit of a ray among the candidates (the block's objects while its
-// candidate_mode is on, else the spatial index and then every direct
-// object; a null block: the whole scene).  excluded is never tested; pass
+// Nearest hit of a ray among the candidates (the block's objects; a null
+// block: the whole scene, the spatial index and then every direct
+// object).  excluded is never tested; pass
 // -1 for none.  Returns 1 on a hit, with object, t, point, normal and mat
 // of *hit filled (u and v are the caller's to fill); on a miss returns 0
 // and leaves *hit as it was.
@@ -42,7 +42,7 @@ struct nearest_search {
 // running search: the first hit, a strictly nearer one, or one as near
 // from a lower slot becomes the result.  So ties go to the lower slot
 // whatever order the objects are tested in (the block's candidates come in
-// the order the corners met them): a disc made before the plane it lies in
+// no particular order): a disc made before the plane it lies in
 // shows on it.
 inline void take_hit(nearest_search *search, int k, const hit_record *trial)
 {

@@ -42,6 +42,16 @@ int removed_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 void planar_xz_coords(const scene_object *obj, hit_record *hit);
 void planar_xy_coords(const scene_object *obj, hit_record *hit);
 
+// What the block walk may assume of a kind's shape (bits of
+// object_kind::shape).  shape_convex: the object is one convex body, so
+// the points where rays from one point outside it first meet it lie
+// between the hits of the rays around them; shape_flat: every hit lies in
+// one plane; shape_plane_fields: that plane is normal . p = mov, and the
+// normal is the one shading uses (a mirror of this kind reflects every ray
+// as a mirror plane does); shape_ball: the object is the ball of its
+// center and radius.
+enum shape_bits { shape_convex = 1, shape_flat = 2, shape_plane_fields = 4, shape_ball = 8 };
+
 // A kind's row of slots.
 struct object_kind {
     const char *name;
@@ -51,6 +61,7 @@ struct object_kind {
     bounds_slot set_bounds;
     complete_slot complete;
     int uses_default_material;  // triangles take "default" unless given -material
+    int shape;                  // shape_bits
 };
 // The row of the kinds rayobj knows by name; null when the name is none
 // of the five.

@@ -7,6 +7,19 @@
 #include "scene/scene.h"
 
 constexpr int max_occluders = 7;
+// Levels of a traced point's path: the primary hit and up to three mirror
+// rays below it (the fourth mirror in a chain reflects black).
+constexpr int max_path_levels = 4;
+
+// What one level of a point's path met: the block walk compares these
+// between a block's corners to tell whether anything may differ inside.
+struct path_hit {
+    int32_t object;  // object hit; -1: the ray left the scene
+    vec3 point;      // where, on a hit
+    // The first occluder found toward each light slot, -1 for none (lit,
+    // or a light that does not reach the point).
+    int32_t light_occluder[shading_lights];
+};
 
 struct sample {
     vec3 fog;               // additive colour: fog, reflections; the fog colour for a miss
@@ -17,6 +30,10 @@ struct sample {
     uint32_t identity;      // object index | shadow signature << 24
     int32_t occluder_count;
     int32_t occluders[max_occluders];
+    // The primary ray's hit and those of the mirror rays below it; levels
+    // 0 .. path_length - 1 are filled (0 for a miss of the primary ray).
+    int32_t path_length;
+    path_hit path[max_path_levels];
 };
 
 constexpr uint32_t miss_identity = 0x42000000;

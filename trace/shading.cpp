@@ -15,61 +15,82 @@
 
 thread_local int reflection_depth = 0;
 
-// What an occluder found in the spatial index changes: the sample's and
-// the block's occluders and the signature.
+// The path of the point being traced on this thread (its sample's
+// levels), or null outside trace_point: the shading records there what
+// each level's rays meet.
+static thread_local sample *path_sample = nullptr;
+
+// Fills path level `level` of the point being traced: the object hit (-1
+// for none), where, and no occluders yet.
+static void record_path_hit(int level, int object, const vec3 *point)
+{
+    if (!path_sample || level >= max_path_levels) return;
+    path_hit *h = &path_sample->path[level];
+    h->object = object;
+    h->point = object >= 0 ? *point : vec3{0, 0, 0};
+    for (int i = 0; i < shading_lights; i++) h->light_occluder[i] = -1;
+    if (path_sample->path_length < level + 1) path_sample->path_length = level + 1;
+}
+
+void begin_path(sample *s, int object, const vec3 *point)
+{
+    path_sample = s;
+    s->path_length = 0;
+    record_path_hit(0, object, point);
+}
+
+void end_path() { path_sample = nullptr; }
+
+// What an occluder found in the spatial index changes: the sample's
+// occluders, the signature and the first occluder found.
 struct index_occlusion {
     sample *s;
-    block_candidates *block;
     uint8_t *signature;
+    int first;
 };
 
 static void record_index_occluder(int k, void *context)
 {
     index_occlusion *found = static_cast<index_occlusion *>(context);
     add_sample_occluder(found->s, k);
-    add_block_occluder(found->block, k);
     *found->signature = static_cast<uint8_t>(*found->signature + k);
+    if (found->first < 0) found->first = k;
 }
 
 // Shadow test of one light: a ray from point along the unit direction to
-// the light, distance away.  Candidates are the direct objects and then,
-// with index_shadows on, the indexed objects through the spatial index; or,
-// while the block's candidate_mode is on, its occluders only.  The shaded
-// object itself is skipped.  An object hit strictly nearer than the light
-// occludes: it goes into the signature and, with candidate_mode off, into
-// the sample's occluders and the block's.  Stops at the first occluder
-// unless every_occluder is set.  Returns whether the light is blocked.
+// the light, distance away, against the whole scene: the direct objects
+// in slot order and then, with index_shadows on, the indexed objects
+// through the spatial index (in an order that depends on the ray alone).
+// So the result depends on the point alone, not on the block that traced
+// it.  The shaded object itself is skipped.  An object hit strictly
+// nearer than the light occludes: it goes into the signature and the
+// sample's occluders.  Stops at the first occluder unless every_occluder
+// is set.  Returns the first occluder found, or -1 when the light is not
+// blocked.
 static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
-                       block_candidates *block, sample *s, uint8_t *signature, int every_occluder)
+                       sample *s, uint8_t *signature, int every_occluder)
 {
     vec3 origin = *point;
     vec3 dir = *direction;
     ray shadow{&origin, &dir};
-    const int from_block = block->candidate_mode;
-    const int count = from_block ? block->occluder_count : object_count;
-    int blocked = 0;
-    for (int i = 0; i < count; i++) {
-        int k = from_block ? block->occluders[i] : i;
+    int first = -1;
+    for (int k = 0; k < object_count; k++) {
         if (k == index) continue;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
         if (!obj->kind->intersect(&shadow, obj, &hit) || !(hit.t < distance)) continue;
-        if (!from_block) {
-            add_sample_occluder(s, k);
-            add_block_occluder(block, k);
-        }
+        add_sample_occluder(s, k);
         *signature = static_cast<uint8_t>(*signature + k);
-        blocked = 1;
+        if (first < 0) first = k;
         if (!every_occluder) break;
     }
-    if (!from_block && index_shadows && (every_occluder || !blocked)) {
-        index_occlusion found{s, block, signature};
-        if (find_index_occluders(&shadow, distance, index, every_occluder, record_index_occluder,
-                                 &found) > 0) {
-            blocked = 1;
-        }
+    if (index_shadows && (every_occluder || first < 0)) {
+        index_occlusion found{s, signature, first};
+        find_index_occluders(&shadow, distance, index, every_occluder, record_index_occluder,
+                             &found);
+        first = found.first;
     }
-    return blocked;
+    return first;
 }
 
 // The common start of both shadings: the sample's identity, texture and
@@ -84,8 +105,8 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
 // identity's high byte for every blocked light (materials with shadow_ids
 // only); reflective shading counts every occluder and marks the identity
 // itself.  Ends with the lit colour in s->color.
-static void gather_light(const hit_record *hit, block_candidates *block, sample *s, vec3 *received,
-                         uint8_t *signature, int reflective)
+static void gather_light(const hit_record *hit, sample *s, vec3 *received, uint8_t *signature,
+                         int reflective)
 {
     const vec3 *point = &hit->point;
     const material *mat = hit->mat;
@@ -98,6 +119,9 @@ static void gather_light(const hit_record *hit, block_candidates *block, sample 
     s->texture_id = mat->texture_id;
     *received = vec3{0, 0, 0};
     *signature = 0;
+    const int level = reflection_depth - (reflective ? 1 : 0);
+    path_hit *path =
+        path_sample && level < path_sample->path_length ? &path_sample->path[level] : nullptr;
 
     for (int i = 0; i < shading_lights; i++) {
         const light *lamp = light_slots[i];
@@ -108,7 +132,9 @@ static void gather_light(const hit_record *hit, block_candidates *block, sample 
         float d = std::sqrt(d2);
         if (!(d > 0)) continue;
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
-        if (shadow_test(point, &dir, d, index, block, s, signature, reflective)) {
+        int blocker = shadow_test(point, &dir, d, index, s, signature, reflective);
+        if (path) path->light_occluder[i] = blocker;
+        if (blocker >= 0) {
             if (!reflective && mat->shadow_ids) {
                 s->identity |= static_cast<uint32_t>(*signature) << 24;
             }
@@ -144,11 +170,11 @@ static void apply_fog(sample *s, float t)
 
 // Lit colour with hard shadows (each light's test stops at its first
 // occluder), no additive term, then fog.
-void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample *s)
+void plain_shade(hit_record *hit, const vec3 *, block_candidates *, sample *s)
 {
     vec3 received;
     uint8_t signature;
-    gather_light(hit, block, s, &received, &signature, 0);
+    gather_light(hit, s, &received, &signature, 0);
     s->fog = vec3{0, 0, 0};
     apply_fog(s, hit->t);
 }
@@ -161,14 +187,14 @@ void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample 
 // normal, so a mirror seen in a mirror reflects the way it faces that ray.
 // Normalises hit->normal in place.  The signature, with what the mirror
 // sees folded in, marks the identity for materials with shadow_ids.
-void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s)
+void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *, sample *s)
 {
     const material *mat = hit->mat;
     vec3 *normal = &hit->normal;
     reflection_depth++;
     vec3 received;
     uint8_t signature;
-    gather_light(hit, block, s, &received, &signature, 1);
+    gather_light(hit, s, &received, &signature, 1);
 
     vec3 in = *incident;
     vnormalise(&in);
@@ -188,7 +214,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
         vec3 origin = hit->point;
         ray reflected{&origin, &mirror};
         int seen = hit->object;
-        trace_reflection(&q, &reflected, &seen, block, &signature);
+        trace_reflection(&q, &reflected, &seen, &signature);
     }
 
     weight = weight / static_cast<float>(reflection_depth);
@@ -208,8 +234,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 // folded so far: with a plain sum, a mirror seeing an object and a mirror
 // seeing a chain of mirrors whose bytes add up the same would look alike
 // to the block walk, which would then not split between them.
-void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block,
-                      uint8_t *signature)
+void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature)
 {
     if (reflection_depth >= max_reflection_depth) {
         *q = vec3{0, 0, 0};
@@ -219,17 +244,14 @@ void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block
     sample *e = &seen_sample;
 
     hit_record hit;
-    int found = find_nearest_hit(r, *index, block, &hit);
-    if (!found && block->candidate_mode) {
-        block->candidate_mode = 0;
-        found = find_nearest_hit(r, *index, block, &hit);
-    }
+    int found = find_nearest_hit(r, *index, nullptr, &hit);
+    record_path_hit(reflection_depth, found ? hit.object : -1, &hit.point);
     if (found) {
         *index = hit.object;
         const scene_object *obj = &object_pool[hit.object];
         hit.u = hit.v = 0;
         if (hit.mat->texture) obj->kind->texture_coords(obj, &hit);
-        obj->shade(&hit, r->direction, block, e);
+        obj->shade(&hit, r->direction, nullptr, e);
     } else {
         *index = 0;
         e->texels = nullptr;

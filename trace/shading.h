@@ -10,12 +10,21 @@
 void plain_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
 void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
 
-// Traces one mirror ray.  *index names the object the ray leaves on entry
-// and the object hit (0 for a miss) on return; *signature folds in what the
-// ray sees.  A ray that misses the block's candidates switches the block's
-// candidate_mode off and is searched again against the whole scene.
-void trace_reflection(vec3 *q, const ray *r, int *index, block_candidates *block,
-                      uint8_t *signature);
+// The shade slots do not read the block: shadow and mirror rays search the
+// whole scene, so a point's sample does not depend on the block that
+// traced it.
+
+// Traces one mirror ray against the whole scene.  *index names the object
+// the ray leaves on entry and the object hit (0 for a miss) on return;
+// *signature folds in what the ray sees.
+void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature);
+
+// While a point is traced (trace_point), its sample's path records what
+// each level meets: begin_path starts it with the primary ray's hit
+// (object -1: none; point: where), the shading adds the occluders and the
+// mirror rays' hits, end_path closes it.
+void begin_path(sample *s, int object, const vec3 *point);
+void end_path();
 
 // Number of reflective_shade calls in progress on this thread; 0 between
 // traced points.

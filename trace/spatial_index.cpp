@@ -50,6 +50,8 @@ static thread_local uint32_t nearest_stamp[max_objects];
 static thread_local uint32_t nearest_generation = 0;
 static thread_local uint32_t occluder_stamp[max_objects];
 static thread_local uint32_t occluder_generation = 0;
+static thread_local uint32_t region_stamp[max_objects];
+static thread_local uint32_t region_generation = 0;
 // The box around the bounds of every object the tree holds, x, y, z, set
 // when the root node is built; min above max for an empty tree.
 static double tree_min[3], tree_max[3];
@@ -521,4 +523,63 @@ int find_index_occluders(const ray *r, float distance, int excluded, int every_o
     float t_near = 0, t_far = distance;
     if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) walk_node(&w, 0, 0, distance);
     return w.occluders;
+}
+
+// ---------------------------------------------------------------- regions
+
+// What a region walk asks and hands out.
+struct region_walk {
+    int (*cell_meets)(const double lo[3], const double hi[3], const void *context);
+    int (*visit)(int k, void *context);
+    void *context;
+};
+
+// Hands out the objects of a leaf list not handed out before in this walk.
+static int visit_region_leaf(region_walk *w, const int32_t *list)
+{
+    for (int i = 0; list[i] != 0; i++) {
+        int k = list[i];
+        if (region_stamp[k] == region_generation) continue;
+        region_stamp[k] = region_generation;
+        if (w->visit(k, w->context)) return 1;
+    }
+    return 0;
+}
+
+// The x, y, z index of a node axis (x, z, y).
+static const int axis_coordinate[3] = {0, 2, 1};
+
+// Walks the subtree of a node whose cell is lo .. hi: both sides whose
+// cells (the node's cell on either side of its split) meet the region,
+// above first.
+static int walk_region_node(region_walk *w, int node, const double lo[3], const double hi[3])
+{
+    const index_node *nd = &index_nodes[node];
+    const int c = axis_coordinate[nd->axis];
+    for (int above = 1; above >= 0; above--) {
+        double side_lo[3] = {lo[0], lo[1], lo[2]};
+        double side_hi[3] = {hi[0], hi[1], hi[2]};
+        if (above) {
+            if (nd->split > side_lo[c]) side_lo[c] = nd->split;
+        } else {
+            if (nd->split < side_hi[c]) side_hi[c] = nd->split;
+        }
+        if (side_lo[c] > side_hi[c] || !w->cell_meets(side_lo, side_hi, w->context)) continue;
+        int32_t child = above ? nd->above_child : nd->below_child;
+        int done = child != 0 ? walk_region_node(w, child, side_lo, side_hi)
+                              : visit_region_leaf(w, index_leaf(nd, above));
+        if (done) return 1;
+    }
+    return 0;
+}
+
+int visit_index_region(int (*cell_meets)(const double lo[3], const double hi[3],
+                                         const void *context),
+                       int (*visit)(int k, void *context), void *context)
+{
+    next_generation(region_stamp, &region_generation);
+    region_walk w{cell_meets, visit, context};
+    if (visit_region_leaf(&w, unbounded_objects)) return 1;
+    if (node_count == 0 || !cell_meets(tree_min, tree_max, context)) return 0;
+    return walk_region_node(&w, 0, tree_min, tree_max);
 }

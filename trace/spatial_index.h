@@ -70,3 +70,13 @@ void search_index(const ray *r, int excluded, nearest_search *search);
 // finds them all.  Returns the number found.
 int find_index_occluders(const ray *r, float distance, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context);
+
+// Hands each indexed object that may lie in a region to visit(k, context),
+// each object once: every object without finite bounds, and the objects of
+// each leaf whose cell of the tree meets the region by cell_meets(lo, hi,
+// context), lo and hi the cell's corners in x, y, z (cells are closed, and
+// the bounds of each object lie within the cells of the leaves that list
+// it).  A visit that returns 1 ends the walk.  Returns 1 when one did.
+int visit_index_region(int (*cell_meets)(const double lo[3], const double hi[3],
+                                         const void *context),
+                       int (*visit)(int k, void *context), void *context);

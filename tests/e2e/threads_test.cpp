@@ -25,11 +25,9 @@ picture demo_with_threads(int n, std::string *out)
     return read_picture(dir + "/shot.ppm");
 }
 
-// Two and three threads give the same bytes; against one thread only a
-// few pixels may differ, where a stripe of block columns traced its border
-// corners again with candidates of its own (measured: 86 of 480,000
-// pixels; tolerance 0.5 % of the pixels off by more than 3 levels).
-TEST(threads, pictures_on_threads_match_and_stay_near_one_thread)
+// One, two and three threads give the same bytes: a corner's sample does
+// not depend on which stripe traced it.
+TEST(threads, pictures_on_threads_match_one_thread)
 {
     std::string out1, out2, out3;
     picture one = demo_with_threads(1, &out1);
@@ -40,7 +38,7 @@ TEST(threads, pictures_on_threads_match_and_stay_near_one_thread)
     EXPECT_NE(out2.find("threads: 2\n"), std::string::npos) << out2;
     EXPECT_NE(out3.find("threads: 3\n"), std::string::npos) << out3;
     EXPECT_TRUE(two.rgb == three.rgb);
-    EXPECT_GE(share_within(one, two, 3), 0.995);
+    EXPECT_TRUE(one.rgb == two.rgb);
 }
 
 TEST(threads, the_count_is_checked)

@@ -46,9 +46,13 @@ protected:
     block_candidates *const block = &walk_candidates;
 };
 
-// Traces grid point (128, 128), the screen centre, with the walk's
-// candidate record into the frame's first sample.
-void trace_centre() { trace_point(128, 128, &walk_candidates, allocate_sample(128, 128)); }
+// Traces grid point (128, 128), the screen centre, with every object of
+// the scene as the block's candidates, into the frame's first sample.
+void trace_centre()
+{
+    reset_block_candidates(&walk_candidates);
+    trace_point(128, 128, &walk_candidates, allocate_sample(128, 128));
+}
 
 void expect_color(const vec3 &c, float r, float g, float b)
 {
@@ -120,7 +124,6 @@ TEST_F(shading, indexed_objects_cast_shadows)
     ASSERT_EQ(s.occluder_count, 1);
     EXPECT_TRUE(s.occluders[0] == upper || s.occluders[0] == lower);
     EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(s.occluders[0] & 0xFF));
-    EXPECT_EQ(block->occluder_count, 1);
 
     surface->reflect = 1;
     object_pool[floor].shade = reflective_shade;
@@ -172,7 +175,6 @@ TEST_F(shading, what_blocks_a_light)
         EXPECT_FLOAT_EQ(s.color.x, c.lit ? 0.5f : 0);
         EXPECT_EQ(s.occluder_count, c.occluded);
         EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (c.occluded ? ball << 24 : 0));
-        EXPECT_EQ(block->occluder_count, c.occluded);
     }
 }
 
@@ -191,8 +193,6 @@ TEST_F(shading, occluders_are_recorded_also_for_lights_behind_and_badshadows)
         EXPECT_FLOAT_EQ(s.color.x, 0);
         ASSERT_EQ(s.occluder_count, 1);
         EXPECT_EQ(s.occluders[0], ball);
-        ASSERT_EQ(block->occluder_count, 1);
-        EXPECT_EQ(block->occluders[0], ball);
         EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (shadow_ids ? ball << 24 : 0));
     }
 
@@ -205,10 +205,9 @@ TEST_F(shading, occluders_are_recorded_also_for_lights_behind_and_badshadows)
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | ball << 24);
 }
 
-// Plain shading stops at a light's first occluder; reflective shading
-// counts every occluder in its signature.  With candidate_mode on, only
-// the block's occluders cast shadows and nothing is recorded.
-TEST_F(shading, occluder_signatures_and_candidates)
+// Plain shading stops at a light's first occluder (the lowest direct
+// slot); reflective shading counts every occluder in its signature.
+TEST_F(shading, occluder_signatures)
 {
     int upper = add_sphere(vec3{0, 7, 0}, 1, surface);
     int lower = add_sphere(vec3{0, 4, 0}, 1, surface);
@@ -227,19 +226,6 @@ TEST_F(shading, occluder_signatures_and_candidates)
     EXPECT_EQ(s.occluder_count, 2);
     EXPECT_EQ(s.identity, static_cast<uint32_t>(floor) | (upper + lower) << 24);
     EXPECT_FLOAT_EQ(s.color.x, 0);
-
-    // Candidates: only the block's occluders are tried.
-    set_object_material(&object_pool[floor], surface);
-    reset_block_candidates(block);
-    block->candidate_mode = 1;
-    s = shade_floor();
-    EXPECT_FLOAT_EQ(s.color.x, 0.5f);
-    add_block_occluder(block, lower);
-    s = shade_floor();
-    EXPECT_FLOAT_EQ(s.color.x, 0);
-    EXPECT_EQ(s.occluder_count, 0);
-    EXPECT_EQ(s.identity >> 24, static_cast<uint32_t>(lower));
-    EXPECT_EQ(block->occluder_count, 1);
 }
 
 TEST_F(shading, fog_by_distance)

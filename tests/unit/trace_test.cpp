@@ -23,6 +23,7 @@ protected:
     // its sample.
     const sample *trace_at(int x, int y)
     {
+        reset_block_candidates(block);
         trace_point(x, y, block, allocate_sample(x, y));
         return &sample_table[sample_cache[y * cache_stride + x]];
     }
@@ -30,14 +31,14 @@ protected:
     block_candidates *const block = &walk_candidates;
 };
 
-// Finds the nearest hit of r with the walk's candidate record into a
-// record whose outputs start as -7, -1, (0, 0, 0) and null.
+// Finds the nearest hit of r in the whole scene into a record whose
+// outputs start as -7, -1, (0, 0, 0) and null.
 hit_record nearest(const ray *r, int excluded, int expect_found)
 {
     hit_record hit{};
     hit.object = -7;
     hit.t = -1;
-    EXPECT_EQ(find_nearest_hit(r, excluded, &walk_candidates, &hit), expect_found);
+    EXPECT_EQ(find_nearest_hit(r, excluded, nullptr, &hit), expect_found);
     return hit;
 }
 
@@ -116,29 +117,6 @@ TEST_F(primary_rays, a_miss_takes_the_fog_color)
     EXPECT_EQ(s->occluder_count, 0);
 }
 
-// While a block is refined, rays are tested against the block's objects
-// only; a ray that misses all of them is searched again in the whole scene
-// and leaves candidate_mode off.
-TEST_F(primary_rays, candidate_objects_first_then_the_whole_scene)
-{
-    const material *mat = scene_material("m", vec3{1, 1, 1});
-    int off_axis = add_sphere(vec3{5, 0, 10}, 1, mat);
-    int near = add_sphere(vec3{0, 0, 10}, 1, mat);
-    int far = add_sphere(vec3{0, 0, 20}, 1, mat);
-
-    add_block_object(block, off_axis);
-    add_block_object(block, far);
-    block->candidate_mode = 1;
-    EXPECT_EQ(trace_at(128, 128)->identity, static_cast<uint32_t>(far));
-    EXPECT_EQ(block->candidate_mode, 1);
-
-    reset_block_candidates(block);
-    add_block_object(block, off_axis);
-    block->candidate_mode = 1;
-    EXPECT_EQ(trace_at(128, 128)->identity, static_cast<uint32_t>(near));
-    EXPECT_EQ(block->candidate_mode, 0);
-}
-
 // A disc made before the plane it lies in wins the tie wherever both are
 // hit, also among a block's candidates listed plane first.
 TEST_F(primary_rays, a_disc_in_its_floor_shows_whatever_the_test_order)
@@ -150,14 +128,14 @@ TEST_F(primary_rays, a_disc_in_its_floor_shows_whatever_the_test_order)
     vec3 origin{15, -5, 0}, direction{0, 1, 0};
     ray r{&origin, &direction};
     for (int order = 0; order < 2; order++) {
-        reset_block_candidates(block);
-        add_block_object(block, order ? floor : ring);
-        add_block_object(block, order ? ring : floor);
-        block->candidate_mode = 1;
-        hit_record hit = nearest(&r, -1, 1);
+        block->objects = block->storage;
+        block->storage[0] = order ? floor : ring;
+        block->storage[1] = order ? ring : floor;
+        block->object_count = 2;
+        hit_record hit{};
+        ASSERT_EQ(find_nearest_hit(&r, -1, block, &hit), 1);
         EXPECT_EQ(hit.object, ring) << "order " << order;
     }
-    block->candidate_mode = 0;
 }
 
 // At equal distance the lower slot wins, whichever is tested first (the

@@ -68,14 +68,12 @@ TEST_F(walk_threads, the_picture_does_not_depend_on_the_number_of_threads)
     }
 }
 
-// Against one thread: where no block candidate can decide anything (one
-// unshadowed wall and a ball, no occluders), every corner is the same.
-// In the busy scene some corners differ: those a stripe traces again at
-// its left border with other candidates than the one-thread walk had
-// there, and those of later blocks whose candidates came from them.
-// Measured 88 of 21,813 (0.4 %); the tolerance, 1 %, is a quarter of
-// what the border columns alone hold (15 inner borders of 257 points).
-TEST_F(walk_threads, differs_from_one_thread_only_at_stripe_borders)
+// Against one thread: a corner's sample does not depend on the block that
+// traced it (a block's candidates hold every object its rays may hit,
+// and shadow and mirror rays search the whole scene), so a stripe that
+// traces its border corners again gets the same samples, and every corner
+// is the same, also in the busy scene.
+TEST_F(walk_threads, one_thread_and_many_draw_the_same_corners)
 {
     reset_trace_scene();
     material *wall = scene_material("wall", vec3{0.6f, 0.6f, 0.7f}, 1);
@@ -89,11 +87,11 @@ TEST_F(walk_threads, differs_from_one_thread_only_at_stripe_borders)
 
     busy_scene();
     one = walk_with(1);
-    two = walk_with(2);
-    int differing = differing_corners(one, two);
-    EXPECT_GT(differing, 0);  // so the frame was walked in stripes
-    EXPECT_LT(differing * 100, static_cast<int>(one.size()))
-        << differing << " of " << one.size() << " corners differ";
+    for (int threads : {2, 3}) {
+        drawn_corner_map many = walk_with(threads);
+        EXPECT_EQ(differing_corners(one, many), 0) << threads << " threads";
+        EXPECT_EQ(many.size(), one.size()) << threads << " threads";
+    }
 }
 
 // Once the threads are stopped, the walk is the one-thread walk again.

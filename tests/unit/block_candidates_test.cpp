@@ -1,0 +1,130 @@
+// Block candidates that cannot miss: on random scenes, every object a ray
+// of a block hits is on the block's list, and every block drawn as one
+// quad shows, at each grid point inside it, what a full trace shows there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "tests/support/trace_scenes.h"
+#include "trace/primary.h"
+
+namespace {
+
+struct leaf {
+    int x, y, size;
+};
+std::vector<leaf> leaves;
+void record_leaf(int x, int y, int size, int) { leaves.push_back(leaf{x, y, size}); }
+
+// A random scene in front of the camera: a floor, and spheres, cubes and
+// triangles, direct and indexed, many of them smaller than a block, under
+// two lights.
+void random_scene(unsigned seed)
+{
+    reset_trace_scene();
+    set_grid_values(64, 64);
+    fog_start = 1000;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1, 1);
+    material *mat = scene_material("m", vec3{0.8f, 0.7f, 0.6f}, 1);
+    add_plane(vec3{0, -1, 0}, -2, mat, seed % 2);
+    for (int i = 0; i < 40; i++) {
+        vec3 c{4 * u(rng), 2 * u(rng), 8 + 3 * u(rng)};
+        float size = 0.03f + 0.2f * (u(rng) + 1);
+        int aux = i % 2;
+        switch (i % 3) {
+        case 0: add_sphere(c, size, mat, aux); break;
+        case 1: add_cube(c, size, mat, aux); break;
+        default:
+            add_triangle(c, vadd(c, vec3{size, 0, 0}), vadd(c, vec3{0, size, 0.3f * size}),
+                         vec3{0, 0, -1}, mat, aux);
+        }
+    }
+    build_index_quietly();
+    set_light(0, vec3{3, -6, 2}, vec3{60, 60, 60});
+    set_light(1, vec3{-4, -3, 4}, vec3{30, 30, 30});
+}
+
+// What a full trace of grid point (x, y) sees: the object and which
+// lights are blocked.
+struct seen {
+    int object;
+    int blocked[shading_lights];
+};
+
+seen full_trace(int x, int y)
+{
+    static block_candidates everything;
+    reset_block_candidates(&everything);
+    sample s{};
+    trace_point(x, y, &everything, &s);
+    seen result{s.path[0].object, {}};
+    for (int i = 0; i < shading_lights; i++) result.blocked[i] = s.path[0].light_occluder[i] >= 0;
+    return result;
+}
+
+TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
+{
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        random_scene(seed);
+        std::mt19937 rng(seed);
+        for (int b = 0; b < 12; b++) {
+            int x0 = static_cast<int>(rng() % 56), y0 = static_cast<int>(rng() % 56);
+            vec3 edge[4] = {primary_ray_direction(x0, y0), primary_ray_direction(x0 + 8, y0),
+                            primary_ray_direction(x0, y0 + 8),
+                            primary_ray_direction(x0 + 8, y0 + 8)};
+            view_pyramid p;
+            make_view_pyramid(current_camera->from, edge, INFINITY, &p);
+            fill_block_candidates(&walk_candidates, &p);
+            std::vector<int> list(walk_candidates.objects,
+                                  walk_candidates.objects + walk_candidates.object_count);
+            for (int y = y0; y <= y0 + 8; y++) {
+                for (int x = x0; x <= x0 + 8; x++) {
+                    int k = full_trace(x, y).object;
+                    if (k < 0) continue;
+                    EXPECT_NE(std::find(list.begin(), list.end(), k), list.end())
+                        << "seed " << seed << " point " << x << "," << y << " object " << k;
+                }
+            }
+        }
+    }
+}
+
+// Every leaf block of the walk shows at each grid point inside it the
+// object its corners saw, under the same shadows.
+TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
+{
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        random_scene(seed);
+        leaves.clear();
+        record_leaf_block = record_leaf;
+        reset_batches();
+        trace_frame_blocks();
+        record_leaf_block = nullptr;
+        int checked = 0;
+        for (const leaf &l : leaves) {
+            if (l.size < 2) continue;
+            seen corner = full_trace(l.x, l.y);
+            for (int y = l.y; y <= l.y + l.size; y++) {
+                for (int x = l.x; x <= l.x + l.size; x++) {
+                    seen inside = full_trace(x, y);
+                    ASSERT_EQ(inside.object, corner.object)
+                        << "seed " << seed << " block " << l.x << "," << l.y << "+" << l.size
+                        << " point " << x << "," << y;
+                    for (int i = 0; i < shading_lights; i++) {
+                        ASSERT_EQ(inside.blocked[i], corner.blocked[i])
+                            << "seed " << seed << " light " << i << " block " << l.x << ","
+                            << l.y << "+" << l.size << " point " << x << "," << y;
+                    }
+                    checked++;
+                }
+            }
+        }
+        EXPECT_GT(checked, 1000) << "seed " << seed;
+    }
+}
+
+}  // namespace
