@@ -18,6 +18,7 @@
 #include "capture_surface.h"
 #include "control_interfaces.h"
 #include "host_window.h"
+#include "moviecap.h"
 
 #define MOVIECAP_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -51,6 +52,26 @@ static surface_rect capture_rect;
 std::atomic<long> dispatched_messages;
 std::atomic<long> draw_count;
 std::atomic<int> capture_result{-1};
+// For moviecap_get_status: the state (an enum moviecap_state), and the
+// failure's text, written once before the state says MOVIECAP_FAILED
+// (release/acquire) and never again.
+static std::atomic<int> playback_state{MOVIECAP_STARTING};
+static char failure_text[sizeof(moviecap_status::message)];
+
+/*
+ * report_failure --
+ *	Says text on standard error as an error and makes it the failure the
+ *	status reports, once: a later failure is only said.
+ */
+static void report_failure(host_window *host, const char *text)
+{
+	show_message_box(host, text, "Error");
+	int expected = playback_state.load(std::memory_order_acquire);
+	if (expected == MOVIECAP_FAILED)
+		return;
+	std::snprintf(failure_text, sizeof failure_text, "%s", text);
+	playback_state.store(MOVIECAP_FAILED, std::memory_order_release);
+}
 
 /*
  * report_call_failure --
@@ -62,7 +83,7 @@ static void report_call_failure(host_window *host, const movie_interface *movie,
 	char text[1024];
 	std::snprintf(text, sizeof text, "%s failed with status %d: %s", call, status,
 	              movie->error_text(movie->ctl));
-	show_message_box(host, text, "Error");
+	report_failure(host, text);
 }
 
 /*
@@ -86,6 +107,7 @@ static int play_movie(message_queue *queue, host_window *host, const movie_inter
 		report_call_failure(host, movie, "put_menu", status);
 		return 1;
 	}
+	playback_state.store(MOVIECAP_PLAYING, std::memory_order_release);
 	int32_t last_frame = no_frame;
 	message msg;
 	while (get_message(queue, &msg)) {
@@ -107,6 +129,7 @@ static int play_movie(message_queue *queue, host_window *host, const movie_inter
 		}
 		draw_count.fetch_add(1, std::memory_order_release);
 	}
+	playback_state.store(MOVIECAP_ENDED, std::memory_order_release);
 	return static_cast<int>(msg.wparam);
 }
 
@@ -127,7 +150,7 @@ static void *capture_thread(void *)
 	host_window *host = create_host_window(queue, capture_width, capture_height);
 
 	if (!create_capture_surface(&capture_target, capture_width, capture_height)) {
-		show_message_box(host, "Cannot create the 256 x 256 capture surface: out of memory", "Error");
+		report_failure(host, "Cannot create the 256 x 256 capture surface: out of memory");
 		capture_surface_failed.store(true, std::memory_order_release);
 	} else {
 		capture_rect = surface_rect{0, 0, capture_target.width, capture_target.height};
@@ -141,7 +164,7 @@ static void *capture_thread(void *)
 				view = static_cast<view_interface *>(query_control_interface(host, view_interface_iid));
 			}
 			if (movie == nullptr || view == nullptr)
-				show_message_box(host, "Failed to load Flash", "Error");
+				report_failure(host, "Failed to load Flash");
 			else
 				result = play_movie(queue, host, movie, view);
 		}
@@ -187,10 +210,10 @@ MOVIECAP_EXPORT void *wmain(const char *path)
 		return wait_for_capture_surface();
 	}
 	if (path == nullptr) {
-		show_message_box(nullptr, "No movie path was given", "Error");
+		report_failure(nullptr, "No movie path was given");
 		movie_path_refused = true;
 	} else if (strnlen(path, max_movie_path) == max_movie_path) {
-		show_message_box(nullptr, "The movie path is longer than 255 bytes", "Error");
+		report_failure(nullptr, "The movie path is longer than 255 bytes");
 		movie_path_refused = true;
 	} else {
 		std::strcpy(movie_path, path);
@@ -207,8 +230,23 @@ MOVIECAP_EXPORT void *wmain(const char *path)
 	if (failure != 0) {
 		char text[256];
 		std::snprintf(text, sizeof text, "Cannot start the capture thread: %s", std::strerror(failure));
-		show_message_box(nullptr, text, "Error");
+		report_failure(nullptr, text);
 		capture_surface_failed.store(true, std::memory_order_release);
 	}
 	return wait_for_capture_surface();
+}
+
+/*
+ * moviecap_get_status --
+ *	Reports where playback is, how many pictures have been drawn, and
+ *	after a failure what it was. Reads only atomics and text that no
+ *	longer changes once the state says it failed.
+ */
+MOVIECAP_EXPORT void moviecap_get_status(moviecap_status *status)
+{
+	status->state = playback_state.load(std::memory_order_acquire);
+	status->frames_shown = draw_count.load(std::memory_order_acquire);
+	status->message[0] = '\0';
+	if (status->state == MOVIECAP_FAILED)
+		std::snprintf(status->message, sizeof status->message, "%s", failure_text);
 }

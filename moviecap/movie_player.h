@@ -44,7 +44,8 @@ constexpr int64_t max_frame_interval = 10000000000;
 enum movie_content { content_other, content_vector_swf };
 
 // Looks at the regular file at path: content_vector_swf for a SWF file
-// that draws shapes and holds no video stream. A SWF file that cannot be
+// that holds no video stream and frees no characters (FFmpeg's bitmap
+// movies replace their one bitmap so, frame by frame). A SWF file that cannot be
 // read sets *swf_error, for when FFmpeg cannot play it either. Never
 // opens a fifo or a device, which are left to FFmpeg.
 movie_content sniff_movie(const char *path, std::string *swf_error);

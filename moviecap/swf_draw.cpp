@@ -64,6 +64,40 @@ static bool usable_matrix(const cairo_matrix_t &m)
 }
 
 /*
+ * set_bitmap_source --
+ *	Makes the bitmap of fill, placed by its matrix, the source of dc.cr.
+ *	Colour transforms change only its alpha (see bitmap_alpha).
+ */
+static bool set_bitmap_source(draw_context &dc, const swf_fill &fill)
+{
+	const swf_movie &movie = *dc.stage->movie;
+	const swf_character &character = movie.characters[fill.bitmap];
+	cairo_matrix_t placement = to_cairo(fill.matrix);
+	if (character.kind != character_bitmap || !usable_matrix(placement))
+		return false;
+	const swf_bitmap &bitmap = movie.bitmaps[character.index];
+	cairo_surface_t *image = cairo_image_surface_create_for_data(
+	    reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(bitmap.pixels.data())), CAIRO_FORMAT_ARGB32,
+	    static_cast<int>(bitmap.width), static_cast<int>(bitmap.height), static_cast<int>(bitmap.width * 4));
+	cairo_pattern_t *pattern = cairo_pattern_create_for_surface(image);
+	cairo_surface_destroy(image);
+	cairo_pattern_set_extend(pattern, fill.repeated ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+	cairo_pattern_set_filter(pattern, fill.smoothed ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+	cairo_matrix_invert(&placement);
+	cairo_pattern_set_matrix(pattern, &placement);
+	cairo_set_source(dc.cr, pattern);
+	cairo_pattern_destroy(pattern);
+	return true;
+}
+
+// The alpha by which the colour transforms in force multiply a bitmap.
+static double bitmap_alpha(const draw_context &dc)
+{
+	swf_rgba white = transform_color(dc, swf_rgba{255, 255, 255, 255});
+	return channel(white.a);
+}
+
+/*
  * set_fill_source --
  *	Makes fill the source of dc.cr in the current user space (the shape's).
  *	Returns false for a fill that draws nothing (a bitmap, or a gradient
@@ -78,6 +112,8 @@ static bool set_fill_source(draw_context &dc, const swf_fill &fill)
 	}
 	if (fill.kind == fill_unsupported)
 		return false;
+	if (fill.kind == fill_bitmap)
+		return set_bitmap_source(dc, fill);
 	// The pattern is the gradient square shrunk to -1..1: Cairo hands
 	// pattern coordinates to pixman in 16.16 fixed point, where the
 	// square's own coordinates, seen from a repeated gradient's far
@@ -158,27 +194,159 @@ static void draw_line_path(draw_context &dc, const swf_line &line, const swf_sty
 	cairo_stroke(dc.cr);
 }
 
+// Whether drawing n more path steps keeps the picture within
+// max_drawn_steps; says once when it does not.
+static bool take_steps(draw_context &dc, size_t n)
+{
+	if (dc.steps + n > max_drawn_steps) {
+		add_stage_notice(dc.stage, &dc.stage->told_drawing,
+		                 "a picture needs more than " + std::to_string(max_drawn_steps)
+		                     + " path steps: the rest is left out");
+		return false;
+	}
+	dc.steps += n;
+	return true;
+}
+
 static void draw_shape(draw_context &dc, const swf_shape &shape)
 {
 	for (const swf_styled_path &path : shape.paths) {
-		if (dc.steps + path.steps.size() > max_drawn_steps) {
-			add_stage_notice(dc.stage, &dc.stage->told_drawing,
-			                 "a picture needs more than " + std::to_string(max_drawn_steps)
-			                     + " path steps: the rest is left out");
+		if (!take_steps(dc, path.steps.size()))
 			return;
-		}
-		dc.steps += path.steps.size();
 		if (path.is_line) {
 			draw_line_path(dc, shape.lines[path.style], path);
 			continue;
 		}
-		if (!set_fill_source(dc, shape.fills[path.style]))
+		const swf_fill &fill = shape.fills[path.style];
+		if (!set_fill_source(dc, fill))
 			continue;
 		cairo_set_fill_rule(dc.cr, CAIRO_FILL_RULE_EVEN_ODD);
 		add_path(dc.cr, path.steps, true);
-		cairo_fill(dc.cr);
+		if (fill.kind == fill_bitmap && dc.cxform_count > 0) {
+			cairo_save(dc.cr);
+			cairo_clip(dc.cr);
+			cairo_paint_with_alpha(dc.cr, bitmap_alpha(dc));
+			cairo_restore(dc.cr);
+		} else {
+			cairo_fill(dc.cr);
+		}
 	}
 }
+
+static void set_color(draw_context &dc, swf_rgba color)
+{
+	swf_rgba c = transform_color(dc, color);
+	cairo_set_source_rgba(dc.cr, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+}
+
+// A device font's line, in the fallback font at the run's height.
+static void draw_device_run(draw_context &dc, const swf_glyph_run &run)
+{
+	cairo_save(dc.cr);
+	cairo_select_font_face(dc.cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+	cairo_set_font_size(dc.cr, std::max<double>(run.height, 1));
+	cairo_move_to(dc.cr, run.x, run.y);
+	cairo_show_text(dc.cr, run.device_text.c_str());
+	cairo_restore(dc.cr);
+}
+
+/*
+ * draw_text --
+ *	Draws a text's box (when it has one) and its runs: each glyph's
+ *	outline scaled from font units to the run's height at its place on
+ *	the baseline, filled in the run's colour.
+ */
+static void draw_text(draw_context &dc, const swf_text &text)
+{
+	const swf_movie &movie = *dc.stage->movie;
+	cairo_matrix_t m = to_cairo(text.matrix);
+	if (!usable_matrix(m))
+		return;
+	cairo_save(dc.cr);
+	cairo_transform(dc.cr, &m);
+	if (text.has_box) {
+		// A black box, then a white one a pixel (on the picture) inside it.
+		double w = static_cast<double>(text.xmax) - text.xmin, h = static_cast<double>(text.ymax) - text.ymin;
+		double px = 1, py = 1;
+		cairo_device_to_user_distance(dc.cr, &px, &py);
+		px = std::fabs(px);
+		py = std::fabs(py);
+		set_color(dc, swf_rgba{0, 0, 0, 255});
+		cairo_rectangle(dc.cr, text.xmin, text.ymin, w, h);
+		cairo_fill(dc.cr);
+		set_color(dc, swf_rgba{255, 255, 255, 255});
+		cairo_rectangle(dc.cr, text.xmin + px, text.ymin + py, std::max(0.0, w - 2 * px),
+		                std::max(0.0, h - 2 * py));
+		cairo_fill(dc.cr);
+	}
+	cairo_set_fill_rule(dc.cr, CAIRO_FILL_RULE_EVEN_ODD);
+	for (const swf_glyph_run &run : text.runs) {
+		set_color(dc, run.color);
+		if (!run.device_text.empty()) {
+			draw_device_run(dc, run);
+			continue;
+		}
+		const swf_font &font = movie.fonts[run.font];
+		double scale = run.height / font.units_per_em;
+		double x = run.x;
+		for (size_t i = 0; i < run.glyphs.size(); i++) {
+			if (run.glyphs[i] < font.glyphs.size() && scale > 0) {
+				const std::vector<swf_path_step> &glyph = font.glyphs[run.glyphs[i]];
+				if (!take_steps(dc, glyph.size()))
+					break;
+				cairo_save(dc.cr);
+				cairo_translate(dc.cr, x, run.y);
+				cairo_scale(dc.cr, scale, scale);
+				add_path(dc.cr, glyph, true);
+				cairo_restore(dc.cr);
+				cairo_fill(dc.cr);
+			}
+			x += run.advances[i];
+		}
+	}
+	cairo_restore(dc.cr);
+}
+
+static void draw_objects(draw_context &dc, const timeline_state &state);
+
+// The drawing of each kind of character placed on a display list.
+static void draw_shape_object(draw_context &dc, const stage_object &, const swf_character &character)
+{
+	draw_shape(dc, dc.stage->movie->shapes[character.index]);
+}
+
+static void draw_sprite_object(draw_context &dc, const stage_object &object, const swf_character &)
+{
+	if (object.sprite)
+		draw_objects(dc, *object.sprite);
+}
+
+static void draw_text_object(draw_context &dc, const stage_object &, const swf_character &character)
+{
+	draw_text(dc, dc.stage->movie->texts[character.index]);
+}
+
+static void draw_morph_object(draw_context &dc, const stage_object &object, const swf_character &character)
+{
+	swf_shape &shape = dc.stage->morph_scratch;
+	morph_shape_at(dc.stage->movie->morphs[character.index], object.ratio / 65535.0, &shape);
+	draw_shape(dc, shape);
+}
+
+static void draw_nothing(draw_context &, const stage_object &, const swf_character &)
+{
+}
+
+static void (*const character_drawers[])(draw_context &, const stage_object &, const swf_character &) = {
+    draw_nothing,       // character_none
+    draw_shape_object,  // character_shape
+    draw_sprite_object, // character_sprite
+    draw_text_object,   // character_text
+    draw_nothing,       // character_font
+    draw_nothing,       // character_bitmap
+    draw_morph_object,  // character_morph
+    draw_nothing,       // character_other
+};
 
 // Draws the objects of state, each under its matrix and colour transform.
 static void draw_objects(draw_context &dc, const timeline_state &state)
@@ -192,7 +360,7 @@ static void draw_objects(draw_context &dc, const timeline_state &state)
 		if (!usable_matrix(m))
 			continue;
 		const swf_character &character = dc.stage->movie->characters[object.character];
-		if (character.kind != character_shape && !object.sprite)
+		if (character_drawers[character.kind] == draw_nothing)
 			continue;
 		cairo_save(dc.cr);
 		cairo_transform(dc.cr, &m);
@@ -202,10 +370,7 @@ static void draw_objects(draw_context &dc, const timeline_state &state)
 			dc.cxforms[0] = &object.cxform;
 			dc.cxform_count++;
 		}
-		if (object.sprite)
-			draw_objects(dc, *object.sprite);
-		else
-			draw_shape(dc, dc.stage->movie->shapes[character.index]);
+		character_drawers[character.kind](dc, object, character);
 		if (object.has_cxform && dc.cxforms[0] == &object.cxform) {
 			dc.cxform_count--;
 			std::memmove(dc.cxforms, dc.cxforms + 1, dc.cxform_count * sizeof dc.cxforms[0]);

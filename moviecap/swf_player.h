@@ -19,6 +19,9 @@ constexpr size_t max_stage_objects = 20000;
 // Path steps drawn for one picture (a sprite placed many times draws its
 // shapes many times): about a second of drawing.
 constexpr size_t max_drawn_steps = 4000000;
+// Jumps one timeline makes in one tick by running the actions of the
+// frames it jumps to: frames that jump to each other would loop forever.
+constexpr int max_jumps_per_tick = 16;
 
 struct timeline_state;
 
@@ -28,6 +31,7 @@ struct stage_object {
 	uint16_t character;
 	bool is_mask; // a clipping layer: not drawn
 	bool has_cxform;
+	uint16_t ratio; // of a morph shape
 	swf_matrix matrix;
 	swf_cxform cxform;
 	std::unique_ptr<timeline_state> sprite; // the sprite's own timeline, when it is one
@@ -36,6 +40,7 @@ struct stage_object {
 struct timeline_state {
 	const swf_timeline *timeline;
 	uint32_t frame;                    // the frame shown, from 0
+	bool playing;                      // moves on at each tick; a Stop action clears it
 	int nesting;                       // 0 for the root
 	std::vector<stage_object> objects; // by increasing depth
 };
@@ -43,16 +48,23 @@ struct timeline_state {
 struct swf_stage {
 	const swf_movie *movie;
 	timeline_state root;
-	size_t object_count; // against max_stage_objects
+	size_t object_count;     // against max_stage_objects
+	bool moved;              // some timeline changed its frame since the flag was cleared
+	swf_shape morph_scratch; // a morph shape at the ratio being drawn
 	// Notices for the user, each said once.
-	bool told_nesting, told_objects, told_masks, told_drawing;
+	bool told_nesting, told_objects, told_masks, told_drawing, told_jumps;
 	std::vector<std::string> notices; // not yet taken
 };
 
-// Shows frame 0 of movie on stage.
+// The shape of morph at ratio t (0 its start, 1 its end), into shape.
+void morph_shape_at(const swf_morph &morph, double t, swf_shape *shape);
+
+// Shows frame 0 of movie on stage and runs its actions.
 void start_stage(swf_stage *stage, const swf_movie *movie);
-// Moves every timeline one frame on.
-void advance_stage(swf_stage *stage);
+// Moves every playing timeline one frame on and runs the actions of the
+// frames reached. Returns whether any timeline changed its frame (a
+// stopped movie's picture stays as it is).
+bool advance_stage(swf_stage *stage);
 // Draws the stage, stretched to fill bounds on surface. Returns false with
 // *error when Cairo cannot draw.
 bool draw_stage(swf_stage *stage, const capture_surface *surface, const surface_rect *bounds,

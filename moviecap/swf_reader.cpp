@@ -36,6 +36,7 @@ std::string swf_tag_name(uint32_t code)
 	    {0, "End"},
 	    {1, "ShowFrame"},
 	    {2, "DefineShape"},
+	    {3, "FreeCharacter"},
 	    {4, "PlaceObject"},
 	    {5, "RemoveObject"},
 	    {6, "DefineBits"},
@@ -48,11 +49,13 @@ std::string swf_tag_name(uint32_t code)
 	    {13, "DefineFontInfo"},
 	    {14, "DefineSound"},
 	    {15, "StartSound"},
+	    {17, "DefineButtonSound"},
 	    {18, "SoundStreamHead"},
 	    {19, "SoundStreamBlock"},
 	    {20, "DefineBitsLossless"},
 	    {21, "DefineBitsJPEG2"},
 	    {22, "DefineShape2"},
+	    {23, "DefineButtonCxform"},
 	    {24, "Protect"},
 	    {26, "PlaceObject2"},
 	    {28, "RemoveObject2"},
@@ -63,24 +66,42 @@ std::string swf_tag_name(uint32_t code)
 	    {36, "DefineBitsLossless2"},
 	    {37, "DefineEditText"},
 	    {39, "DefineSprite"},
+	    {41, "ProductInfo"},
 	    {43, "FrameLabel"},
 	    {45, "SoundStreamHead2"},
 	    {46, "DefineMorphShape"},
 	    {48, "DefineFont2"},
 	    {56, "ExportAssets"},
+	    {57, "ImportAssets"},
+	    {58, "EnableDebugger"},
 	    {59, "DoInitAction"},
 	    {60, "DefineVideoStream"},
 	    {61, "VideoFrame"},
+	    {62, "DefineFontInfo2"},
+	    {63, "DebugID"},
+	    {64, "EnableDebugger2"},
+	    {65, "ScriptLimits"},
+	    {66, "SetTabIndex"},
 	    {69, "FileAttributes"},
 	    {70, "PlaceObject3"},
+	    {71, "ImportAssets2"},
+	    {72, "DoABC"},
+	    {73, "DefineFontAlignZones"},
+	    {74, "CSMTextSettings"},
 	    {75, "DefineFont3"},
+	    {76, "SymbolClass"},
 	    {77, "Metadata"},
+	    {78, "DefineScalingGrid"},
 	    {82, "DoABC"},
 	    {83, "DefineShape4"},
 	    {84, "DefineMorphShape2"},
 	    {86, "DefineSceneAndFrameLabelData"},
+	    {87, "DefineBinaryData"},
 	    {88, "DefineFontName"},
+	    {89, "StartSound2"},
 	    {90, "DefineBitsJPEG4"},
+	    {91, "DefineFont4"},
+	    {93, "EnableTelemetry"},
 	};
 	for (const auto &entry : names)
 		if (entry.code == code)
@@ -141,6 +162,44 @@ static swf_cxform read_cxform(swf_bits &bits, bool with_alpha)
 	return cx;
 }
 
+/*
+ * skip_filters --
+ *	Reads over a FILTERLIST (a count, then filters of 8 kinds, each of
+ *	its own length) and returns the number of filters. A filter of an
+ *	unknown kind ends the list: what follows cannot be found.
+ */
+size_t skip_filters(swf_bits &bits)
+{
+	// The bytes after the kind, for the kinds of a fixed length: drop
+	// shadow, blur, glow, bevel; colour matrix is kind 6.
+	static const size_t fixed[] = {23, 9, 15, 27};
+	uint32_t count = bits.u8();
+	for (uint32_t i = 0; i < count && !bits.failed; i++) {
+		uint8_t kind = bits.u8();
+		size_t length;
+		if (kind < 4) {
+			length = fixed[kind];
+		} else if (kind == 4 || kind == 7) {
+			// Gradient glow and gradient bevel: colours and ratios, then 19 bytes.
+			length = bits.u8() * 5 + 19;
+		} else if (kind == 5) {
+			// Convolution: a matrix of x by y floats.
+			uint32_t x = bits.u8(), y = bits.u8();
+			length = 8 + x * y * 4 + 4 + 1;
+		} else if (kind == 6) {
+			length = 80;
+		} else {
+			bits.failed = true;
+			return i;
+		}
+		if (length > bits.bytes_left())
+			bits.failed = true;
+		else
+			bits.pos += length;
+	}
+	return count;
+}
+
 static void read_rect(swf_bits &bits, int32_t *xmin, int32_t *xmax, int32_t *ymin, int32_t *ymax)
 {
 	bits.align();
@@ -169,6 +228,7 @@ static bool read_show_frame(read_context &ctx, swf_bits &)
 	if (++ctx.movie->frame_total > max_swf_frames)
 		return fail_tag(ctx, "the movie has more than " + std::to_string(max_swf_frames) + " frames");
 	ctx.timeline->frame_starts.push_back(static_cast<uint32_t>(ctx.timeline->controls.size()));
+	ctx.timeline->action_starts.push_back(static_cast<uint32_t>(ctx.timeline->actions.size()));
 	return true;
 }
 
@@ -230,17 +290,24 @@ static bool read_place_object_2_or_3(read_context &ctx, swf_bits &tag, bool vers
 		place.matrix = read_matrix(tag);
 	if (place.has_cxform)
 		place.cxform = read_cxform(tag, true);
+	place.has_ratio = has_ratio;
 	if (has_ratio)
-		tag.u16();
+		place.ratio = tag.u16();
 	if (has_name)
 		tag.skip_string();
 	if (has_clip_depth) {
 		tag.u16();
 		place.is_mask = true;
 	}
-	// Filters, blend modes and clip actions follow; they are not drawn.
 	if (tag.failed)
 		return fail_tag(ctx, "the placement is cut short");
+	// Filters and blend modes follow, then clip actions; they are counted,
+	// not applied. A list that cannot be read is left at that.
+	swf_bits rest = tag;
+	if (flags_3 & 0x01)
+		ctx.movie->filters += skip_filters(rest);
+	if ((flags_3 & 0x02) && rest.u8() > 1 && !rest.failed)
+		ctx.movie->blend_modes++;
 	return add_control(ctx, place);
 }
 
@@ -275,9 +342,7 @@ static bool read_remove_object_2(read_context &ctx, swf_bits &tag)
 	return add_control(ctx, remove);
 }
 
-// Gives character id the definition; a second definition of an id is
-// ignored, as the first one may already be placed.
-static bool define_character(read_context &ctx, uint16_t id, swf_character_kind kind, uint32_t index)
+bool define_character(read_context &ctx, uint16_t id, swf_character_kind kind, uint32_t index)
 {
 	swf_character &entry = ctx.movie->characters[id];
 	if (entry.kind != character_none)
@@ -329,23 +394,88 @@ static bool read_define_sprite(read_context &ctx, swf_bits &tag)
 		return fail_tag(ctx, "the sprite header is cut short");
 	swf_timeline sprite;
 	sprite.frame_starts.push_back(0);
+	sprite.action_starts.push_back(0);
+	timeline_labels labels;
 	read_context inner = ctx;
 	inner.timeline = &sprite;
+	inner.labels = &labels;
 	inner.in_sprite = true;
 	bool ended = false;
 	if (!read_tags(inner, tag.data + tag.pos, tag.bytes_left(), ctx.body_offset + tag.pos, &ended)) {
 		ctx.error = inner.error;
 		return false;
 	}
-	// A sprite's frame count is its ShowFrame tags; what follows the last is never shown.
-	sprite.controls.resize(sprite.frame_starts.back());
-	if (sprite.frame_starts.size() == 1)
-		sprite.frame_starts.push_back(static_cast<uint32_t>(sprite.controls.size()));
+	// A sprite's frame count is its ShowFrame tags, whatever it declares;
+	// one without any is one frame of all it places.
+	finish_timeline(&sprite, labels, true);
 	if (ctx.movie->characters[id].kind != character_none)
 		return true;
 	ctx.movie->sprites.push_back(std::move(sprite));
 	define_character(ctx, id, character_sprite, static_cast<uint32_t>(ctx.movie->sprites.size() - 1));
 	return true;
+}
+
+/*
+ * read_button --
+ *	DefineButton (version 1) and DefineButton2 (version 2): the records
+ *	of the button's up state become the one frame of a timeline, so a
+ *	button plays as a sprite does; the other states and the actions,
+ *	which need a pointer, are not used.
+ */
+static bool read_button(read_context &ctx, swf_bits &tag, int version)
+{
+	uint16_t id = tag.u16();
+	if (version == 2) {
+		tag.u8();  // tracked as a menu
+		tag.u16(); // where the actions start
+	}
+	swf_timeline button;
+	button.frame_starts.push_back(0);
+	button.action_starts.assign(2, 0);
+	for (;;) {
+		uint8_t flags = tag.u8();
+		if (flags == 0 || tag.failed)
+			break;
+		swf_control place{};
+		place.kind = control_place;
+		place.has_character = true;
+		place.has_matrix = true;
+		place.character = tag.u16();
+		place.depth = tag.u16();
+		place.matrix = read_matrix(tag);
+		if (version == 2) {
+			place.has_cxform = true;
+			place.cxform = read_cxform(tag, true);
+			if (flags & 0x10)
+				ctx.movie->filters += skip_filters(tag);
+			if ((flags & 0x20) && tag.u8() > 1)
+				ctx.movie->blend_modes++;
+		}
+		if (tag.failed)
+			return fail_tag(ctx, "the button records are cut short");
+		if (!(flags & 0x01))
+			continue;
+		if (++ctx.movie->control_total > max_swf_controls)
+			return fail_tag(ctx, "the movie has more than " + std::to_string(max_swf_controls)
+			                         + " place and remove tags");
+		button.controls.push_back(place);
+	}
+	button.frame_starts.push_back(static_cast<uint32_t>(button.controls.size()));
+	if (ctx.movie->characters[id].kind != character_none)
+		return true;
+	ctx.movie->sprites.push_back(std::move(button));
+	define_character(ctx, id, character_sprite, static_cast<uint32_t>(ctx.movie->sprites.size() - 1));
+	return true;
+}
+
+static bool read_define_button(read_context &ctx, swf_bits &tag)
+{
+	return read_button(ctx, tag, 1);
+}
+
+static bool read_define_button_2(read_context &ctx, swf_bits &tag)
+{
+	return read_button(ctx, tag, 2);
 }
 
 // Tags about the file, not its pictures: read over without a notice.
@@ -357,6 +487,18 @@ static bool ignore_tag(read_context &, swf_bits &)
 static bool note_video(read_context &ctx, swf_bits &)
 {
 	ctx.movie->has_video = true;
+	return true;
+}
+
+static bool note_free_character(read_context &ctx, swf_bits &)
+{
+	ctx.movie->frees_characters = true;
+	return true;
+}
+
+static bool note_abc(read_context &ctx, swf_bits &)
+{
+	ctx.movie->has_abc = true;
 	return true;
 }
 
@@ -377,19 +519,48 @@ static std::array<tag_handler, tag_code_count> make_tag_handlers()
 	handlers[tag_define_video_stream] = note_video;
 	handlers[70] = read_place_object_3;
 	handlers[83] = read_define_shape_4;
-	// Protect, FrameLabel, ProductInfo, DebugID, EnableDebugger2, ScriptLimits,
-	// FileAttributes, Metadata, DefineSceneAndFrameLabelData.
-	for (uint32_t code : {24, 41, 43, 63, 64, 65, 69, 77, 86})
+	handlers[3] = note_free_character;
+	handlers[6] = read_define_bits;
+	handlers[8] = read_jpeg_tables;
+	handlers[20] = read_define_bits_lossless;
+	handlers[21] = read_define_bits_jpeg_2;
+	handlers[35] = read_define_bits_jpeg_3;
+	handlers[36] = read_define_bits_lossless_2;
+	handlers[46] = read_define_morph_shape;
+	handlers[84] = read_define_morph_shape_2;
+	handlers[7] = read_define_button;
+	handlers[10] = read_define_font;
+	handlers[11] = read_define_text;
+	handlers[33] = read_define_text_2;
+	handlers[37] = read_define_edit_text;
+	handlers[48] = read_define_font_2;
+	handlers[75] = read_define_font_3;
+	handlers[34] = read_define_button_2;
+	handlers[12] = read_do_action;
+	handlers[43] = read_frame_label;
+	handlers[59] = read_do_init_action;
+	handlers[72] = note_abc;
+	handlers[82] = note_abc;
+	// Tags about the file or for scripts, none of which changes the
+	// picture: Protect, ProductInfo, ExportAssets, EnableDebugger 1 and 2,
+	// DebugID, ScriptLimits, SetTabIndex, FileAttributes, SymbolClass,
+	// Metadata, DefineSceneAndFrameLabelData, DefineBinaryData,
+	// EnableTelemetry, and a font's names and alignment zones
+	// (DefineFontInfo 1 and 2, DefineFontAlignZones, CSMTextSettings,
+	// DefineFontName).
+	for (uint32_t code : {24, 41, 56, 58, 63, 64, 65, 66, 69, 76, 77, 86, 87, 93, 13, 62, 73, 74, 88})
 		handlers[code] = ignore_tag;
 	return handlers;
 }
 
 static const std::array<tag_handler, tag_code_count> tag_handlers = make_tag_handlers();
 
-// Tags a sprite's timeline may hold: frames, places, removals and labels.
+// Tags a sprite's timeline may hold: frames, places, removals, labels and
+// frame actions.
 static bool allowed_in_sprite(uint32_t code)
 {
-	return code == 1 || code == 4 || code == 5 || code == 26 || code == 28 || code == 43 || code == 70;
+	return code == 1 || code == 4 || code == 5 || code == 12 || code == 26 || code == 28 || code == 43
+	       || code == 70;
 }
 
 /*
@@ -549,8 +720,10 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 	*movie = swf_movie{};
 	movie->characters.assign(65536, swf_character{character_none, 0});
 	movie->skipped_tags.assign(tag_code_count, 0);
+	movie->skipped_actions.assign(256, 0);
 	movie->background = swf_rgba{255, 255, 255, 255};
 	movie->root.frame_starts.push_back(0);
+	movie->root.action_starts.push_back(0);
 	if (!is_swf_signature(bytes, size)) {
 		*error = "not a SWF file (no FWS, CWS or ZWS signature)";
 		return false;
@@ -596,9 +769,11 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 		return false;
 	}
 
+	timeline_labels labels;
 	read_context ctx{};
 	ctx.movie = movie;
 	ctx.timeline = &movie->root;
+	ctx.labels = &labels;
 	bool ended = false;
 	if (!read_tags(ctx, body.data() + head.pos, body.size() - head.pos, 8 + head.pos, &ended)) {
 		*error = ctx.error;
@@ -607,14 +782,11 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 	// A movie whose End tag came is whole, even when its header declares a
 	// few bytes more than there are (as some writers do).
 	movie->cut_short = !ended;
-	swf_timeline &root = movie->root;
-	root.controls.resize(root.frame_starts.back());
-	if (root.frame_starts.size() == 1) {
-		if (movie->cut_short) {
-			*error = "the file is cut short before the end of its first frame";
-			return false;
-		}
-		root.frame_starts.push_back(0); // a movie without ShowFrame: the background alone
+	if (movie->root.frame_starts.size() == 1 && movie->cut_short) {
+		*error = "the file is cut short before the end of its first frame";
+		return false;
 	}
+	// A movie without ShowFrame: the background alone.
+	finish_timeline(&movie->root, labels, false);
 	return true;
 }

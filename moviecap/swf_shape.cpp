@@ -15,12 +15,6 @@
 // never overflow 32 bits; only absurd files reach that.
 constexpr int64_t max_coordinate = int64_t{1} << 30;
 
-struct shape_edge {
-	int32_t x0, y0, cx, cy, x1, y1;
-	bool curved;
-	uint32_t fill0, fill1, line; // 1-based indices into the shape's styles, 0 for none
-};
-
 static bool fail_shape(read_context &ctx, const std::string &why)
 {
 	ctx.error = why;
@@ -33,7 +27,7 @@ static int32_t clamp_coordinate(int64_t value)
 }
 
 // A FILLSTYLE record of a shape of the given version.
-static bool read_fill(read_context &ctx, swf_bits &tag, int version, swf_fill *fill)
+bool read_fill(read_context &ctx, swf_bits &tag, int version, swf_fill *fill)
 {
 	uint8_t type = tag.u8();
 	*fill = swf_fill{};
@@ -59,10 +53,18 @@ static bool read_fill(read_context &ctx, swf_bits &tag, int version, swf_fill *f
 		if (count == 0)
 			fill->kind = fill_unsupported;
 	} else if (type >= 0x40 && type <= 0x43) {
-		fill->kind = fill_unsupported; // bitmap fills are not drawn
-		tag.u16();
-		read_matrix(tag);
-		ctx.movie->bitmap_fills++;
+		// 0x40 repeated, 0x41 clipped, 0x42 and 0x43 the same without smoothing.
+		fill->kind = fill_bitmap;
+		fill->bitmap = tag.u16();
+		fill->matrix = read_matrix(tag);
+		fill->repeated = type == 0x40 || type == 0x42;
+		fill->smoothed = type == 0x40 || type == 0x41;
+		// Id 65535 is a fill writers use for no bitmap at all.
+		if (ctx.movie->characters[fill->bitmap].kind != character_bitmap) {
+			fill->kind = fill_unsupported;
+			if (fill->bitmap != 0xffff)
+				ctx.movie->bitmap_fills++;
+		}
 	} else {
 		char hex[8];
 		std::snprintf(hex, sizeof hex, "0x%02x", type);
@@ -148,14 +150,14 @@ static uint32_t find_free(std::vector<uint32_t> &next_free, uint32_t i)
  *	them to steps. Edges with the fill on both sides lie inside it and
  *	are left out.
  */
-static void link_fill(const std::vector<shape_edge> &edges, uint32_t style, std::vector<swf_path_step> *steps)
+static void link_fill(const std::vector<swf_edge> &edges, uint32_t style, std::vector<swf_path_step> *steps)
 {
 	struct directed {
 		int32_t x0, y0, cx, cy, x1, y1;
 		bool curved;
 	};
 	std::vector<directed> own;
-	for (const shape_edge &e : edges) {
+	for (const swf_edge &e : edges) {
 		if (e.fill0 == e.fill1)
 			continue;
 		if (e.fill1 == style)
@@ -200,12 +202,12 @@ static void link_fill(const std::vector<shape_edge> &edges, uint32_t style, std:
 // Appends the edges drawn with line style (1-based) to steps, in the
 // order of the records, starting a new polyline wherever one does not
 // continue the last.
-static void collect_line(const std::vector<shape_edge> &edges, uint32_t style,
+static void collect_line(const std::vector<swf_edge> &edges, uint32_t style,
                          std::vector<swf_path_step> *steps)
 {
 	bool open = false;
 	int32_t x = 0, y = 0;
-	for (const shape_edge &e : edges) {
+	for (const swf_edge &e : edges) {
 		if (e.line != style)
 			continue;
 		if (!open || e.x0 != x || e.y0 != y)
@@ -219,7 +221,7 @@ static void collect_line(const std::vector<shape_edge> &edges, uint32_t style,
 
 // Turns the edges of one style group (fill and line styles from
 // fill_base and line_base on) into paths: its fills, then its lines.
-static void finish_group(const std::vector<shape_edge> &edges, uint32_t fill_base, uint32_t line_base,
+static void finish_group(const std::vector<swf_edge> &edges, uint32_t fill_base, uint32_t line_base,
                          swf_shape *shape)
 {
 	for (uint32_t f = fill_base; f < shape->fills.size(); f++) {
@@ -257,9 +259,22 @@ bool read_shape(read_context &ctx, swf_bits &tag, int version, swf_shape *shape)
 	}
 	if (!read_styles(ctx, tag, version, shape))
 		return false;
+	return read_shape_records(ctx, tag, version, shape, nullptr);
+}
+
+/*
+ * read_shape_records --
+ *	Reads the style index sizes and shape records that follow a shape's
+ *	styles (or begin a glyph, whose one fill style shape already holds),
+ *	up to the end record, into shape's paths.
+ */
+bool read_shape_records(read_context &ctx, swf_bits &tag, int version, swf_shape *shape,
+                        std::vector<swf_edge> *all_edges)
+{
 	uint32_t fill_bits = tag.ub(4), line_bits = tag.ub(4);
 	uint32_t fill_base = 0, line_base = 0;
-	std::vector<shape_edge> edges;
+	std::vector<swf_edge> edges;
+	size_t shape_edges = 0; // all of them, against max_shape_edges
 	int64_t x = 0, y = 0;
 	uint32_t fill0 = 0, fill1 = 0, line = 0;
 	for (;;) {
@@ -312,7 +327,7 @@ bool read_shape(read_context &ctx, swf_bits &tag, int version, swf_shape *shape)
 			}
 			continue;
 		}
-		shape_edge e{};
+		swf_edge e{};
 		e.x0 = static_cast<int32_t>(x);
 		e.y0 = static_cast<int32_t>(y);
 		e.fill0 = fill0;
@@ -345,16 +360,23 @@ bool read_shape(read_context &ctx, swf_bits &tag, int version, swf_shape *shape)
 			continue;
 		e.x1 = static_cast<int32_t>(x);
 		e.y1 = static_cast<int32_t>(y);
-		if (edges.size() >= max_shape_edges)
+		if (++shape_edges > max_shape_edges)
 			return fail_shape(ctx, "the shape has more than " + std::to_string(max_shape_edges) + " edges");
 		if (++ctx.movie->edge_count > max_swf_edges)
 			return fail_shape(ctx, "the movie's shapes have more than " + std::to_string(max_swf_edges)
 			                           + " edges together");
-		if (e.fill0 != 0 || e.fill1 != 0 || e.line != 0)
+		if (all_edges != nullptr)
+			all_edges->push_back(e);
+		else if (e.fill0 != 0 || e.fill1 != 0 || e.line != 0)
 			edges.push_back(e);
 	}
 	finish_group(edges, fill_base, line_base, shape);
 	return true;
+}
+
+void link_edges(const std::vector<swf_edge> &edges, swf_shape *shape)
+{
+	finish_group(edges, 0, 0, shape);
 }
 
 bool shape_draws_something(const swf_shape &shape)

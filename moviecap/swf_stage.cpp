@@ -4,6 +4,10 @@
 // list's own timeline; a sprite placed by that frame starts at its frame
 // 0. After its last frame a timeline of several frames clears its list
 // and starts again from frame 0; a timeline of one frame stays as it is.
+// A frame reached runs its actions after its places and removals: they
+// stop or play the timeline, or jump it to another frame. A jump forward
+// applies the frames between; a jump back clears the list and applies the
+// frames from 0. The frame jumped to runs its own actions in turn.
 
 #include <algorithm>
 
@@ -12,6 +16,7 @@
 static const swf_matrix identity_matrix = {1, 0, 0, 1, 0, 0};
 
 static void apply_frame(swf_stage *stage, timeline_state *state);
+static void run_actions(swf_stage *stage, timeline_state *state);
 
 // The number of objects in the subtree of object, itself included.
 static size_t subtree_size(const stage_object &object)
@@ -48,8 +53,10 @@ static void start_character(swf_stage *stage, const timeline_state *parent, stag
 	timeline_state *sprite = object->sprite.get();
 	sprite->timeline = &stage->movie->sprites[character.index];
 	sprite->frame = 0;
+	sprite->playing = true;
 	sprite->nesting = parent->nesting + 1;
 	apply_frame(stage, sprite);
+	run_actions(stage, sprite);
 }
 
 static std::vector<stage_object>::iterator find_depth(timeline_state *state, uint16_t depth)
@@ -96,11 +103,14 @@ static void place(swf_stage *stage, timeline_state *state, const swf_control &co
 		object->has_cxform = control.has_cxform;
 		object->cxform = control.cxform;
 		object->is_mask = control.is_mask;
+		object->ratio = control.ratio;
 		start_character(stage, state, object);
 		return;
 	}
 	if (control.has_matrix)
 		object->matrix = control.matrix;
+	if (control.has_ratio)
+		object->ratio = control.ratio;
 	if (control.has_cxform) {
 		object->has_cxform = true;
 		object->cxform = control.cxform;
@@ -138,19 +148,86 @@ static void apply_frame(swf_stage *stage, timeline_state *state)
 		control_handlers[timeline->controls[i].kind](stage, state, timeline->controls[i]);
 }
 
+static uint32_t frame_count(const timeline_state *state)
+{
+	return static_cast<uint32_t>(state->timeline->frame_starts.size() - 1);
+}
+
+/*
+ * go_to_frame --
+ *	Shows frame target (within the timeline) of state's timeline in place
+ *	of the current one, without running any frame's actions.
+ */
+static void go_to_frame(swf_stage *stage, timeline_state *state, uint32_t target)
+{
+	if (target == state->frame)
+		return;
+	stage->moved = true;
+	uint32_t from = state->frame + 1;
+	if (target < state->frame) {
+		clear_objects(stage, state);
+		from = 0;
+	}
+	for (state->frame = from; state->frame < target; state->frame++)
+		apply_frame(stage, state);
+	state->frame = target;
+	apply_frame(stage, state);
+}
+
+/*
+ * run_actions --
+ *	Runs the actions of state's current frame, then those of each frame
+ *	they jump to, at most max_jumps_per_tick jumps.
+ */
+static void run_actions(swf_stage *stage, timeline_state *state)
+{
+	const swf_timeline *timeline = state->timeline;
+	uint32_t last = frame_count(state) - 1;
+	for (int jumps = 0;; jumps++) {
+		uint32_t frame = state->frame;
+		for (uint32_t i = timeline->action_starts[frame]; i < timeline->action_starts[frame + 1]; i++) {
+			const swf_action &action = timeline->actions[i];
+			if (action.kind == action_stop) {
+				state->playing = false;
+			} else if (action.kind == action_play) {
+				state->playing = true;
+			} else if (action.kind == action_next_frame) {
+				go_to_frame(stage, state, std::min(state->frame + 1, last));
+				state->playing = false;
+			} else if (action.kind == action_previous_frame) {
+				go_to_frame(stage, state, state->frame > 0 ? state->frame - 1 : 0);
+				state->playing = false;
+			} else if (action.kind == action_goto) {
+				go_to_frame(stage, state, std::min(action.frame, last));
+				state->playing = action.play;
+			}
+		}
+		if (state->frame == frame)
+			return;
+		if (jumps == max_jumps_per_tick) {
+			add_stage_notice(stage, &stage->told_jumps,
+			                 "frame actions jump more than " + std::to_string(max_jumps_per_tick)
+			                     + " times in one frame: the timeline stays where the last jump took it");
+			return;
+		}
+	}
+}
+
 static void advance_timeline(swf_stage *stage, timeline_state *state)
 {
 	for (stage_object &object : state->objects)
 		if (object.sprite)
 			advance_timeline(stage, object.sprite.get());
-	uint32_t frames = static_cast<uint32_t>(state->timeline->frame_starts.size() - 1);
-	if (frames <= 1)
+	uint32_t frames = frame_count(state);
+	if (frames <= 1 || !state->playing)
 		return;
+	stage->moved = true;
 	if (++state->frame == frames) {
 		clear_objects(stage, state);
 		state->frame = 0;
 	}
 	apply_frame(stage, state);
+	run_actions(stage, state);
 }
 
 void start_stage(swf_stage *stage, const swf_movie *movie)
@@ -159,14 +236,18 @@ void start_stage(swf_stage *stage, const swf_movie *movie)
 	stage->object_count = 0;
 	stage->root.timeline = &movie->root;
 	stage->root.frame = 0;
+	stage->root.playing = true;
 	stage->root.nesting = 0;
 	stage->root.objects.clear();
 	apply_frame(stage, &stage->root);
+	run_actions(stage, &stage->root);
 }
 
-void advance_stage(swf_stage *stage)
+bool advance_stage(swf_stage *stage)
 {
+	stage->moved = false;
 	advance_timeline(stage, &stage->root);
+	return stage->moved;
 }
 
 void add_stage_notice(swf_stage *stage, bool *told, const std::string &notice)

@@ -96,19 +96,61 @@ movie_content sniff_movie(const char *path, std::string *swf_error)
 		*swf_error = "cannot play " + quoted(path) + ": " + reason;
 		return content_other;
 	}
-	return movie->draws_vectors && !movie->has_video ? content_vector_swf : content_other;
+	return !movie->has_video && !movie->frees_characters ? content_vector_swf : content_other;
 }
 
-// Says once on standard error what the movie holds that is not drawn.
+// "1 filter", "2 filters".
+static std::string count_of(size_t count, const char *one, const char *many)
+{
+	return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+/*
+ * report_skipped --
+ *	Says once on standard error what the movie holds that is not drawn or
+ *	not run: one line for a movie whose picture is made by ActionScript 3
+ *	alone, one line for a movie that draws nothing, and one line naming
+ *	the tags, actions, filters and blend modes left out.
+ */
 static void report_skipped(movie_player *player)
 {
+	const swf_movie &movie = player->movie;
+	if (!movie.draws_vectors) {
+		std::string why = movie.has_abc
+		                      ? ": nothing to draw: its picture is made by ActionScript 3, which is not run"
+		                      : ": the movie draws nothing: only its background is shown";
+		std::string line = quoted(player->path) + why;
+		show_message_box(player->host, line.c_str(), "Warning");
+	}
 	std::string text;
 	auto add = [&](const std::string &item) { text += (text.empty() ? "" : ", ") + item; };
-	for (uint32_t code = 0; code < player->movie.skipped_tags.size(); code++)
-		if (player->movie.skipped_tags[code] > 0)
-			add(std::to_string(player->movie.skipped_tags[code]) + " " + swf_tag_name(code));
-	if (player->movie.bitmap_fills > 0)
-		add(std::to_string(player->movie.bitmap_fills) + " bitmap fills");
+	for (uint32_t code = 0; code < movie.skipped_tags.size(); code++)
+		if (movie.skipped_tags[code] > 0)
+			add(std::to_string(movie.skipped_tags[code]) + " " + swf_tag_name(code));
+	if (movie.has_abc && movie.draws_vectors)
+		add("ActionScript 3 (DoABC)");
+	if (movie.bitmap_fills > 0)
+		add(count_of(movie.bitmap_fills, "fill of a bitmap the movie lacks",
+		             "fills of bitmaps the movie lacks"));
+	if (movie.undecoded_bitmaps > 0)
+		add(count_of(movie.undecoded_bitmaps, "bitmap", "bitmaps") + " (" + movie.bitmap_problem + ")");
+	if (movie.device_texts > 0)
+		add(count_of(movie.device_texts, "text field in a device font (drawn in a fallback font)",
+		             "text fields in device fonts (drawn in a fallback font)"));
+	if (movie.missing_glyphs > 0)
+		add(count_of(movie.missing_glyphs, "character its font has no glyph for",
+		             "characters their fonts have no glyphs for"));
+	if (movie.filters > 0)
+		add(count_of(movie.filters, "filter", "filters"));
+	if (movie.blend_modes > 0)
+		add(count_of(movie.blend_modes, "blend mode", "blend modes"));
+	std::string actions;
+	for (uint32_t code = 0; code < movie.skipped_actions.size(); code++)
+		if (movie.skipped_actions[code] > 0)
+			actions += (actions.empty() ? "" : ", ") + std::to_string(movie.skipped_actions[code]) + " "
+			           + swf_action_name(code);
+	if (!actions.empty())
+		add("actions not run: " + actions);
 	if (!text.empty()) {
 		text = quoted(player->path) + ": not drawn: " + text;
 		show_message_box(player->host, text.c_str(), "Warning");
@@ -121,6 +163,7 @@ static void report_skipped(movie_player *player)
 	}
 }
 
+// Whether some timeline has more than one frame.
 static bool any_animated(const swf_movie &movie)
 {
 	if (movie.root.frame_starts.size() > 2)
@@ -160,8 +203,8 @@ static bool advance_vector(movie_player *player, std::string *)
 {
 	if (!player->animated)
 		return true;
-	advance_stage(&player->stage);
-	player->step = player->step == INT32_MAX ? 1 : player->step + 1;
+	if (advance_stage(&player->stage))
+		player->step = player->step == INT32_MAX ? 1 : player->step + 1;
 	report_stage_notices(player);
 	return true;
 }

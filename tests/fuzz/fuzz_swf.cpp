@@ -26,6 +26,14 @@ static void check_timeline(const swf_timeline &timeline)
         check(timeline.frame_starts[f - 1] <= timeline.frame_starts[f], "frames go backwards");
     check(timeline.frame_starts.back() == timeline.controls.size(),
           "controls after the last frame");
+    check(timeline.action_starts.size() == timeline.frame_starts.size(),
+          "actions and frames differ");
+    for (size_t f = 1; f < timeline.action_starts.size(); f++)
+        check(timeline.action_starts[f - 1] <= timeline.action_starts[f], "actions go backwards");
+    check(timeline.action_starts.back() == timeline.actions.size(), "actions after the last frame");
+    for (const swf_action &action : timeline.actions)
+        check(action.kind != action_goto || action.frame + 1 < timeline.frame_starts.size(),
+              "a jump outside the timeline");
 }
 
 static size_t count_objects(const timeline_state &state)
@@ -65,6 +73,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (character.kind == character_sprite)
             check(character.index < movie.sprites.size(), "a sprite character outside the sprites");
     }
+    for (const swf_character &character : movie.characters) {
+        if (character.kind == character_text)
+            check(character.index < movie.texts.size(), "a text character outside the texts");
+        if (character.kind == character_font)
+            check(character.index < movie.fonts.size(), "a font character outside the fonts");
+        if (character.kind == character_bitmap)
+            check(character.index < movie.bitmaps.size(), "a bitmap character outside the bitmaps");
+        if (character.kind == character_morph)
+            check(character.index < movie.morphs.size(), "a morph character outside the morphs");
+    }
+    for (const swf_text &text : movie.texts)
+        for (const swf_glyph_run &run : text.runs) {
+            check(run.glyphs.size() == run.advances.size(), "a run's glyphs and advances differ");
+            check(!run.device_text.empty() || run.font < movie.fonts.size(),
+                  "a run's font is missing");
+        }
+    for (const swf_bitmap &bitmap : movie.bitmaps)
+        check(bitmap.pixels.size() == size_t{bitmap.width} * bitmap.height && bitmap.width > 0 &&
+                  bitmap.width <= max_bitmap_side && bitmap.height <= max_bitmap_side,
+              "a bitmap's size is wrong");
+    for (const swf_morph &morph : movie.morphs)
+        check(morph.start_edges.size() == morph.end_edges.size() &&
+                  morph.start_fills.size() == morph.end_fills.size() &&
+                  morph.start_lines.size() == morph.end_lines.size(),
+              "a morph's start and end differ in size");
     for (const swf_shape &shape : movie.shapes)
         for (const swf_styled_path &path : shape.paths) {
             check(path.style < (path.is_line ? shape.lines.size() : shape.fills.size()),
@@ -78,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     surface_rect bounds{0, 0, 48, 32};
     swf_stage stage{};
     start_stage(&stage, &movie);
-    for (int tick = 0; tick < 4; tick++) {
+    for (int tick = 0; tick < 6; tick++) {
         check(count_objects(stage.root) == stage.object_count, "the object count is wrong");
         check(stage.object_count <= max_stage_objects, "more objects than the limit");
         std::string reason;

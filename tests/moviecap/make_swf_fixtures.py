@@ -14,7 +14,9 @@ import lzma
 import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 TWIPS = 20
@@ -163,7 +165,7 @@ class Records:
         b.ub(1, fill0 is not None)
         b.ub(1, move is not None)
         if move is not None:
-            x, y = move[0] * TWIPS, move[1] * TWIPS
+            x, y = round(move[0] * TWIPS), round(move[1] * TWIPS)
             n = signed_bits(x, y)
             b.ub(5, n)
             b.sb(n, x)
@@ -269,6 +271,49 @@ def background(r, g, b):
 
 def define_sprite(sprite_id, frames, tags):
     return tag(39, u16(sprite_id) + u16(frames) + b"".join(tags) + END, long_form=True)
+
+
+# ---- frame actions ----------------------------------------------------
+
+STOP, PLAY, NEXT_FRAME, PREVIOUS_FRAME = b"\x07", b"\x06", b"\x04", b"\x05"
+
+
+def action(code, body=b""):
+    return u8(code) + (u16(len(body)) + body if code >= 0x80 else b"")
+
+
+def goto_frame(frame):
+    """GotoFrame: frame from 0."""
+    return action(0x81, u16(frame))
+
+
+def goto_label(label):
+    return action(0x8C, label.encode() + b"\0")
+
+
+def push_int(value):
+    return action(0x96, u8(7) + struct.pack("<i", value))
+
+
+def push_string(text):
+    return action(0x96, u8(0) + text.encode() + b"\0")
+
+
+def goto_frame_2(play):
+    """GotoFrame2: the frame (from 1) or label on the stack."""
+    return action(0x9F, u8(1 if play else 0))
+
+
+def get_url(url, target=""):
+    return action(0x83, url.encode() + b"\0" + target.encode() + b"\0")
+
+
+def do_action(*actions):
+    return tag(12, b"".join(actions) + b"\0")
+
+
+def frame_label(name):
+    return tag(43, name.encode() + b"\0")
 
 
 def movie(tags, frames, version=8, rate=10.0, compression="F"):
@@ -572,6 +617,459 @@ def replace(out):
     write(out, "replace", movie(tags, 3, compression="F"), pictures)
 
 
+def square_at(p, x, y, color, size=SQUARE):
+    p.rect(x, y, x + size, y + size, color)
+
+
+def stop(out):
+    """A movie of three frames that loops, with a Stop action in its first
+    frame: the picture holds on that frame. It also places a sprite that
+    declares 0 frames and has no ShowFrame: its content is drawn."""
+    bg = (0, 0, 40)
+    red, green, blue, white = (255, 0, 0, 255), (0, 200, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+    tags = [background(*bg)]
+    for shape_id, color in ((1, red), (2, green), (3, blue), (4, white)):
+        tags.append(rect_shape(3, shape_id, 0, 0, SQUARE, SQUARE, fill_style(SOLID, color)))
+    tags.append(tag(39, u16(10) + u16(0) + place_object_2(1, char=4, m=matrix(tx=100 * TWIPS)) + END, True))
+    tags += [place_object_2(1, char=1, m=matrix(tx=20 * TWIPS, ty=20 * TWIPS)),
+             place_object_2(2, char=10, m=matrix(ty=100 * TWIPS)), do_action(STOP), SHOW_FRAME,
+             place_object_2(1, char=2, move=True), SHOW_FRAME,
+             place_object_2(1, char=3, move=True), SHOW_FRAME]
+    p = Picture(bg)
+    square_at(p, 20, 20, red)
+    square_at(p, 100, 100, white)
+    write(out, "stop", movie(tags, 3), [p, p, p])
+
+
+def actions(out):
+    """Frame actions on the root and in sprites. The root: frame 1 goes to
+    the label "last" (frame 4) and plays, frame 4 stops. Sprites of three
+    frames (a square stepping 30 pixels right each frame): B's frame 1
+    goes to frame 3 (a pushed 3 and GotoFrame2) and stops; C's frame 0
+    goes to the next frame; D's frame 2 goes back to the previous frame;
+    E's frame 1 goes to frame 0 (GotoFrame) and stops."""
+    bg = (20, 20, 20)
+    colors = [(255, 0, 0, 255), (0, 200, 0, 255), (255, 255, 0, 255), (255, 255, 255, 255), (0, 0, 255, 255)]
+    tags = [background(*bg)]
+    for i, color in enumerate(colors):
+        tags.append(rect_shape(3, 1 + i, 0, 0, 50, 50, fill_style(SOLID, color)))
+    tags.append(rect_shape(3, 9, 0, 0, 20, 20, fill_style(SOLID, (255, 128, 0, 255))))
+
+    def stepping_sprite(sprite_id, frame_actions):
+        body = []
+        for k in range(3):
+            body.append(place_object_2(1, char=9, m=matrix(tx=30 * k * TWIPS), move=k > 0))
+            if frame_actions.get(k):
+                body.append(do_action(*frame_actions[k]))
+            body.append(SHOW_FRAME)
+        return define_sprite(sprite_id, 3, body)
+    tags.append(stepping_sprite(20, {1: [push_int(3), goto_frame_2(False)]}))
+    tags.append(stepping_sprite(21, {0: [NEXT_FRAME]}))
+    tags.append(stepping_sprite(22, {2: [PREVIOUS_FRAME]}))
+    tags.append(stepping_sprite(23, {1: [goto_frame(0)]}))
+    rows = {20: 80, 21: 130, 22: 180, 23: 230}
+    tags += [place_object_2(1, char=1, m=matrix(tx=10 * TWIPS, ty=10 * TWIPS))]
+    for sprite_id, y in rows.items():
+        tags.append(place_object_2(sprite_id, char=sprite_id, m=matrix(tx=100 * TWIPS, ty=y * TWIPS)))
+    tags += [SHOW_FRAME]
+    for k in range(1, 5):
+        tags.append(place_object_2(1, char=1 + k, move=True))
+        tags.append(frame_label(["", "second", "third", "fourth", "last"][k]))
+        if k == 1:
+            tags.append(do_action(goto_label("last"), PLAY))
+        if k == 4:
+            tags.append(do_action(STOP))
+        tags.append(SHOW_FRAME)
+
+    # Tick by tick: the root shows frame 0, then 4 (held); each sprite's frame.
+    expected = [(0, {20: 0, 21: 1, 22: 0, 23: 0}),
+                (4, {20: 2, 21: 1, 22: 1, 23: 0}),
+                (4, {20: 2, 21: 1, 22: 1, 23: 0})]
+    pictures = []
+    for root_frame, sprite_frames in expected:
+        p = Picture(bg)
+        square_at(p, 10, 10, colors[root_frame], 50)
+        for sprite_id, y in rows.items():
+            square_at(p, 100 + 30 * sprite_frames[sprite_id], y, (255, 128, 0), 20)
+        pictures.append(p)
+    write(out, "actions", movie(tags, 5), pictures)
+
+
+def buttons(out):
+    """DefineButton2 and DefineButton, each drawn in its up state: the
+    shapes of the other states (over, down, hit) are not drawn."""
+    bg = (250, 250, 250)
+    blue, red, green, grey = (0, 0, 255, 255), (255, 0, 0, 255), (0, 160, 0, 255), (128, 128, 128, 255)
+    tags = [background(*bg)]
+    for shape_id, color in ((1, blue), (2, red), (3, green), (4, grey)):
+        tags.append(rect_shape(3, shape_id, 0, 0, 60, 40, fill_style(SOLID, color)))
+
+    def record(states, char, depth, m, cx=None):
+        return u8(states) + u16(char) + u16(depth) + m + (cx if cx is not None else b"")
+    up, over, down, hit = 1, 2, 4, 8
+    # DefineButton2: the up state is blue with its green taken to 255 by
+    # the record's colour transform (cyan) over a grey frame; red for over
+    # and down, grey for the hit area.
+    records = (record(up, 4, 1, matrix(tx=-4 * TWIPS, ty=-4 * TWIPS, a=68 / 60, d=48 / 40), cxform())
+               + record(up, 1, 2, matrix(), cxform(add=[0, 255, 0, 0]))
+               + record(over | down, 2, 3, matrix(), cxform()) + record(hit, 4, 4, matrix(), cxform()))
+    tags.append(tag(34, u16(10) + u8(0) + u16(0) + records + u8(0), long_form=True))
+    # DefineButton: green up, red over; an action (Play) for a press.
+    tags.append(tag(7, u16(11) + record(up, 3, 1, matrix()) + record(over | hit, 2, 2, matrix()) + u8(0)
+                    + PLAY + b"\0", long_form=True))
+    tags += [place_object_2(1, char=10, m=matrix(tx=40 * TWIPS, ty=40 * TWIPS)),
+             place_object_2(2, char=11, m=matrix(tx=140 * TWIPS, ty=150 * TWIPS)), SHOW_FRAME]
+    p = Picture(bg)
+    p.rect(36, 36, 104, 84, grey)
+    p.rect(40, 40, 100, 80, (0, 255, 255))
+    p.rect(140, 150, 200, 190, green)
+    write(out, "buttons", movie(tags, 1), [p])
+
+
+# Two glyphs drawn as boxes, in font units (1,024 to the em, y down, the
+# baseline at 0): I is a bar, O a box with a square hole; the space has
+# no outline. Their advances, and the font's ascent and descent.
+GLYPHS = {"I": ([(0, -800, 200, 0)], 300), "O": ([(0, -800, 600, 0), (200, -600, 400, -200)], 700),
+          " ": ([], 400)}
+ASCENT, DESCENT = 800, 224
+
+
+def glyph_shape(boxes, unit):
+    """A glyph's SHAPE: the first box a contour with fill style 1 on its
+    right (inside), later ones holes drawn the same way round (the fill
+    on their left)."""
+    r = Records(fill_bits=1, line_bits=0)
+    k = unit / TWIPS  # Records take pixels and write twips
+    for i, (x0, y0, x1, y1) in enumerate(boxes):
+        if i == 0:
+            r.style(move=(x0 * k, y0 * k), fill1=1)
+        else:
+            r.style(move=(x0 * k, y0 * k), fill0=1, fill1=0)
+        for x, y in ((x1, y0), (x1, y1), (x0, y1), (x0, y0)):
+            r.line_to(x * k, y * k)
+    return r.end()
+
+
+def define_font_2(font_id, name, unit, version=2):
+    """DefineFont2 (or 3, whose units are 20 times finer) of the glyphs
+    above, with codes and layout."""
+    codes = sorted(GLYPHS)
+    shapes = [glyph_shape(GLYPHS[c][0], unit) for c in codes]
+    offsets, at = [], 4 * (len(codes) + 1)
+    for shape in shapes:
+        offsets.append(at)
+        at += len(shape)
+    table = b"".join(struct.pack("<I", o) for o in offsets) + struct.pack("<I", at)
+    body = u16(font_id) + u8(0x80 | 0x08 | 0x04) + u8(1) + u8(len(name)) + name.encode() + u16(len(codes))
+    body += table + b"".join(shapes) + b"".join(u16(ord(c)) for c in codes)
+    body += u16(ASCENT * unit) + u16(DESCENT * unit) + u16(0)
+    body += b"".join(u16(GLYPHS[c][1] * unit) for c in codes)
+    body += b"".join(rect(0, 0, 0, 0) for c in codes) + u16(0)
+    return tag(75 if version == 3 else 48, body, long_form=True)
+
+
+def edit_text(text_id, bounds, font_id, height, color, text, align=0, multiline=False, border=False,
+              html=False):
+    flags = 0x80 | (0x20 if multiline else 0) | 0x04 | 0x01
+    flags_2 = 0x20 | (0x08 if border else 0) | (0x02 if html else 0) | 0x01
+    x0, y0, x1, y1 = (v * TWIPS for v in bounds)
+    body = u16(text_id) + rect(x0, x1, y0, y1) + u8(flags) + u8(flags_2)
+    body += u16(font_id) + u16(height) + bytes(color) + u8(align) + u16(0) + u16(0) + u16(0) + u16(0)
+    body += b"\0" + text.encode() + b"\0"
+    return tag(37, body, long_form=True)
+
+
+def paint_glyphs(p, text, x, baseline, scale, color):
+    """Paints text's glyphs from x (pixels) on baseline; scale is pixels per font unit."""
+    for c in text:
+        boxes = [(x + x0 * scale, baseline + y0 * scale, x + x1 * scale, baseline + y1 * scale)
+                 for x0, y0, x1, y1 in GLYPHS[c][0]]
+        # A hole shows what was there before the glyph.
+        holes = [(box, list(p.pixels[int(box[1] + 1) * SIZE + int(box[0] + 1)])) for box in boxes[1:]]
+        if boxes:
+            p.rect(*boxes[0], color)
+        for box, under in holes:
+            p.rect(*box, under)
+        x += GLYPHS[c][1] * scale
+    return x
+
+
+def text_width(text, scale):
+    return sum(GLYPHS[c][1] for c in text) * scale
+
+
+def fonts(out):
+    """Text in a DefineFont2 and a DefineFont3 of box glyphs: a text
+    field of one line, a multiline field aligned right with a border and
+    HTML text, and a DefineText2 of glyph records."""
+    bg = (0, 0, 60)
+    red, yellow, green = (255, 0, 0, 255), (255, 255, 0, 255), (0, 255, 0, 255)
+    tags = [background(*bg), define_font_2(1, "Boxes", 1), define_font_2(2, "Boxes fine", 20, version=3)]
+    # Height 1,024 twips: one font unit is one twip (1/20 pixel).
+    tags.append(edit_text(10, (20, 20, 236, 100), 1, 1024, red, "IO I"))
+    tags.append(edit_text(11, (20, 120, 236, 230), 2, 1024, yellow, "<p>I</p><p>O&amp;IO</p>", align=1,
+                          multiline=True, border=True, html=True))
+    # DefineText2: I and O at half size, green, from (30, 245) on the baseline.
+    glyph_index = {c: i for i, c in enumerate(sorted(GLYPHS))}
+    records = Bits()
+    records.ub(8, 0x80 | 0x08 | 0x04 | 0x02 | 0x01)
+    records.raw(u16(1) + bytes(green) + struct.pack("<h", 30 * TWIPS) + struct.pack("<h", 245 * TWIPS)
+                + u16(512) + u8(2))
+    for c in "IO":
+        records.ub(2, glyph_index[c])
+        records.sb(12, GLYPHS[c][1] // 2)
+    text2 = u16(12) + rect(0, 5120, 0, 5120) + matrix() + u8(2) + u8(12) + records.bytes() + u8(0)
+    tags.append(tag(33, text2, long_form=True))
+    tags += [place_object_2(1, char=10), place_object_2(2, char=11), place_object_2(3, char=12), SHOW_FRAME]
+
+    p = Picture(bg)
+    scale = 1 / TWIPS  # pixels per font unit at height 1,024
+    paint_glyphs(p, "IO I", 22, 22 + ASCENT * scale, scale, red)
+    # The bordered field: white inside, a black frame; lines right-aligned.
+    p.rect(20, 120, 236, 230, (0, 0, 0))
+    p.rect(21, 121, 235, 229, (255, 255, 255))
+    baseline = 122 + ASCENT * scale
+    for line in ("I", "O&IO"):
+        line = line.replace("&", "")
+        right = 236 - 2
+        paint_glyphs(p, line, right - text_width(line, scale), baseline, scale, yellow)
+        baseline += (ASCENT + DESCENT) * scale
+    paint_glyphs(p, "IO", 30, 245, scale / 2, green)
+    write(out, "fonts", movie(tags, 1), [p])
+
+
+# ---- bitmaps -----------------------------------------------------------
+
+def jpeg_of(width, height, pixel):
+    """A baseline JPEG (quality 95, no chroma subsampling) of pixel(x, y)
+    -> (r, g, b) made by ImageMagick, and its own decoding of it."""
+    ppm = b"P6 %d %d 255\n" % (width, height) + bytes(v for y in range(height) for x in range(width)
+                                                      for v in pixel(x, y))
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "in.ppm"), "wb") as f:
+            f.write(ppm)
+        subprocess.run(["convert", os.path.join(d, "in.ppm"), "-quality", "95", "-sampling-factor", "1x1",
+                        "-strip", os.path.join(d, "out.jpg")], check=True)
+        subprocess.run(["convert", os.path.join(d, "out.jpg"), os.path.join(d, "back.ppm")], check=True)
+        with open(os.path.join(d, "out.jpg"), "rb") as f:
+            jpeg = f.read()
+        with open(os.path.join(d, "back.ppm"), "rb") as f:
+            back = f.read()
+    raster = back[-width * height * 3:]
+    decoded = [tuple(raster[3 * (y * width + x):3 * (y * width + x) + 3]) for y in range(height) for x in range(width)]
+    return jpeg, decoded
+
+
+def jpeg_split(jpeg):
+    """A JPEG as JPEGTables (its quantisation and Huffman tables) and an
+    abbreviated image without them, as DefineBits holds it."""
+    tables, image, at = b"\xff\xd8", b"\xff\xd8", 2
+    while at < len(jpeg):
+        marker = jpeg[at + 1]
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        segment = jpeg[at:at + 2 + length]
+        if marker == 0xDA:  # start of scan: the rest is image data
+            image += jpeg[at:]
+            break
+        if marker in (0xDB, 0xC4):
+            tables += segment
+        else:
+            image += segment
+        at += 2 + length
+    return tables + b"\xff\xd9", image
+
+
+def bitmap_fill(kind, bitmap_id, m):
+    return u8(kind) + u16(bitmap_id) + m
+
+
+REPEATED, CLIPPED, REPEATED_HARD, CLIPPED_HARD = 0x40, 0x41, 0x42, 0x43
+
+
+def bitmaps(out):
+    """DefineBitsJPEG2, DefineBits with JPEGTables, DefineBitsJPEG3 with
+    an alpha channel, DefineBitsLossless (a colour map with padded rows,
+    and 32-bit pixels) and DefineBitsLossless2 (32-bit pixels and a colour
+    map, with alpha), as fills clipped or repeated, smoothed or not."""
+    bg = (60, 60, 60)
+    tags = [background(*bg)]
+    pictures = Picture(bg)
+
+    def gradient(x, y):
+        return (x * 8, y * 10, 100)
+    jpeg, decoded = jpeg_of(32, 24, gradient)
+    tables, abbreviated = jpeg_split(jpeg)
+    tags.append(tag(21, u16(1) + jpeg, long_form=True))
+    tags.append(tag(8, tables, long_form=True))
+    # DefineBits, with the FF D9 FF D8 some writers put before the image.
+    tags.append(tag(6, u16(2) + b"\xff\xd9\xff\xd8" + abbreviated, long_form=True))
+    alpha = [255 if x < 10 else 128 if x < 20 else 0 for y in range(24) for x in range(32)]
+    tags.append(tag(35, u16(3) + struct.pack("<I", len(jpeg)) + jpeg + zlib.compress(bytes(alpha)), long_form=True))
+    # Lossless, a colour map of 4 entries, 5 x 4 pixels (rows padded to 8 bytes).
+    palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    indices = [[(x + y) % 4 for x in range(5)] for y in range(4)]
+    data = b"".join(bytes(c) for c in palette) + b"".join(bytes(row) + bytes(3) for row in indices)
+    tags.append(tag(20, u16(4) + u8(3) + u16(5) + u16(4) + u8(3) + zlib.compress(data), long_form=True))
+    # Lossless, 32-bit pixels (a reserved byte, then red, green, blue).
+    data = b"".join(bytes((255,) + gradient(x, y)) for y in range(24) for x in range(32))
+    tags.append(tag(20, u16(5) + u8(5) + u16(32) + u16(24) + zlib.compress(data), long_form=True))
+    # Lossless2, 32-bit premultiplied pixels: opaque, half and fully transparent bands.
+    def argb(x, y):
+        a = 255 if y < 6 else 128 if y < 12 else 0
+        r, g, b = (250, 200, 0) if x < 8 else (0, 200, 250)
+        return (a, r * a // 255, g * a // 255, b * a // 255)
+    data = b"".join(bytes(argb(x, y)) for y in range(16) for x in range(16))
+    tags.append(tag(36, u16(6) + u8(5) + u16(16) + u16(16) + zlib.compress(data), long_form=True))
+    # Lossless2, a colour map with alpha: 4 x 1 pixels.
+    rgba_palette = [(255, 0, 0, 255), (0, 128, 0, 128), (0, 0, 0, 0), (255, 255, 255, 255)]
+    data = b"".join(bytes(c) for c in rgba_palette) + bytes((0, 1, 2, 3))
+    tags.append(tag(36, u16(7) + u8(3) + u16(4) + u16(1) + u8(3) + zlib.compress(data), long_form=True))
+    # Stripes behind the translucent bitmaps.
+    r = Records()
+    for x in range(0, 256, 16):
+        r.style(move=(x, 140), fill1=1)
+        for px, py in ((x + 8, 140), (x + 8, 250), (x, 250), (x, 140)):
+            r.line_to(px, py)
+    tags.append(define_shape(3, 20, [fill_style(SOLID, (200, 200, 200, 255))], [], r.end()))
+
+    def filled_rect(shape_id, x0, y0, x1, y1, fill):
+        return rect_shape(3, shape_id, x0, y0, x1, y1, fill)
+    scale2 = matrix(a=2 * TWIPS, d=2 * TWIPS)
+    tags.append(filled_rect(21, 10, 10, 74, 58, bitmap_fill(CLIPPED, 1, matrix(a=2 * TWIPS, d=2 * TWIPS,
+                                                                              tx=10 * TWIPS, ty=10 * TWIPS))))
+    tags.append(filled_rect(22, 90, 10, 154, 58, bitmap_fill(CLIPPED, 2, matrix(a=2 * TWIPS, d=2 * TWIPS,
+                                                                               tx=90 * TWIPS, ty=10 * TWIPS))))
+    tags.append(filled_rect(23, 170, 10, 234, 58, bitmap_fill(CLIPPED, 3, matrix(a=2 * TWIPS, d=2 * TWIPS,
+                                                                                tx=170 * TWIPS, ty=10 * TWIPS))))
+    tags.append(filled_rect(24, 10, 70, 60, 110, bitmap_fill(CLIPPED_HARD, 4, matrix(a=10 * TWIPS, d=10 * TWIPS,
+                                                                                    tx=10 * TWIPS, ty=70 * TWIPS))))
+    # Repeated, not smoothed: 64 x 48 tiles across 160 x 48.
+    tags.append(filled_rect(25, 80, 70, 240, 118, bitmap_fill(REPEATED_HARD, 5, matrix(
+        a=2 * TWIPS, d=2 * TWIPS, tx=80 * TWIPS, ty=70 * TWIPS))))
+    tags.append(filled_rect(26, 10, 150, 74, 214, bitmap_fill(CLIPPED_HARD, 6, matrix(a=4 * TWIPS, d=4 * TWIPS,
+                                                                                     tx=10 * TWIPS, ty=150 * TWIPS))))
+    tags.append(filled_rect(27, 100, 150, 180, 190, bitmap_fill(CLIPPED_HARD, 7, matrix(
+        a=20 * TWIPS, d=40 * TWIPS, tx=100 * TWIPS, ty=150 * TWIPS))))
+    del scale2
+    for depth, shape_id in enumerate(range(20, 28), start=1):
+        tags.append(place_object_2(depth, char=shape_id))
+    tags.append(SHOW_FRAME)
+
+    p = pictures
+    p.paint(lambda x, y: 140 <= y < 250 and int(x) % 16 < 8, lambda x, y: (200, 200, 200))
+
+    def image_at(x0, y0, scale, width, height, colour_at, tiled=False):
+        def inside(x, y):
+            return 0 <= (x - x0) / scale < width and 0 <= (y - y0) / scale < height
+
+        def colour(x, y):
+            return colour_at(int((x - x0) / scale) % width, int((y - y0) / scale) % height)
+        return inside, colour
+    jpeg_colour = lambda x, y: decoded[y * 32 + x]
+    for x0, ident in ((10, 1), (90, 2)):
+        p.paint(*image_at(x0, 10, 2, 32, 24, jpeg_colour))
+
+    def jpeg_3(x, y):
+        a = alpha[y * 32 + x]
+        c = decoded[y * 32 + x]
+        # Premultiplied: the colour is kept within the alpha.
+        return tuple(min(v, a) for v in c) + (a,)
+
+    def over_premultiplied(colour_at, x0, y0, scale, width, height, scale_y=None):
+        scale_y = scale_y or scale
+
+        def paint_colour(x, y):
+            c = colour_at(int((x - x0) / scale), int((y - y0) / scale_y))
+            under = p.pixels[int(y) * SIZE + int(x)]
+            return tuple(round(c[i] + under[i] * (255 - c[3]) / 255) for i in range(3))
+        p.paint(lambda x, y: 0 <= (x - x0) / scale < width and 0 <= (y - y0) / scale_y < height, paint_colour)
+    over_premultiplied(jpeg_3, 170, 10, 2, 32, 24)
+    p.paint(*image_at(10, 70, 10, 5, 4, lambda x, y: palette[indices[y][x]]))
+    p.paint(lambda x, y: 80 <= x < 240 and 70 <= y < 118,
+            lambda x, y: gradient(int((x - 80) / 2) % 32, int((y - 70) / 2) % 24))
+    over_premultiplied(lambda x, y: argb(x, y)[1:] + argb(x, y)[:1], 10, 150, 4, 16, 16)
+    over_premultiplied(lambda x, y: tuple(c * rgba_palette[x][3] // 255 for c in rgba_palette[x][:3])
+                       + (rgba_palette[x][3],), 100, 150, 20, 4, 1, scale_y=40)
+    write(out, "bitmaps", movie(tags, 1), [p])
+
+
+def morphs(out):
+    """DefineMorphShape (a red square becoming a larger blue one further
+    on) and DefineMorphShape2 (a green line 2 pixels wide becoming a
+    yellow one 6 wide, turned), shown at ratio 0, then 0.5, then 1."""
+    bg = (0, 0, 0)
+    start_box, end_box = (20, 20, 80, 80), (120, 60, 240, 180)
+    red, blue = (255, 0, 0, 255), (0, 0, 255, 255)
+    start_line, end_line = ((20, 200), (100, 200)), ((20, 240), (200, 160))
+    green, yellow = (0, 255, 0, 255), (255, 255, 0, 255)
+
+    def box_records(box, styled):
+        r = Records(fill_bits=1, line_bits=0) if styled else Records(fill_bits=0, line_bits=0)
+        x0, y0, x1, y1 = box
+        if styled:
+            r.style(move=(x0, y0), fill1=1)
+        else:
+            r.style(move=(x0, y0))
+        for x, y in ((x1, y0), (x1, y1), (x0, y1), (x0, y0)):
+            r.line_to(x, y)
+        return r.end()
+
+    def line_records(line, styled):
+        r = Records(fill_bits=0, line_bits=1) if styled else Records(fill_bits=0, line_bits=0)
+        if styled:
+            r.style(move=line[0], line=1)
+        else:
+            r.style(move=line[0])
+        r.line_to(*line[1])
+        return r.end()
+
+    bounds = rect(0, SIZE * TWIPS, 0, SIZE * TWIPS)
+    styles = u8(1) + u8(0) + bytes(red) + bytes(blue) + u8(0)
+    start = box_records(start_box, True)
+    tags = [background(*bg)]
+    tags.append(tag(46, u16(1) + bounds + bounds + struct.pack("<I", len(styles) + len(start)) + styles + start
+                    + box_records(end_box, False), long_form=True))
+    # MORPHLINESTYLE2: round caps and joins, no fill.
+    styles = u8(0) + u8(1) + u16(2 * TWIPS) + u16(6 * TWIPS) + u8(0) + u8(0) + bytes(green) + bytes(yellow)
+    start = line_records(start_line, True)
+    tags.append(tag(84, u16(2) + bounds * 4 + u8(0) + struct.pack("<I", len(styles) + len(start)) + styles
+                    + start + line_records(end_line, False), long_form=True))
+    tags += [place_object_2(1, char=1, m=matrix()), place_object_2(2, char=2, m=matrix()), SHOW_FRAME]
+    # PlaceObject2 with a ratio (flag 0x10) after the matrix.
+    for ratio in (32768, 65535):
+        for depth in (1, 2):
+            tags.append(tag(26, u8(0x01 | 0x10) + u16(depth) + u16(ratio)))
+        tags.append(SHOW_FRAME)
+
+    pictures = []
+    for ratio in (0, 32768, 65535):
+        t = ratio / 65535
+        p = Picture(bg)
+        box = [a + (b - a) * t for a, b in zip(start_box, end_box)]
+        p.rect(*box, [round(a + (b - a) * t) for a, b in zip(red, blue)])
+        (ax, ay), (bx, by) = [[s0 + (e0 - s0) * t for s0, e0 in zip(sp, ep)] for sp, ep in zip(start_line, end_line)]
+        half = (2 + 4 * t) / 2
+        colour = [round(a + (b - a) * t) for a, b in zip(green, yellow)]
+
+        def near(x, y, ax=ax, ay=ay, bx=bx, by=by, half=half):
+            dx, dy = bx - ax, by - ay
+            k = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(x - ax - k * dx, y - ay - k * dy) <= half
+        p.paint(near, lambda x, y, colour=colour: colour)
+        pictures.append(p)
+    write(out, "morphs", movie(tags, 3), pictures)
+
+
+def as3_only(out):
+    """A movie whose picture would be made by ActionScript 3: file
+    attributes, a background, a DoABC tag and a SymbolClass, one frame."""
+    tags = [tag(69, struct.pack("<I", 0x08)), background(0, 60, 0),
+            tag(82, struct.pack("<I", 1) + b"frame\0" + bytes(range(40))),
+            tag(76, u16(1) + u16(0) + b"Main\0"), SHOW_FRAME]
+    with open(os.path.join(out, "as3_only.swf"), "wb") as f:
+        f.write(movie(tags, 1, version=10))
+
+
 def bad(out):
     """Movies that are damaged or hostile, for the messages they must give
     (no pictures: each is played or refused as a whole)."""
@@ -611,15 +1109,24 @@ def bad(out):
                              define_sprite(2, 1, [place_object_2(1, char=1), place_object_2(2, char=2,
                                                   m=matrix(tx=100, ty=100)), SHOW_FRAME]),
                              place_object_2(1, char=2), SHOW_FRAME], 1))
-    # Tags that are not drawn: a script and a text.
-    save("skipped_tags", movie([background(0, 0, 80), square, tag(12, b"\0"), tag(11, u16(5) + bytes(20)),
-                                tag(12, b"\0"), place_object_2(1, char=1), SHOW_FRAME], 1))
+    # Tags that are not drawn, named in code order; tags that change no
+    # picture (ExportAssets, DefineFontAlignZones, CSMTextSettings,
+    # SymbolClass, DefineBinaryData, DefineFontName, EnableTelemetry) are
+    # not named; a filter, a blend mode and an action that are not run.
+    quiet = [tag(56, u16(0)), tag(73, u16(1) + u8(0)), tag(74, u16(1) + bytes(10)), tag(76, u16(0)),
+             tag(87, u16(3) + bytes(4)), tag(88, u16(1) + b"a\0b\0"), tag(93, u16(0))]
+    drop_shadow = u8(1) + u8(0) + bytes(23)
+    place_3 = tag(70, u8(0x02) + u8(0x03) + u16(1) + u16(1) + drop_shadow + u8(3))
+    save("skipped_tags", movie([background(0, 0, 80), square, tag(14, u16(7) + bytes(8))] + quiet
+                               + [tag(78, u16(1) + rect(0, 20, 0, 20)), tag(14, u16(8) + bytes(8)),
+                                  tag(91, u16(9) + u8(0) + b"f\0"), do_action(get_url("http://example.org/")),
+                                  place_3, SHOW_FRAME], 1))
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__)) + "/swf"
     os.makedirs(out, exist_ok=True)
-    for make in (shapes, gradients, sprites, replace, bad):
+    for make in (shapes, gradients, sprites, replace, stop, actions, buttons, fonts, bitmaps, morphs, as3_only, bad):
         make(out)
 
 

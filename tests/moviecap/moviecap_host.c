@@ -25,6 +25,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "moviecap.h"
+
 enum { picture_bytes = 262144, row_bytes = 1024, picture_rows = 256 };
 
 /* Seconds a check waits for the capture thread before it calls it hung. */
@@ -45,7 +47,10 @@ typedef int (*quit_function)(int result);
 typedef int (*draw_frame_function)(const char *path, int ticks, unsigned char *pixels, char *error,
                                    size_t error_size);
 
+typedef void (*status_function)(struct moviecap_status *status);
+
 static wmain_function movie_wmain;
+static status_function movie_status;     /* the library's own export */
 static progress_function movie_progress; /* null in the shipped library */
 static break_function movie_break;
 static quit_function movie_quit;
@@ -272,11 +277,26 @@ static int frame_of_grey(const unsigned char *pixel)
 
 /* ---- the checks ----------------------------------------------------- */
 
+/* The library's status must say state, with at least min_frames shown. */
+static void expect_status(int state, long min_frames)
+{
+	struct moviecap_status status;
+	movie_status(&status);
+	if (status.state != state)
+		fail("the status says state %s%ld", "", status.state);
+	if (status.frames_shown < min_frames)
+		fail("the status says %s%ld frames shown", "", status.frames_shown);
+	if ((state == MOVIECAP_FAILED) != (status.message[0] != '\0'))
+		fail("the status message is \"%s\"", status.message, 0);
+}
+
 static void check_play(const char *movie)
 {
+	expect_status(MOVIECAP_STARTING, 0);
 	unsigned char *picture = call_wmain(movie);
 	if (picture != NULL && wait_for_draws(1) && all_zero(picture))
 		fail("%s: still all zero after the first draw", movie, 0);
+	expect_status(MOVIECAP_PLAYING, 1);
 }
 
 struct corner {
@@ -386,6 +406,7 @@ static void check_still(const char *movie)
 		fail("%s: drawn %ld times", movie, progress_draws());
 	if (all_zero(picture))
 		fail("%s: nothing was drawn", movie, 0);
+	expect_status(MOVIECAP_PLAYING, 1);
 }
 
 static void *feed_fifo(void *movie)
@@ -452,6 +473,13 @@ static void check_fail(const char *movie, const char *text)
 		fail("%s: drawn %ld times", movie, progress_draws());
 	if (!stderr_contains(text))
 		fail("no message containing \"%s\"", text, 0);
+	/* The status holds the same message, without the "Error: " of the console. */
+	expect_status(MOVIECAP_FAILED, 0);
+	struct moviecap_status status;
+	movie_status(&status);
+	const char *bare = strncmp(text, "Error: ", 7) == 0 ? text + 7 : text;
+	if (strstr(status.message, bare) == NULL)
+		fail("the status message \"%s\" lacks the reason", status.message, 0);
 }
 
 /*
@@ -507,10 +535,12 @@ static void check_quit(const char *movie)
 	unsigned char *picture = call_wmain(movie);
 	if (picture == NULL || !wait_for_draws(1))
 		return;
+	expect_status(MOVIECAP_PLAYING, 1);
 	movie_quit(7);
 	int result = wait_for_result();
 	if (result != 7)
 		fail("%s: capture thread ended with %ld, not the quit result 7", movie, result);
+	expect_status(MOVIECAP_ENDED, progress_draws());
 	memcpy(last, picture, picture_bytes);
 	long draws = progress_draws();
 	sleep_ms(500); /* five frames of the movie */
@@ -548,6 +578,13 @@ static void check_shipped(void *library, const char *movie)
 		sleep_ms(5);
 	if (all_zero(picture))
 		fail("%s: picture still all zero", movie, 0);
+	struct moviecap_status status;
+	deadline = now_seconds() + wait_limit;
+	do
+		movie_status(&status);
+	while (status.frames_shown < 1 && now_seconds() < deadline);
+	if (status.state != MOVIECAP_PLAYING || status.frames_shown < 1)
+		fail("%s: the status says state %ld", movie, status.state);
 }
 
 /* ---- vector movies against reference pictures ---------------------- */
@@ -711,18 +748,21 @@ static void check_vector(const char *movie, const char *dir)
 		if (progress_draws() != draws)
 			continue; /* redrawn while copied: look again */
 		last_draw = draws;
-		int match = -1, x, y;
-		for (int n = 0; n < count && match < 0; n++)
-			if (count_mismatches(picture, &references[n], &x, &y) == 0)
-				match = n;
-		if (match < 0) {
+		/* A movie that holds a picture has several references alike. */
+		int matched = 0, x, y;
+		for (int n = 0; n < count; n++) {
+			if (count_mismatches(picture, &references[n], &x, &y) != 0)
+				continue;
+			matched = 1;
+			if (!seen[n]) {
+				seen[n] = 1;
+				seen_count++;
+			}
+		}
+		if (!matched) {
 			dump_picture(picture, "unmatched");
 			fail("%s: draw %ld matches no reference picture", movie, draws);
 			return;
-		}
-		if (!seen[match]) {
-			seen[match] = 1;
-			seen_count++;
 		}
 	}
 }
@@ -759,12 +799,13 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	movie_wmain = (wmain_function)dlsym(library, "wmain");
+	movie_status = (status_function)dlsym(library, "moviecap_get_status");
 	movie_progress = (progress_function)dlsym(library, "moviecap_test_progress");
 	movie_break = (break_function)dlsym(library, "moviecap_test_break");
 	movie_quit = (quit_function)dlsym(library, "moviecap_test_quit");
 	movie_draw_frame = (draw_frame_function)dlsym(library, "moviecap_test_draw_vector_frame");
-	if (movie_wmain == NULL) {
-		fprintf(stderr, "moviecap_host: %s has no wmain\n", library_path);
+	if (movie_wmain == NULL || movie_status == NULL) {
+		fprintf(stderr, "moviecap_host: %s lacks wmain or moviecap_get_status\n", library_path);
 		return 2;
 	}
 	int shipped = strcmp(check, "shipped") == 0;

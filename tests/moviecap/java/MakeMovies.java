@@ -13,6 +13,7 @@
 import java.awt.BasicStroke;
 import java.awt.Color;
 import java.awt.Dimension;
+import java.awt.Font;
 import java.awt.GradientPaint;
 import java.awt.Graphics2D;
 import java.awt.Polygon;
@@ -27,9 +28,11 @@ import java.awt.geom.RoundRectangle2D;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.lang.reflect.Field;
+import java.util.Properties;
 import javax.imageio.ImageIO;
 
 import org.freehep.graphicsbase.util.Value;
+import org.freehep.graphicsio.AbstractVectorGraphicsIO;
 import org.freehep.graphicsio.swf.RemoveObject2;
 import org.freehep.graphicsio.swf.SWFGraphics2D;
 import org.freehep.graphicsio.swf.SWFOutputStream;
@@ -178,6 +181,57 @@ public class MakeMovies {
         g.setTransform(saved);
     }
 
+    // Text in two fonts, which the writer embeds as glyph outlines
+    // (DefineFont) placed by DefineText2 records.
+    static void text(Graphics2D g, int frame) {
+        background(g, 256, 256, new Color(0, 0, 0));
+        g.setRenderingHint(RenderingHints.KEY_TEXT_ANTIALIASING, RenderingHints.VALUE_TEXT_ANTIALIAS_ON);
+        g.setRenderingHint(RenderingHints.KEY_FRACTIONALMETRICS, RenderingHints.VALUE_FRACTIONALMETRICS_ON);
+        g.setColor(Color.WHITE);
+        g.setFont(new Font("DejaVu Sans", Font.PLAIN, 40));
+        g.drawString("Flash", 20, 70);
+        g.setColor(new Color(255, 200, 40));
+        g.setFont(new Font("DejaVu Serif", Font.BOLD, 30));
+        g.drawString("Intro 1999", 20, 140);
+        g.setColor(new Color(80, 200, 255));
+        g.fill(new Rectangle2D.Double(20, 180, 216, 40));
+        g.setColor(Color.BLACK);
+        g.setFont(new Font("DejaVu Sans", Font.PLAIN, 28));
+        g.drawString("PLAY", 90, 210);
+    }
+
+    // Whether the picture of the movie being written has an alpha channel:
+    // the writer's JPEG encoder takes opaque pictures only.
+    static boolean opaquePicture;
+
+    // A picture smooth enough to come through JPEG compression close to
+    // itself; with alpha, a transparent and a translucent part.
+    static BufferedImage picture() {
+        BufferedImage image = new BufferedImage(64, 48,
+                opaquePicture ? BufferedImage.TYPE_INT_RGB : BufferedImage.TYPE_INT_ARGB);
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) {
+                int alpha = opaquePicture ? 255 : x < 8 ? 0 : y >= 40 ? 128 : 255;
+                int red = 255 * x / 63, green = 255 * y / 47, blue = 160;
+                image.setRGB(x, y, alpha << 24 | red << 16 | green << 8 | blue);
+            }
+        return image;
+    }
+
+    // The picture drawn twice on a striped background: at its own size,
+    // and scaled by 2.
+    static void images(Graphics2D g, int frame) {
+        background(g, 256, 256, new Color(40, 40, 90));
+        g.setColor(new Color(230, 230, 230));
+        for (int x = 0; x < 256; x += 32)
+            g.fill(new Rectangle2D.Double(x, 0, 16, 256));
+        g.setRenderingHint(RenderingHints.KEY_INTERPOLATION, RenderingHints.VALUE_INTERPOLATION_BILINEAR);
+        BufferedImage image = picture();
+        g.drawImage(image, 20, 20, null);
+        AffineTransform at = new AffineTransform(2, 0, 0, 2, 100, 120);
+        g.drawImage(image, at, null);
+    }
+
     static Object field(Object owner, String name) throws Exception {
         Field f = SWFGraphics2D.class.getDeclaredField(name);
         f.setAccessible(true);
@@ -186,7 +240,20 @@ public class MakeMovies {
 
     static void movie(File out, String name, int width, int height, int frames, boolean lineStyles, Frame drawing)
             throws Exception {
+        movie(out, name, width, height, frames, lineStyles, null, drawing);
+    }
+
+    // imagesAs: how the writer stores images ("ZLIB" lossless, "JPG"), or
+    // null. Text is written as text (fonts of glyph outlines and text
+    // records), not as filled shapes.
+    static void movie(File out, String name, int width, int height, int frames, boolean lineStyles,
+                      String imagesAs, Frame drawing) throws Exception {
         SWFGraphics2D swf = new SWFGraphics2D(new File(out, name + ".swf"), new Dimension(width, height));
+        Properties properties = new Properties();
+        properties.setProperty(AbstractVectorGraphicsIO.TEXT_AS_SHAPES, "false");
+        if (imagesAs != null)
+            properties.setProperty(SWFGraphics2D.WRITE_IMAGES_AS, imagesAs);
+        swf.setProperties(properties);
         swf.startExport();
         asLineStyles = lineStyles;
         File pictures = new File(out, name);
@@ -226,5 +293,9 @@ public class MakeMovies {
         movie(out, "gradients", 256, 256, 1, false, MakeMovies::gradients);
         movie(out, "transforms", 256, 256, 1, false, MakeMovies::transforms);
         movie(out, "motion", 256, 192, 6, false, MakeMovies::motion);
+        movie(out, "text", 256, 256, 1, false, MakeMovies::text);
+        movie(out, "images_lossless", 256, 256, 1, false, "ZLIB", MakeMovies::images);
+        opaquePicture = true;
+        movie(out, "images_jpeg", 256, 256, 1, false, "JPG", MakeMovies::images);
     }
 }
