@@ -1,14 +1,18 @@
 // The PPM reader and the conversion of images into texel blocks.
 //
-// Read is the binary "P6" form as image tools write it: the line "P6",
-// any number of comment lines starting with '#', a line holding the width
-// and the height, a line holding maxval, then the raster.  Samples are one
-// byte each up to maxval 255 and two bytes (most significant first) above;
-// the raster is kept as bytes on the 0 .. 255 scale.
+// Read is the binary "P6" form of netpbm: the magic "P6", then the width,
+// the height and maxval as decimal numbers, separated by whitespace (blanks,
+// tabs, carriage returns, line ends) and comments (from '#' to the end of
+// the line) in any number and anywhere, then exactly one whitespace byte and
+// the raster.  Samples are one byte each up to maxval 255 and two bytes
+// (most significant first) above; the raster is kept as bytes on the
+// 0 .. 255 scale.
 
 #include "scene/ppm.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,119 +22,136 @@
 
 #include "scene/scene.h"
 
-// The largest raster read, in bytes: 1 GiB, far beyond any texture
-// source, so that a corrupt size line cannot ask for all memory.
-static const int64_t max_raster_bytes = int64_t(1) << 30;
-// Header lines longer than this are cut; the rest of the line is skipped.
-static const int header_line_size = 100;
+// The longest header word kept: more than any number of pixels or maxval
+// has digits.  A longer word is no number; its first bytes are shown.
+static const size_t max_word_length = 24;
 
-// Reads one line into line (NUL-terminated, without its end) and skips
-// what does not fit.  Returns false at the end of the file or on a read
-// error, with nothing read.
-static bool read_header_line(FILE *file, char *line)
+static bool is_whitespace(int c)
 {
-    if (!std::fgets(line, header_line_size, file)) return false;
-    size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
-        line[length - 1] = '\0';
-        return true;
-    }
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
-    }
-    return true;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-static const char *skip_blanks(const char *text)
+// Bytes as they can stand inside an error message: in quotes, with quotes,
+// backslashes and every byte outside printable ASCII escaped (\n, \xNN), so
+// raster bytes or a NUL read as header never reach a console raw.
+static std::string quoted(const std::string &bytes)
 {
-    while (is_blank(*text)) text++;
-    return text;
-}
-
-// A decimal integer at text (after blanks); *end moves past it.  False
-// when there are no digits or the number does not fit an int.
-static bool read_integer(const char *text, const char **end, int *value)
-{
-    text = skip_blanks(text);
-    char *stop;
-    errno = 0;
-    long number = std::strtol(text, &stop, 10);
-    if (stop == text || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) return false;
-    *value = static_cast<int>(number);
-    *end = stop;
-    return true;
+    std::string text = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            text += hex;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text + "\"";
 }
 
 // The reason a stream failed: a read error or the end of the file.
-static std::string stream_failure(FILE *file, const char *at_end)
+static std::string stream_failure(FILE *file, const std::string &at_end)
 {
     if (std::ferror(file)) return std::string("cannot read it: ") + std::strerror(errno);
     return at_end;
 }
 
-// Reads the header up to the end of the maxval line.  On success the
-// file stands at the first raster byte.  Prints the "Picture:" line once
-// the three numbers are known, before they are checked.
+// Skips whitespace and comments.  Returns the first byte of what follows
+// (left unread), EOF at the end of the file.
+static int skip_to_word(FILE *file)
+{
+    for (;;) {
+        int c = std::fgetc(file);
+        if (c == '#') {
+            while ((c = std::fgetc(file)) != EOF && c != '\n' && c != '\r') {
+            }
+        }
+        if (c == EOF) return EOF;
+        if (!is_whitespace(c) && c != '#') {
+            std::ungetc(c, file);
+            return c;
+        }
+    }
+}
+
+// Reads the next header number, which the message calls what.  A word
+// ends at whitespace or a comment; its byte after (*delimiter, EOF at the
+// end of the file) is read too, except for a comment's '#'.  False with
+// the reason in *error for a missing word or one that is not a decimal
+// number of 0 .. INT32_MAX.
+static bool read_header_number(FILE *file, const char *what, int *value, int *delimiter,
+                               std::string *error)
+{
+    if (skip_to_word(file) == EOF) {
+        *error = stream_failure(file, std::string("it ends before the ") + what);
+        return false;
+    }
+    std::string word;
+    int c;
+    while ((c = std::fgetc(file)) != EOF && !is_whitespace(c) && c != '#') {
+        word += static_cast<char>(c);
+        if (word.size() > max_word_length) break;
+    }
+    if (c == '#') std::ungetc(c, file);
+    *delimiter = c;
+    int64_t number = 0;
+    bool digits = !word.empty() && word.size() <= 10;
+    for (char d : word) {
+        if (d < '0' || d > '9') digits = false;
+        if (digits) number = number * 10 + (d - '0');
+    }
+    if (!digits || number > INT32_MAX) {
+        if (word.size() > max_word_length) word += "...";
+        *error = std::string("the ") + what + " " + quoted(word) +
+                 " is not a whole number (0 .. 2147483647)";
+        return false;
+    }
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// Reads the header.  On success the file stands at the first raster byte.
+// Prints the "Picture:" line once the size is known and maxval has been
+// read (0 when it could not be), before maxval is checked.
 static bool read_header(FILE *file, const char *path, int *width, int *height, int *maxval,
                         std::string *error)
 {
-    char line[header_line_size];
-    if (!read_header_line(file, line)) {
+    char magic[2];
+    size_t got = std::fread(magic, 1, 2, file);
+    if (got == 0) {
         *error = stream_failure(file, "it is empty");
         return false;
     }
-    if (std::strncmp(line, "P6", 2) != 0) {
+    if (got < 2 || magic[0] != 'P' || magic[1] != '6') {
         *error = "it does not begin with \"P6\" (only binary PPM images are read)";
         return false;
     }
-    const char *rest = skip_blanks(line + 2);
-    if (*rest != '\0' && *rest != '#') {
-        *error = "the size must stand on a line of its own after \"P6\"";
-        return false;
-    }
-
-    do {
-        if (!read_header_line(file, line)) {
-            *error = stream_failure(file, "it ends before the size line");
-            return false;
-        }
-    } while (line[0] == '#');
-
-    // The height is read after the first blank; a line holding only the
-    // width gives the height 0.
-    const char *after;
-    if (!read_integer(line, &after, width)) {
-        *error = std::string("the size line \"") + line + "\" does not begin with a width";
-        return false;
-    }
-    *height = 0;
-    const char *height_text = skip_blanks(after);
-    if (*height_text != '\0') {
-        if (!read_integer(height_text, &after, height) || *skip_blanks(after) != '\0') {
-            *error = std::string("the size line \"") + line +
-                     "\" is not a width and a height (maxval goes on the next line)";
-            return false;
-        }
-    }
-
-    if (!read_header_line(file, line)) {
-        *error = stream_failure(file, "it ends before the maxval line");
+    int delimiter;
+    if (!read_header_number(file, "width", width, &delimiter, error) ||
+        !read_header_number(file, "height", height, &delimiter, error)) {
         return false;
     }
     *maxval = 0;
-    bool maxval_read = read_integer(line, &after, maxval) && *skip_blanks(after) == '\0';
-
+    bool maxval_read = read_header_number(file, "maxval", maxval, &delimiter, error);
     std::fprintf(stderr, "Picture: %s(%d x %d) (maxval=%d)\n", path, *width, *height, *maxval);
-
-    if (!maxval_read || *maxval < 1 || *maxval > 65535) {
-        *error = std::string("the maxval line \"") + line + "\" is not a number in 1..65535";
+    if (!maxval_read) return false;
+    if (*maxval < 1 || *maxval > 65535) {
+        *error = "the maxval " + std::to_string(*maxval) + " is not a number in 1..65535";
         return false;
     }
-    if (*width < 0 || *height < 0) {
+    if (delimiter == '#') {
         *error =
-            "its size " + std::to_string(*width) + " x " + std::to_string(*height) + " is negative";
+            "the maxval is followed by a comment, not by the one whitespace byte before "
+            "the raster";
         return false;
     }
     return true;
@@ -154,95 +175,120 @@ static std::string short_raster(int64_t available, int64_t needed, int width, in
            std::to_string(height) + " pixels need";
 }
 
-// Reads the raster of sample_count samples into raster.  Returns the bytes
-// of the file it read (*read_bytes) and false when they are fewer than the
-// raster needs, or when a temporary buffer for two-byte samples cannot be
-// had (then *read_bytes is -1).
-static bool read_raster(FILE *file, uint8_t *raster, size_t sample_count, int maxval,
-                        int64_t *read_bytes)
+// Reads count samples from the file into out, scaled to bytes; bytes is a
+// buffer of count * 2 bytes for samples that need converting.  Returns the
+// file bytes it read (fewer than asked at the end of the file).
+static size_t read_samples(FILE *file, uint8_t *out, size_t count, int maxval, uint8_t *bytes)
 {
-    if (maxval == 255) {
-        size_t got = std::fread(raster, 1, sample_count, file);
-        *read_bytes = static_cast<int64_t>(got);
-        return got == sample_count;
-    }
+    if (maxval == 255) return std::fread(out, 1, count, file);
     size_t sample_bytes = maxval > 255 ? 2 : 1;
-    uint8_t *bytes = static_cast<uint8_t *>(std::malloc(sample_count * sample_bytes + 1));
-    if (!bytes) {
-        *read_bytes = -1;
-        return false;
-    }
-    size_t got = std::fread(bytes, 1, sample_count * sample_bytes, file);
-    *read_bytes = static_cast<int64_t>(got);
-    if (got < sample_count * sample_bytes) {
-        std::free(bytes);
-        return false;
-    }
-    for (size_t k = 0; k < sample_count; k++) {
+    size_t got = std::fread(bytes, 1, count * sample_bytes, file);
+    if (got < count * sample_bytes) return got;
+    for (size_t k = 0; k < count; k++) {
         unsigned sample = sample_bytes == 2 ? (bytes[2 * k] << 8) | bytes[2 * k + 1] : bytes[k];
-        raster[k] = scale_sample(sample, static_cast<unsigned>(maxval));
+        out[k] = scale_sample(sample, static_cast<unsigned>(maxval));
     }
-    std::free(bytes);
-    return true;
+    return got;
 }
 
-// Reads a P6 image into a new image_block.  Returns null with the reason
-// in *error when the file cannot be opened or read, is a device or a pipe
-// (an endless stream without a line end would never finish the header),
-// is no P6 image, has a header this reader cannot make sense of, or holds
-// less raster than its size says; nothing half-read is kept.  The size is
-// checked against the file's length before the raster is allocated, so a
-// header that claims a huge picture costs no memory.
-image_block *read_ppm(const char *path, std::string *error)
+// Opens a file for reading without waiting: a FIFO with no writer would
+// block an ordinary open.  Returns null with the reason in *error, also
+// for anything but a regular file or a folder (whose read then fails).
+static FILE *open_image_file(const char *path, struct stat *status, std::string *error)
 {
-    FILE *file = std::fopen(path, "rb");
-    if (!file) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *error = std::string("cannot open it: ") + std::strerror(errno);
         return nullptr;
     }
-    struct stat status;
-    if (fstat(fileno(file), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        *error = "it is a device or a pipe, not an image file";
-        std::fclose(file);
+    if (fstat(fd, status) != 0) {
+        *error = std::string("cannot open it: ") + std::strerror(errno);
+        close(fd);
         return nullptr;
     }
+    if (!S_ISREG(status->st_mode) && !S_ISDIR(status->st_mode)) {
+        *error = "it is a device or a pipe, not an image file";
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *file = fdopen(fd, "rb");
+    if (!file) {
+        *error = std::string("cannot open it: ") + std::strerror(errno);
+        close(fd);
+    }
+    return file;
+}
+
+// Reads the top-left part of a P6 image into a new image_block.  Returns
+// null with the reason in *error; nothing half-read is kept.  The size is
+// checked against the file's length before the raster is allocated, so a
+// header that claims a huge picture costs no memory.
+image_block *read_ppm(const char *path, std::string *error, int32_t keep_width, int32_t keep_height)
+{
+    struct stat status;
+    FILE *file = open_image_file(path, &status, error);
+    if (!file) return nullptr;
     int width, height, maxval;
     if (!read_header(file, path, &width, &height, &maxval, error)) {
         std::fclose(file);
         return nullptr;
     }
     int64_t sample_bytes = maxval > 255 ? 2 : 1;
-    if (width > 0 && height > max_raster_bytes / (3 * sample_bytes) / width) {
+    int64_t pixel_bytes = 3 * sample_bytes;
+    int kept_width = width < keep_width ? width : keep_width;
+    int kept_height = height < keep_height ? height : keep_height;
+    if (kept_width < 0) kept_width = 0;
+    if (kept_height < 0) kept_height = 0;
+    // Sizes whose raster would not fit a file, and kept parts beyond the
+    // limit.
+    if ((width > 0 && height > INT64_MAX / pixel_bytes / width) ||
+        (kept_width > 0 && kept_height > max_ppm_raster_bytes / 3 / kept_width)) {
         *error = "its size " + std::to_string(width) + " x " + std::to_string(height) +
-                 " is too large to read";
+                 " is too large to read (the part kept may take at most " +
+                 std::to_string(max_ppm_raster_bytes >> 30) + " GiB)";
         std::fclose(file);
         return nullptr;
     }
-    int64_t sample_count = int64_t(width) * height * 3;
-    int64_t raster_bytes = sample_count * sample_bytes;
-    long raster_start = std::ftell(file);
+    int64_t row_bytes = width * pixel_bytes;
+    int64_t raster_bytes = row_bytes * height;
+    off_t raster_start = ftello(file);
     if (S_ISREG(status.st_mode) && raster_start >= 0 &&
         status.st_size - raster_start < raster_bytes) {
         *error = short_raster(status.st_size - raster_start, raster_bytes, width, height);
         std::fclose(file);
         return nullptr;
     }
-    uint8_t *raster = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(sample_count) + 1));
-    int64_t read_bytes = 0;
-    if (!raster ||
-        !read_raster(file, raster, static_cast<size_t>(sample_count), maxval, &read_bytes)) {
-        if (raster && read_bytes >= 0) {
-            *error = short_raster(read_bytes, raster_bytes, width, height);
-        } else {
-            *error = "no memory for its " + std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels";
-        }
+    size_t kept_samples = size_t(kept_width) * 3;
+    uint8_t *raster = static_cast<uint8_t *>(std::malloc(kept_samples * kept_height + 1));
+    uint8_t *bytes = static_cast<uint8_t *>(std::malloc(kept_samples * 2 + 1));
+    if (!raster || !bytes) {
+        *error = "no memory for its " + std::to_string(kept_width) + " x " +
+                 std::to_string(kept_height) + " pixels";
         std::free(raster);
+        std::free(bytes);
         std::fclose(file);
         return nullptr;
     }
+    // Row after row, skipping the part of each that is not kept.
+    int64_t kept_row_bytes = kept_width * pixel_bytes;
+    for (int y = 0; y < kept_height; y++) {
+        size_t got = read_samples(file, raster + kept_samples * y, kept_samples, maxval, bytes);
+        int64_t skip = row_bytes - kept_row_bytes;
+        if (int64_t(got) < kept_row_bytes ||
+            (skip > 0 && y + 1 < kept_height && fseeko(file, skip, SEEK_CUR) != 0)) {
+            *error = std::ferror(file)
+                         ? std::string("cannot read it: ") + std::strerror(errno)
+                         : short_raster(y * row_bytes + int64_t(got), raster_bytes, width, height);
+            std::free(raster);
+            std::free(bytes);
+            std::fclose(file);
+            return nullptr;
+        }
+    }
+    std::free(bytes);
     std::fclose(file);
-    return new image_block{width, height, raster};
+    return new image_block{width, height, kept_width, kept_height, raster};
 }
 
 void free_image(image_block *image)
@@ -258,20 +304,18 @@ void free_image(image_block *image)
 // is smaller than that.
 uint8_t *load_ppm_texels(const char *path, std::string *error)
 {
-    image_block *image = read_ppm(path, error);
+    image_block *image = read_ppm(path, error, texture_size, texture_size);
     if (!image) return nullptr;
     if (image->width < texture_size || image->height < texture_size) {
         *error = "it is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
                  " pixels, smaller than the 256 x 256 of a texture";
-        // What a size split over two lines reads as.
-        if (image->height == 0) *error += " (width and height must stand on one line)";
         free_image(image);
         return nullptr;
     }
     uint8_t *texels = new uint8_t[texel_block_bytes];
     for (int y = 0; y < texture_size; y++) {
         for (int x = 0; x < texture_size; x++) {
-            const uint8_t *pixel = image->raster + 3 * (x + int64_t(image->width) * y);
+            const uint8_t *pixel = image->raster + 3 * (x + int64_t(image->kept_width) * y);
             uint8_t *texel = texels + 4 * (x + texture_size * y);
             texel[0] = pixel[0];
             texel[1] = pixel[1];

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "scene/ppm.h"
 #include "scene/scene.h"
@@ -126,14 +130,17 @@ TEST_F(ppm_test, reads_a_commented_image_and_reports_it)
 
 TEST_F(ppm_test, header_variants_that_read_alike)
 {
-    // A comment longer than a line buffer, blanks and carriage returns
-    // around the numbers, a tab between width and height, comments after
-    // the magic.
+    // Whitespace of every kind (line ends included) and comments may stand
+    // anywhere between the magic and maxval; one whitespace byte follows it.
     const char *const headers[] = {
         ("P6\n# a very long comment line ......................................................."
          "...................................................................\n256 256\n255\n"),
-        "P6\r\n256 256\r\n255\r\n",
-        "P6 # from a camera\n#\n#\n 256\t256 \n 255 \n",
+        "P6\r\n256 256\r\n255\r",
+        "P6 # from a camera\n#\n#\n 256\t256 \n 255\n",
+        "P6 256 256 255\n",
+        "P6\n256 256\n# made by a scanner\n255\n",
+        "P6\n256\n256\n255\n",
+        "P6#c\n256#c\n\v\f256#c\r255 ",
     };
     for (const char *header : headers) {
         std::string file = write("variant.ppm", header, pattern_raster(256, 256));
@@ -142,6 +149,28 @@ TEST_F(ppm_test, header_variants_that_read_alike)
         ASSERT_TRUE(texels) << header << ": " << error;
         EXPECT_EQ(texel(texels, 200, 3)[0], 200);
         EXPECT_EQ(texel(texels, 200, 3)[1], 3);
+    }
+}
+
+TEST_F(ppm_test, header_faults_show_their_bytes_escaped)
+{
+    // Raster bytes read as header (no whitespace after maxval), a NUL, and
+    // a word longer than any number: the message shows them escaped and cut.
+    const struct {
+        std::string header;
+        const char *reason;
+    } cases[] = {
+        {"P6\n256 256\n255", "the maxval \"255\\x00\\x00\\x00\\x01\\x00\\x01\\x02"},
+        {std::string("P6\n256\0 256\n255\n", 16), "the width \"256\\x00\" is not a whole number"},
+        {"P6\n\"" + std::string(40, '\x80') + " 1\n255\n", "the width \"\\\"\\x80\\x80"},
+    };
+    for (const auto &c : cases) {
+        std::string file = write("escaped.ppm", c.header, pattern_raster(256, 256));
+        std::string error;
+        EXPECT_FALSE(read_quietly(file, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        for (unsigned char b : error) EXPECT_TRUE(b >= 0x20 && b < 0x7f) << error;
+        EXPECT_LT(error.size(), 200u) << error;
     }
 }
 
@@ -222,16 +251,15 @@ TEST_F(ppm_test, unreadable_files_give_reasons)
         {write("empty.ppm", ""), "it is empty"},
         {write("grey.ppm", "P5\n256 256\n255\n", ok_raster), "does not begin with \"P6\""},
         {write("text.ppm", "P3\n1 1\n255\n1 2 3\n"), "does not begin with \"P6\""},
-        {write("oneline.ppm", "P6 256 256 255\n", ok_raster), "line of its own"},
-        {write("nosize.ppm", "P6\n# only a comment\n"), "ends before the size line"},
-        {write("nomaxval.ppm", "P6\n256 256\n"), "ends before the maxval line"},
-        {write("sizeword.ppm", "P6\nwide high\n255\n"), "does not begin with a width"},
-        {write("threenumbers.ppm", "P6\n256 256 255\n", ok_raster), "not a width and a height"},
-        {write("maxval0.ppm", "P6\n256 256\n0\n", ok_raster), "maxval line \"0\""},
+        {write("nosize.ppm", "P6\n# only a comment\n"), "ends before the width"},
+        {write("noheight.ppm", "P6\n256"), "ends before the height"},
+        {write("nomaxval.ppm", "P6\n256 256\n"), "ends before the maxval"},
+        {write("sizeword.ppm", "P6\nwide high\n255\n"), "the width \"wide\" is not a whole"},
+        {write("maxval0.ppm", "P6\n256 256\n0\n", ok_raster), "the maxval 0 is not"},
         {write("maxvalbig.ppm", "P6\n256 256\n70000\n", ok_raster), "not a number in 1..65535"},
-        {write("maxvalcomment.ppm", "P6\n256 256\n# comment\n255\n", ok_raster),
-         "maxval line \"# comment\""},
-        {write("negative.ppm", "P6\n-256 256\n255\n"), "negative"},
+        {write("maxvalcomment.ppm", "P6\n256 256\n255#\n", ok_raster), "followed by a comment"},
+        {write("negative.ppm", "P6\n-256 256\n255\n"), "the width \"-256\" is not"},
+        {write("toolong.ppm", "P6\n256 99999999999\n255\n"), "the height \"99999999999\""},
         {write("huge.ppm", "P6\n2000000000 2000000000\n255\n"), "too large"},
     };
     for (const auto &c : cases) {
@@ -251,11 +279,6 @@ TEST_F(ppm_test, textures_need_at_least_256_by_256)
         {write("small.ppm", "P6\n128 128\n255\n", pattern_raster(128, 128)),
          "it is 128 x 128 pixels, smaller than the 256 x 256 of a texture"},
         {write("flat.ppm", "P6\n256 255\n255\n", pattern_raster(256, 255)), "256 x 255"},
-        // The size split over two lines reads as height 0 (and the height
-        // as maxval).
-        {write("twolines.ppm", "P6\n256\n256\n255\n", pattern_raster(256, 256)),
-         "256 x 0 pixels, smaller than the 256 x 256 of a texture (width and height must "
-         "stand on one line)"},
         {path("missing.ppm"), "cannot open it"},
     };
     for (const auto &c : cases) {
@@ -264,11 +287,6 @@ TEST_F(ppm_test, textures_need_at_least_256_by_256)
         EXPECT_FALSE(texels) << c.file;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
     }
-    std::string error, err;
-    image_ptr image = read_quietly(path("twolines.ppm"), &error, nullptr, &err);
-    ASSERT_TRUE(image) << error;
-    EXPECT_EQ(image->height, 0);
-    EXPECT_EQ(err, "Picture: " + path("twolines.ppm") + "(256 x 0) (maxval=256)\n");
 }
 
 TEST_F(ppm_test, images_made_by_netpbm)
@@ -339,4 +357,61 @@ TEST_F(ppm_test, larger_images_made_by_imagemagick_give_their_top_left_corner)
     // Column 256 of the image is not in the texture: row 0 ends with the
     // gradient, not the lime point beside it.
     EXPECT_NE(texel(texels, 255, 0)[1], 255);
+}
+
+TEST_F(ppm_test, a_fifo_is_refused_at_once)
+{
+    // With no writer, opening a FIFO for reading waits for one.  Should the
+    // reader wait, a writer comes after two seconds and closes at once, so
+    // a wrong answer is a failure, not a hang.
+    std::string fifo = path("fifo.ppm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread late_writer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    });
+    std::string error;
+    texels_ptr texels = load_quietly(fifo, &error);
+    late_writer.join();
+    EXPECT_FALSE(texels);
+    EXPECT_EQ(error, "it is a device or a pipe, not an image file");
+}
+
+TEST_F(ppm_test, a_huge_image_costs_only_the_corner_it_gives)
+{
+    // 30000 x 30000 pixels, 2.7 GB of raster, as a sparse file: only the
+    // rows of the top-left 256 x 256 are read, the rest is never touched
+    // or held.  The marks are at the corner's edges and just beyond them.
+    const int64_t side = 30000;
+    std::string header = "P6\n30000 30000\n255\n";
+    std::string file = write("huge.ppm", header);
+    int fd = open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(header.size() + side * side * 3)), 0);
+    const struct {
+        int x, y;
+        char value;
+    } marks[] = {{0, 0, 10},   {255, 0, 20},   {256, 0, 30},
+                 {0, 255, 40}, {255, 255, 50}, {0, 256, 60}};
+    for (const auto &m : marks) {
+        off_t at = off_t(header.size() + 3 * (m.x + side * m.y));
+        ASSERT_EQ(pwrite(fd, &m.value, 1, at), 1);
+    }
+    close(fd);
+
+    std::string error;
+    texels_ptr texels = load_quietly(file, &error);
+    ASSERT_TRUE(texels) << error;
+    EXPECT_EQ(texel(texels, 0, 0)[0], 10);
+    EXPECT_EQ(texel(texels, 255, 0)[0], 20);
+    EXPECT_EQ(texel(texels, 0, 255)[0], 40);
+    EXPECT_EQ(texel(texels, 255, 255)[0], 50);
+    EXPECT_EQ(texel(texels, 1, 1)[0], 0);
+
+    // Read whole, it is beyond the limit, which the message states.
+    EXPECT_FALSE(read_quietly(file, &error));
+    EXPECT_EQ(error,
+              "its size 30000 x 30000 is too large to read (the part kept may take at "
+              "most 1 GiB)");
 }
