@@ -3,6 +3,7 @@
 #include "app/option_scanner.h"
 
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,32 +11,82 @@
 #include <cstring>
 #include <vector>
 
-bool scan_number(const char *word, double *value)
+static const char *skip_blanks(const char *text)
 {
-    const char *start = word;
-    while (*start == ' ' || *start == '\t') start++;
+    while (*text == ' ' || *text == '\t') text++;
+    return text;
+}
+
+// A whole word as strtod reads it, finite or not; false for anything that
+// is no number.
+static bool scan_any_number(const char *word, double *value)
+{
+    const char *start = skip_blanks(word);
     if (*start == '\0') return false;
     char *stop;
     double number = std::strtod(start, &stop);
-    if (stop == start) return false;
-    while (*stop == ' ' || *stop == '\t') stop++;
-    if (*stop != '\0') return false;
+    if (stop == start || *skip_blanks(stop) != '\0') return false;
     *value = number;
     return true;
 }
 
-bool scan_integer(const char *word, int *value)
+// True for a word that strtod reads as infinity or not-a-number by its
+// letters ("inf", "-Infinity", "nan(1)"), rather than one whose digits
+// overflow.
+static bool spells_non_finite(const char *word)
+{
+    const char *p = skip_blanks(word);
+    if (*p == '+' || *p == '-') p++;
+    return *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N';
+}
+
+bool scan_number(const char *word, double *value)
 {
     double number;
-    if (!scan_number(word, &number) || !std::isfinite(number)) return false;
-    if (number >= 2147483647.0) {
-        *value = INT_MAX;
-    } else if (number <= -2147483648.0) {
-        *value = INT_MIN;
-    } else {
-        *value = static_cast<int>(number);
-    }
+    if (!scan_any_number(word, &number) || !std::isfinite(number)) return false;
+    *value = number;
     return true;
+}
+
+float_fault scan_float(const char *word, double *value)
+{
+    double number;
+    if (!scan_any_number(word, &number)) return float_not_a_number;
+    if (std::isnan(number) || (std::isinf(number) && spells_non_finite(word))) {
+        return float_not_finite;
+    }
+    if (!(std::fabs(number) <= FLT_MAX)) return float_too_large;
+    *value = number;
+    return float_ok;
+}
+
+bool scan_integer(const char *word, int *value)
+{
+    const char *p = skip_blanks(word);
+    int negative = *p == '-';
+    if (*p == '+' || *p == '-') p++;
+    if (*p < '0' || *p > '9') return false;
+    long long number = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        number = number * 10 + (*p - '0');
+        if (number > 2147483648LL) return false;
+    }
+    if (*skip_blanks(p) != '\0') return false;
+    if (negative) number = -number;
+    if (number > INT_MAX || number < INT_MIN) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// True for a word of decimal digits (with sign and blanks) that is no
+// integer only because it is beyond the int range.
+static bool too_large_integer(const char *word)
+{
+    const char *p = skip_blanks(word);
+    if (*p == '+' || *p == '-') p++;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') p++;
+    return *skip_blanks(p) == '\0';
 }
 
 int command_error(Tcl_Interp *interp, const char *format, ...)
@@ -113,14 +164,25 @@ static int read_values(Tcl_Interp *interp, int argc, const char **argv, int *i,
             *target.text = word;
         } else if (kind == scan_ints) {
             if (!scan_integer(word, &target.ints[n])) {
-                return command_error(interp, "%s: %s expects an integer, got \"%s\"", command,
-                                     option.name, word);
+                return command_error(
+                    interp, "%s: %s expects an integer%s, got \"%s\"", command, option.name,
+                    too_large_integer(word) ? " in -2147483648..2147483647" : "", word);
             }
         } else {
-            double value;
-            if (!scan_number(word, &value)) {
+            double value = 0;
+            switch (scan_float(word, &value)) {
+            case float_ok: break;
+            case float_not_a_number:
                 return command_error(interp, "%s: %s expects a number, got \"%s\"", command,
                                      option.name, word);
+            case float_not_finite:
+                return command_error(interp, "%s: %s expects a finite number, got \"%s\"", command,
+                                     option.name, word);
+            case float_too_large:
+                return command_error(interp,
+                                     "%s: %s expects a number within +-3.4e38 (a 32-bit float), "
+                                     "got \"%s\"",
+                                     command, option.name, word);
             }
             // A reciprocal of 0 is infinite, as IEEE division gives it.
             target.floats[n] = static_cast<float>(kind == scan_reciprocal ? 1.0 / value : value);
@@ -136,8 +198,10 @@ int option_scanner(Tcl_Interp *interp, int argc, const char **argv, const scan_o
         const char *word = argv[i];
         int matched = find_option(word, options, option_count);
         if (matched < 0) {
+            // "-inf" and "-1e400" are negative numbers here too, so that the
+            // command says why they are no value.
             double number;
-            if (!handlers->on_positional || (word[0] == '-' && !scan_number(word, &number))) {
+            if (!handlers->on_positional || (word[0] == '-' && !scan_any_number(word, &number))) {
                 return unknown_option(interp, argv[0], word, options, option_count);
             }
             scan_result r = handlers->on_positional(ctx, interp, word);

@@ -12,6 +12,8 @@
 // the option and the bad word:
 //   raymat: unknown option "-colour": must be -color, -self_ilum, ... or -badshadows
 //   raymat: -color expects a number, got "abc"
+//   raylight: -color expects a finite number, got "nan"
+//   rayctl: -trace_quality expects an integer, got "4.7"
 //   raymat: -color expects 3 numbers, got 2 before "-self_ilum"
 //   rayctl: -command expects a value
 // The scanner writes values into the command's staging record as it goes;
@@ -23,8 +25,8 @@
 #include <string>
 
 enum scan_kind {
-    scan_ints,        // count integers (numbers truncated toward zero)
-    scan_floats,      // count 32-bit floats
+    scan_ints,        // count integers
+    scan_floats,      // count 32-bit floats (finite, within the float range)
     scan_text,        // one word
     scan_reciprocal,  // one number stored as 1 / value
     scan_flag,        // no value; the command applies its effect
@@ -67,13 +69,29 @@ struct scan_handlers {
 int option_scanner(Tcl_Interp *interp, int argc, const char **argv, const scan_option *options,
                    int option_count, const scan_handlers *handlers, void *ctx);
 
-// A whole word read as a number, as Tcl writes them: an optional sign,
-// digits with an optional fraction and exponent (or a C hexadecimal
-// number, "Inf" or "NaN"), blanks allowed around it.  False for anything
-// else, the empty word included.
+// A whole word read as a finite number: an optional sign, digits with an
+// optional fraction and exponent, or a C hexadecimal number, blanks
+// allowed around it.  False for anything else: the empty word, "Inf",
+// "NaN" and numbers beyond the range of a double.
 bool scan_number(const char *word, double *value);
-// A number truncated toward zero and clamped to the int range; false for
-// a word that is no number, or is infinite or not a number.
+
+// What a float value is refused for; scan_float returns the first that
+// applies.
+enum float_fault {
+    float_ok,
+    float_not_a_number,  // no number at all
+    float_not_finite,    // "inf", "nan" and their spellings
+    float_too_large,     // finite, but beyond the largest 32-bit float
+};
+// A whole word read as a number that a 32-bit float can hold (in *value,
+// not yet rounded to float).
+float_fault scan_float(const char *word, double *value);
+
+// A whole word read as an integer of the int range: an optional sign and
+// decimal digits, blanks allowed around them.  Leading zeros do not make a
+// number octal ("08" is 8, as the C library's decimal conversion reads
+// it); fractions ("3.5", "3.0"), exponents and hexadecimal ("0x10") are
+// refused, so a value is never silently cut or read as 0.
 bool scan_integer(const char *word, int *value);
 
 // Sets a formatted error result; returns TCL_ERROR.

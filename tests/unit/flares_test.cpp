@@ -329,7 +329,7 @@ TEST_F(rayflare_test, option_values_become_slot_values)
         {"-flare 5 -res 5", 5, 0, 2},
         {"-flare 6 -mul 64", 6, 0.25f, 0},
         {"-flare 7 -res 1 -mul 3", 7, 3 / 256.0f, 0},
-        {"-flare 8 -res 2.9 -mul -0", 8, 0, 1},
+        {"-flare 8 -res 3 -mul -0", 8, 0, 1},
         {"-res 6 -flare 1", 1, 0, 3},
         {"-flare 19 -mul 512 -res 256", 19, 2, 128},
         {"-flare 9 -res -3", 9, 0, -1},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/option_scanner.h"
 #include "flares/flares.h"
@@ -17,9 +20,11 @@ TEST(scan_numbers, whole_words_only)
         bool is_number;
         double value;
     } cases[] = {
-        {"2.5", true, 2.5}, {"-.5", true, -0.5},  {"1e-1", true, 0.1}, {" 7 ", true, 7},
-        {"-0", true, 0},    {"2.5abc", false, 0}, {"abc", false, 0},   {"", false, 0},
-        {"1 2", false, 0},  {"-", false, 0},      {"--1", false, 0},   {"1,5", false, 0},
+        {"2.5", true, 2.5},     {"-.5", true, -0.5}, {"1e-1", true, 0.1},  {" 7 ", true, 7},
+        {"-0", true, 0},        {"0x10", true, 16},  {"2.5abc", false, 0}, {"abc", false, 0},
+        {"", false, 0},         {"1 2", false, 0},   {"-", false, 0},      {"--1", false, 0},
+        {"1,5", false, 0},      {"nan", false, 0},   {"-inf", false, 0},   {"1e400", false, 0},
+        {"Infinity", false, 0},
     };
     for (const auto &c : cases) {
         double value = -99;
@@ -29,16 +34,41 @@ TEST(scan_numbers, whole_words_only)
         }
     }
 
-    int n = 0;
-    EXPECT_TRUE(scan_integer("4.7", &n));
-    EXPECT_EQ(n, 4);
-    EXPECT_TRUE(scan_integer("-4.7", &n));
-    EXPECT_EQ(n, -4);
-    EXPECT_TRUE(scan_integer("1e12", &n));
-    EXPECT_EQ(n, 2147483647);
-    EXPECT_FALSE(scan_integer("inf", &n));
-    EXPECT_FALSE(scan_integer("nan", &n));
-    EXPECT_FALSE(scan_integer("8abc", &n));
+    // Integers: decimal digits only, in the int range.
+    struct {
+        const char *word;
+        bool is_integer;
+        int value;
+    } integers[] = {
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"+3", true, 3},
+        {" 3", true, 3},
+        {"3 ", true, 3},
+        {"08", true, 8},
+        {"-0", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"3.5", false, 0},
+        {"3.0", false, 0},
+        {"1e3", false, 0},
+        {"0x10", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"8abc", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"3 4", false, 0},
+    };
+    for (const auto &c : integers) {
+        int value = -99;
+        EXPECT_EQ(scan_integer(c.word, &value), c.is_integer) << c.word;
+        if (c.is_integer) {
+            EXPECT_EQ(value, c.value) << c.word;
+        }
+    }
 }
 
 // The scanner's rules as scripts meet them, through the real commands.
@@ -142,6 +172,7 @@ TEST_F(option_scanner_script, every_mistake_is_an_error_naming_the_bad_word_and_
         {"rayobj x -create sphere -radius one", "rayobj: -radius expects a number, got \"one\""},
         {"rayctl -trace_quality 8abc", "rayctl: -trace_quality expects an integer, got \"8abc\""},
         {"rayctl -force_fps inf", "rayctl: -force_fps expects an integer, got \"inf\""},
+        {"rayctl -trace_quality 4.7", "rayctl: -trace_quality expects an integer, got \"4.7\""},
         {"raycam -fog_depth far", "raycam: -fog_depth expects a number, got \"far\""},
         {"raytex t -perlin 256 128 64 32 x", "raytex: -perlin expects an integer, got \"x\""},
         {"rayflare f.ppm -flare 3 -mul half", "rayflare: -mul expects an integer, got \"half\""},
@@ -191,6 +222,76 @@ TEST_F(option_scanner_script, every_mistake_is_an_error_naming_the_bad_word_and_
     }
 }
 
+TEST_F(option_scanner_script, hostile_numbers_are_refused_by_every_option_kind)
+{
+    ASSERT_EQ(eval("raylight 0 -position 1 2 3 -color 4 5 6\n"
+                   "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0.1 0.2 0.3 -fog_start 1\n"
+                   "set ball [rayobj ball -create sphere -radius 1]"),
+              TCL_OK)
+        << result();
+    // %s is the word; the message must name the option (or positional
+    // value) and quote the word.
+    const struct {
+        const char *call;
+        const char *names;
+        bool integer;
+    } kinds[] = {
+        {"raylight 0 -color {%s} 1 1", "raylight: -color", false},
+        {"raycam -from {%s} 0 0", "raycam: -from", false},
+        {"raycam -fog_color 0 {%s} 0", "raycam: -fog_color", false},
+        {"raycam -fog_depth {%s}", "raycam: -fog_depth", false},
+        {"raymat m9 -radial {%s}", "raymat: -radial", false},
+        {"rayedit $ball -radius {%s}", "rayedit: -radius", false},
+        {"rayctl -trace_quality {%s}", "rayctl: -trace_quality", true},
+        {"raytex t9 -perlin 1 2 3 {%s} 4", "raytex: -perlin", true},
+        {"rayflare f.ppm -flare 3 -res {%s}", "rayflare: -res", true},
+        {"raylight {%s} -color 1 1 1", "raylight: light number", true},
+        {"rayscreenmode {%s} 480 0", "rayscreenmode: width", true},
+    };
+    const char *const any_kind[] = {"nan",      "NaN",   "-nan",     "inf",   "-inf",
+                                    "Infinity", "1e308", "0x1p1000", "-1e39", "1e400"};
+    const char *const not_integers[] = {"3.5", "3.0", "0x10", "1e3", "2147483648", "1 2"};
+    const scene_state before = scene_state::now();
+    for (const auto &k : kinds) {
+        std::vector<const char *> words(std::begin(any_kind), std::end(any_kind));
+        if (k.integer) words.insert(words.end(), std::begin(not_integers), std::end(not_integers));
+        for (const char *word : words) {
+            char call[128];
+            std::snprintf(call, sizeof call, k.call, word);
+            int code;
+            std::string out = eval_output(call, &code);
+            EXPECT_EQ(code, TCL_ERROR) << call;
+            std::string message = result();
+            EXPECT_EQ(message.rfind(k.names, 0), 0u) << call << ": " << message;
+            EXPECT_NE(message.find(std::string("\"") + word + "\""), std::string::npos)
+                << call << ": " << message;
+            EXPECT_EQ(out, "") << call;
+            EXPECT_TRUE(scene_state::now() == before) << call << " changed the scene";
+        }
+    }
+    // What each refusal says.
+    const struct {
+        const char *call, *message;
+    } messages[] = {
+        {"raylight 0 -color nan 1 1", "raylight: -color expects a finite number, got \"nan\""},
+        {"raycam -from 1e308 0 0",
+         "raycam: -from expects a number within +-3.4e38 (a 32-bit float), got \"1e308\""},
+        {"rayctl -force_fps 99999999999",
+         "rayctl: -force_fps expects an integer in -2147483648..2147483647, got \"99999999999\""},
+        {"rayctl -force_fps 0x10", "rayctl: -force_fps expects an integer, got \"0x10\""},
+    };
+    for (const auto &m : messages) {
+        EXPECT_EQ(eval(m.call), TCL_ERROR) << m.call;
+        EXPECT_EQ(result(), m.message);
+    }
+    // The largest values that fit are taken.
+    ASSERT_EQ(eval("raylight 0 -color 3.4e38 -3.4e38 0x1p-149\nrayctl -force_fps -2147483648"),
+              TCL_OK)
+        << result();
+    EXPECT_FLOAT_EQ(light_slots[0]->color.x, 3.4e38f);
+    EXPECT_EQ(force_fps, -2147483647 - 1);
+}
+
 TEST_F(option_scanner_script, what_stored_scripts_rely_on_stays_accepted)
 {
     int code;
@@ -218,13 +319,13 @@ TEST_F(option_scanner_script, what_stored_scripts_rely_on_stays_accepted)
     EXPECT_FLOAT_EQ(camera_lookat.y, -0.5f);
     EXPECT_FLOAT_EQ(fog_scale, -0.02f);
 
-    // A flag takes no value; integers cut off a fraction; a reciprocal of
-    // 0 is infinite.
+    // A flag takes no value; integers may have leading zeros and blanks; a
+    // reciprocal of 0 is infinite.
     eval_output("raymat e -badshadows -color 1 0 0", &code);
     ASSERT_EQ(code, TCL_OK) << result();
     EXPECT_EQ(material_table[material_count - 1].shadow_ids, 0);
     EXPECT_FLOAT_EQ(material_table[material_count - 1].color.x, 1);
-    ASSERT_EQ(eval("rayctl -force_fps 30 -trace_quality 4.7 -lensflares 0"), TCL_OK);
+    ASSERT_EQ(eval("rayctl -force_fps 030 -trace_quality { 4} -lensflares 0"), TCL_OK);
     EXPECT_EQ(trace_quality, 4);
     EXPECT_EQ(force_fps, 30);
     EXPECT_EQ(lensflares, 0);

@@ -119,7 +119,6 @@ TEST_F(raycam_test, undefined_views_keep_the_camera_and_warn)
         "raycam -from 0 10 0 -lookat 0 0 0",  // straight down, along up
         "raycam -from 0 0 0 -lookat 0 3 0",   // straight up
         "raycam -from 1 2 3 -lookat 1 2 3",
-        "raycam -from nan 0 0 -lookat 0 0 0",
     };
     for (const char *line : undefined) {
         errors = eval_errors(line, &code);

@@ -20,7 +20,7 @@ TEST_F(rayctl_test, start_up_values)
 
 TEST_F(rayctl_test, options_reach_their_settings)
 {
-    ASSERT_EQ(eval("rayctl -trace_quality 4.7 -lensflares 0 -force_fps -5"), TCL_OK);
+    ASSERT_EQ(eval("rayctl -trace_quality 4 -lensflares 0 -force_fps -5"), TCL_OK);
     EXPECT_EQ(result(), "");
     EXPECT_EQ(trace_quality, 4);
     EXPECT_EQ(lensflares, 0);

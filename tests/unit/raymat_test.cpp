@@ -107,7 +107,7 @@ TEST_F(raymat_test, radial_is_truncated_toward_zero)
     const struct {
         const char *value;
         int radial;
-    } cases[] = {{"2.9", 2}, {"-2.9", -2}, {"0.99", 0}, {"1e20", 2147483647}, {"nan", 0}};
+    } cases[] = {{"2.9", 2}, {"-2.9", -2}, {"0.99", 0}, {"1e20", 2147483647}};
     for (const auto &c : cases) {
         int code;
         eval_output(std::string("raymat r -radial ") + c.value, &code);
