@@ -14,6 +14,7 @@
 
 #include "app/keys.h"
 #include "app/recorder.h"
+#include "display/window.h"
 #include "recon/walk_threads.h"
 
 // Reads an option's value (null for options that take none) into the
@@ -93,14 +94,19 @@ static int read_rate(const char *value, void *field, std::string *why)
     return 1;
 }
 
-// WxH, each 1 .. 16384.
+// WxH, each side 1 .. max_window_side.
 static int read_size(const char *value, void *field, std::string *why)
 {
     int *size = static_cast<int *>(field);
     int w = 0, h = 0, used = 0;
-    if (std::sscanf(value, "%dx%d%n", &w, &h, &used) != 2 || value[used] || w < 1 || h < 1 ||
-        w > 16384 || h > 16384) {
-        *why = std::string("needs a size WxH from 1x1 to 16384x16384, not \"") + value + "\"";
+    if (std::sscanf(value, "%dx%d%n", &w, &h, &used) != 2 || value[used] || w < 1 || h < 1) {
+        *why = std::string("needs a size WxH from 1x1 to ") + std::to_string(max_window_side) +
+               "x" + std::to_string(max_window_side) + ", not \"" + value + "\"";
+        return 0;
+    }
+    std::string limit;
+    if (!window_size_allowed(w, h, &limit)) {
+        *why = std::string(value) + " " + limit;
         return 0;
     }
     size[0] = w;

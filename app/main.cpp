@@ -5,6 +5,8 @@
 
 #include <tcl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -238,9 +240,12 @@ static void draw_overlay(const main_loop *loop)
                              100.0 * traced_points / points, leaf_blocks, loop->script_ms,
                              loop->times.trace_ms, loop->times.draw_ms, walk_thread_count());
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
+        // Its first line, of which no more than fits is looked at.
         const std::string &e = loop->errors.last_error;
-        size_t line_end = e.find('\n');
-        int length = static_cast<int>(line_end == std::string::npos ? e.size() : line_end);
+        size_t room = std::min(e.size(), sizeof text);
+        const void *line_end = std::memchr(e.data(), '\n', room);
+        int length = static_cast<int>(line_end ? static_cast<const char *>(line_end) - e.data()
+                                               : static_cast<std::ptrdiff_t>(room));
         std::snprintf(text + used, sizeof text - used, "\nlast error: %.*s", length, e.c_str());
     }
     draw_overlay_figures(text);

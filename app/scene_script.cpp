@@ -12,6 +12,7 @@
 
 #include "app/interpreter.h"
 #include "app/saved_scene.h"
+#include "app/script_errors.h"
 #include "app/stop_request.h"
 #include "scene/settings.h"
 #include "trace/spatial_index.h"
@@ -151,7 +152,7 @@ void start_scene(scene_script *scene)
     std::string error;
     if (!run_script(interp, scene, &error)) {
         if (stop_requested()) end_after_stop();
-        std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", error.c_str());
+        std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", printable_error(error.c_str()).c_str());
         std::exit(1);
     }
     watch_files(scene, sourced, before);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/script_errors.h"
+
 // Bytes read in one pass at most: far more than anyone types, little
 // enough that a pipe pouring commands still lets frames through.
 constexpr size_t console_bytes_per_frame = 64 * 1024;
@@ -37,7 +39,7 @@ static void evaluate(script_console *console, Tcl_Interp *interp)
     if (code == TCL_OK) {
         if (*result) std::printf("%s\n", result);
     } else {
-        std::fprintf(stderr, "error: %s\n", result);
+        std::fprintf(stderr, "error: %s\n", printable_error(result).c_str());
     }
     Tcl_ResetResult(interp);
 }

@@ -1,8 +1,26 @@
 #include "app/script_errors.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/stop_request.h"
+
+// A cut at byte at of text moved back to the start of a UTF-8 character.
+static size_t character_start(const char *text, size_t at)
+{
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) at--;
+    return at;
+}
+
+std::string printable_error(const char *text)
+{
+    size_t length = std::strlen(text);
+    if (length <= max_printed_error) return text;
+    size_t head = character_start(text, max_printed_error * 3 / 4);
+    size_t tail = character_start(text, length - max_printed_error / 4);
+    return std::string(text, head) + "\n[... " + std::to_string(tail - head) +
+           " bytes of the error cut ...]\n" + (text + tail);
+}
 
 // Prints the trace unless it was the last one printed.  Compares without
 // copying, so a command failing the same way every frame costs nothing.
@@ -10,7 +28,7 @@ static void print_once(const char *trace, script_errors *errors)
 {
     if (errors->printed == trace) return;
     errors->printed = trace;
-    std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", trace);
+    std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", printable_error(trace).c_str());
 }
 
 void run_frame_command(Tcl_Interp *interp, const std::string &command, std::string *copy,
@@ -23,8 +41,16 @@ void run_frame_command(Tcl_Interp *interp, const std::string &command, std::stri
     }
     // A command stopped on request ends the program; its trace says nothing.
     if (stop_requested()) return;
-    const char *trace = Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY);
-    if (!trace) trace = Tcl_GetStringResult(interp);
+    Tcl_Obj *info = Tcl_GetVar2Ex(interp, "errorInfo", nullptr, TCL_GLOBAL_ONLY);
+    if (!info) info = Tcl_GetObjResult(interp);
+    int length;
+    const char *trace = Tcl_GetStringFromObj(info, &length);
+    // The same failure as in the last frame: printed and kept already.  One
+    // comparison, which a long trace makes the costliest step here.
+    if (errors->frame_error.size() == size_t(length) &&
+        std::memcmp(errors->frame_error.data(), trace, size_t(length)) == 0) {
+        return;
+    }
     print_once(trace, errors);
     if (errors->frame_error != trace) {
         errors->frame_error = trace;

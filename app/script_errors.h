@@ -4,6 +4,7 @@
 
 #include <tcl.h>
 
+#include <cstddef>
 #include <string>
 
 struct script_errors {
@@ -12,6 +13,12 @@ struct script_errors {
     std::string reload_error;  // why the last rebuild failed, until one succeeds
     std::string last_error;    // the latest of either, kept for the overlay
 };
+
+// The longest error text printed whole, in bytes; a longer one keeps its
+// beginning (the message) and its end (where it happened), with how much
+// was cut between them.
+constexpr size_t max_printed_error = 4096;
+std::string printable_error(const char *text);
 
 // Evaluates the per-frame command from *copy (so a command that replaces
 // itself takes effect from the next frame).  A failure prints "*** TCL

@@ -5,7 +5,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "display/overlay_font.h"
 #include "display/window.h"
@@ -53,51 +55,86 @@ static void fill_box(int x, int y, int w, int h)
     glEnd();
 }
 
-// Draws count characters of text with its top-left corner at (x, y), each
-// row of a glyph as runs of lit pixels.  Characters outside printable
-// ASCII show as '?'.
-static void draw_text_run(const char *text, int count, int x, int y, int scale)
+// A line of text to draw: count characters from start.
+struct text_line {
+    const char *start;
+    int count;
+};
+// The most lines one box of text holds.
+constexpr int max_text_lines = 40;
+static_assert(max_error_lines <= max_text_lines, "an error box fits a box of text");
+
+// The pixels of a box of text, RGBA, bottom row first, as glDrawPixels
+// takes them.  Kept from frame to frame and grown only for a larger box, so
+// that steady frames allocate nothing.
+static std::vector<uint8_t> text_pixels;
+
+// Draws lines of text with the top-left corner of the first at (x, y) in
+// the colour rgba: the glyphs are set into text_pixels (the rest left
+// transparent) and drawn with one glDrawPixels, scaled by scale and
+// blended, instead of a quad for every lit run of every glyph row.
+// Characters outside printable ASCII show as '?'.
+static void draw_text_lines(const text_line *lines, int line_count, int x, int y, int scale,
+                            const uint8_t rgba[4])
 {
-    glBegin(GL_QUADS);
-    for (int i = 0; i < count; i++) {
-        int c = static_cast<unsigned char>(text[i]);
-        if (c < overlay_font_first || c >= overlay_font_first + overlay_font_glyphs) c = '?';
-        const uint8_t *glyph = overlay_font[c - overlay_font_first];
-        int gx = x + i * overlay_font_width * scale;
-        for (int row = 0; row < overlay_font_height; row++) {
-            int bits = glyph[row];
-            for (int col = 0; col < overlay_font_width;) {
-                if (!(bits & (0x20 >> col))) {
-                    col++;
-                    continue;
+    int columns = 0;
+    for (int k = 0; k < line_count; k++) {
+        if (lines[k].count > columns) columns = lines[k].count;
+    }
+    int width = columns * overlay_font_width, height = line_count * overlay_font_height;
+    if (width == 0 || height == 0) return;
+    size_t bytes = size_t(width) * height * 4;
+    if (text_pixels.size() < bytes) text_pixels.resize(bytes);
+    std::memset(text_pixels.data(), 0, bytes);
+    for (int k = 0; k < line_count; k++) {
+        for (int i = 0; i < lines[k].count; i++) {
+            int c = static_cast<unsigned char>(lines[k].start[i]);
+            if (c < overlay_font_first || c >= overlay_font_first + overlay_font_glyphs) c = '?';
+            const uint8_t *glyph = overlay_font[c - overlay_font_first];
+            for (int row = 0; row < overlay_font_height; row++) {
+                int bits = glyph[row];
+                if (!bits) continue;
+                int from_bottom = height - 1 - (k * overlay_font_height + row);
+                uint8_t *pixel =
+                    text_pixels.data() + 4 * (size_t(from_bottom) * width + i * overlay_font_width);
+                for (int col = 0; col < overlay_font_width; col++, pixel += 4) {
+                    if (bits & (0x20 >> col)) std::memcpy(pixel, rgba, 4);
                 }
-                int start = col;
-                while (col < overlay_font_width && (bits & (0x20 >> col))) col++;
-                int x0 = gx + start * scale, x1 = gx + col * scale;
-                int y0 = y + row * scale, y1 = y0 + scale;
-                glVertex2i(x0, y0);
-                glVertex2i(x0, y1);
-                glVertex2i(x1, y1);
-                glVertex2i(x1, y0);
             }
         }
     }
-    glEnd();
+    // The raster position is set inside the window, where it is always
+    // valid, and moved from there to the box's bottom-left corner in
+    // window coordinates (y up).
+    glRasterPos2f(0.5f, screen_height - 0.5f);
+    glBitmap(0, 0, 0, 0, static_cast<float>(x),
+             static_cast<float>(screen_height - (y + height * scale)), nullptr);
+    glPixelZoom(static_cast<float>(scale), static_cast<float>(scale));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, text_pixels.data());
+    glPixelZoom(1, 1);
 }
 
 // Splits text into lines at '\n' and, past columns characters, at the
 // last space (or anywhere, for a longer word).  Calls line(start, count)
-// for at most max_lines of them; returns how many it found in all.
+// for the first max_lines of them and returns how many it gave.  It reads
+// at most columns + 1 bytes a line, never to the end of a long text, so a
+// message of megabytes costs no more than the lines shown.
 template <typename F>
 static int wrap_lines(const char *text, int columns, int max_lines, F line)
 {
     int found = 0;
     const char *p = text;
-    while (*p) {
-        const char *end = std::strchr(p, '\n');
-        int length = end ? static_cast<int>(end - p) : static_cast<int>(std::strlen(p));
-        int take = length, skip = 0;
-        if (length > columns) {
+    while (*p && found < max_lines) {
+        size_t length = strnlen(p, size_t(columns) + 1);
+        const char *end = static_cast<const char *>(std::memchr(p, '\n', length));
+        int take, skip = 0;
+        if (end) {
+            take = static_cast<int>(end - p);
+            skip = 1;
+        } else if (length <= size_t(columns)) {
+            take = static_cast<int>(length);
+        } else {
             take = columns;
             for (int k = columns; k > columns / 2; k--) {
                 if (p[k] == ' ') {
@@ -106,35 +143,41 @@ static int wrap_lines(const char *text, int columns, int max_lines, F line)
                     break;
                 }
             }
-        } else {
-            skip = end ? 1 : 0;
         }
-        if (found < max_lines) line(p, take);
+        line(p, take);
         found++;
         p += take + skip;
     }
     return found;
 }
 
+// Splits text as wrap_lines does into lines (at most max_text_lines);
+// returns how many.
+static int gather_lines(const char *text, int columns, int max_lines, text_line *lines)
+{
+    int count = 0;
+    wrap_lines(text, columns, max_lines, [&](const char *start, int length) {
+        lines[count++] = text_line{start, length};
+    });
+    return count;
+}
+
 void draw_overlay_figures(const char *text)
 {
     int scale = text_scale();
-    int columns = 0, rows = 0, width = 0;
-    wrap_lines(text, 200, 40, [&](const char *, int count) {
-        rows++;
-        if (count > columns) columns = count;
-    });
-    width = columns * overlay_font_width * scale;
+    text_line lines[max_text_lines];
+    int rows = gather_lines(text, 200, max_text_lines, lines);
+    int columns = 0;
+    for (int k = 0; k < rows; k++) {
+        if (lines[k].count > columns) columns = lines[k].count;
+    }
+    int width = columns * overlay_font_width * scale;
     int margin = 4 * scale, line_height = overlay_font_height * scale;
     begin_pixel_drawing();
     glColor4f(0, 0, 0, 0.6f);
     fill_box(0, 0, width + 2 * margin, rows * line_height + 2 * margin);
-    glColor4f(0.9f, 0.9f, 0.9f, 1);
-    int y = margin;
-    wrap_lines(text, 200, 40, [&](const char *start, int count) {
-        draw_text_run(start, count, margin, y, scale);
-        y += line_height;
-    });
+    static const uint8_t grey[4] = {230, 230, 230, 255};
+    draw_text_lines(lines, rows, margin, margin, scale, grey);
     end_pixel_drawing();
 }
 
@@ -144,17 +187,13 @@ void draw_overlay_error(const char *text)
     int margin = 4 * scale, line_height = overlay_font_height * scale;
     int columns = (screen_width - 2 * margin) / (overlay_font_width * scale);
     if (columns < 10) columns = 10;
-    int lines = wrap_lines(text, columns, max_error_lines, [](const char *, int) {});
-    if (lines > max_error_lines) lines = max_error_lines;
-    int height = lines * line_height + 2 * margin;
+    text_line lines[max_text_lines];
+    int rows = gather_lines(text, columns, max_error_lines, lines);
+    int height = rows * line_height + 2 * margin;
     begin_pixel_drawing();
     glColor4f(0.35f, 0, 0, 0.8f);
     fill_box(0, screen_height - height, screen_width, height);
-    glColor4f(1, 0.85f, 0.3f, 1);
-    int y = screen_height - height + margin;
-    wrap_lines(text, columns, max_error_lines, [&](const char *start, int count) {
-        draw_text_run(start, count, margin, y, scale);
-        y += line_height;
-    });
+    static const uint8_t amber[4] = {255, 217, 77, 255};
+    draw_text_lines(lines, rows, margin, screen_height - height + margin, scale, amber);
     end_pixel_drawing();
 }

@@ -6,6 +6,7 @@
 // open as it was.
 
 #include <cstdio>
+#include <string>
 
 #include "app/option_scanner.h"
 #include "display/grid.h"
@@ -29,8 +30,9 @@ int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char *
         }
     }
     int width = values[0], height = values[1], fullscreen = values[2];
-    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-        return command_error(interp, "rayscreenmode: %d x %d is no window size", width, height);
+    std::string why;
+    if (!window_size_allowed(width, height, &why)) {
+        return command_error(interp, "rayscreenmode: %d x %d %s", width, height, why.c_str());
     }
     if (!display_mode_available(width, height, fullscreen != 0)) {
         return command_error(interp,

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -56,8 +57,12 @@ int write_snapshot(const std::string &path, std::string *error)
     std::vector<uint8_t> rgb;
     int w, h;
     read_frame_rgb(&rgb, &w, &h);
+    errno = 0;
     int ok = png ? write_png_rgb(path.c_str(), rgb.data(), w, h, -1)
                  : write_ppm(path.c_str(), rgb, w, h);
-    if (!ok) *error = "cannot write " + path;
+    if (!ok) {
+        *error =
+            "cannot write " + path + ": " + (errno ? std::strerror(errno) : "the write failed");
+    }
     return ok;
 }

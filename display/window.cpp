@@ -64,6 +64,29 @@ static int power_of_two_above(int x)
     return static_cast<int>(std::pow(2.0, std::ceil(std::log(double(x)) / std::log(2.0))));
 }
 
+int window_size_allowed(int width, int height, std::string *why)
+{
+    int largest[2] = {max_window_side, max_window_side};
+    if (window_state.context) {
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        if (viewport[0] > 0 && viewport[0] < largest[0]) largest[0] = viewport[0];
+        if (viewport[1] > 0 && viewport[1] < largest[1]) largest[1] = viewport[1];
+    }
+    if (width >= 1 && height >= 1 && width <= largest[0] && height <= largest[1]) return 1;
+    char text[200];
+    double bytes = double(width) * double(height) * bytes_per_window_pixel;
+    if (width < 1 || height < 1) {
+        std::snprintf(text, sizeof text, "is no window size: both sides must be 1 or more");
+    } else {
+        std::snprintf(text, sizeof text,
+                      "is larger than the largest window, %d x %d (it would take about %.1f GB)",
+                      largest[0], largest[1], bytes / 1e9);
+    }
+    *why = text;
+    return 0;
+}
+
 int display_mode_available(int width, int height, int fullscreen)
 {
     return !fullscreen || display_windowed || display_mode_exists(width, height);

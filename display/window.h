@@ -20,6 +20,20 @@ extern int display_windowed;  // never change the display mode
 // Prints the texture sizes and the placeholder texture's name.  Exits with
 // code 1 when no window or context can be had.
 void open_display(int w, int h, int fullscreen);
+// The largest window or screen side, in pixels: above an 8K display's
+// 7680, and half the viewport limit of the GLs we run on.  A window this
+// size in both directions already takes about 0.6 GB.
+constexpr int max_window_side = 8192;
+// What a window costs, in bytes of the program's memory per pixel of it:
+// the GL's colour and depth buffers, the frame read back for snapshots
+// and captures and the buffers of its drawing.  Measured: headless runs
+// with a snapshot at 1024 x 1024 and 4096 x 4096 peak 142 and 278 MiB.
+constexpr int bytes_per_window_pixel = 9;
+// Whether a width x height window may be opened: each side from 1 up to
+// max_window_side and, with a display open, the GL's largest viewport.
+// Returns 0 with the reason in *why, which states the limit and what the
+// size would take; it follows a word naming the size.
+int window_size_allowed(int width, int height, std::string *why);
 // Whether open_display would give that full-screen mode (always for a
 // window, and with --windowed or --headless).
 int display_mode_available(int width, int height, int fullscreen);

@@ -75,8 +75,30 @@ TEST(command_line, size_and_bad_values)
     for (const char *bad : {"320", "0x200", "320x200x3", "big"}) {
         program_run r = run_raytracer(dir, {"--headless", "--size", bad});
         EXPECT_EQ(r.exit_code, 2) << bad;
-        EXPECT_NE(r.err.find("--size needs a size WxH"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--size needs a size WxH from 1x1 to 8192x8192"), std::string::npos)
+            << r.err;
     }
+    // Absurd sizes are refused with the limit and what they would take.
+    for (const char *huge : {"16384x16384", "8193x100", "100x100000"}) {
+        program_run r = run_raytracer(dir, {"--headless", "--size", huge});
+        EXPECT_EQ(r.exit_code, 2) << huge;
+        EXPECT_NE(r.err.find(std::string("raytracer: --size ") + huge +
+                             " is larger than the largest window, 8192 x 8192 (it would take "
+                             "about "),
+                  std::string::npos)
+            << r.err;
+    }
+    program_run big = run_raytracer(dir, {"--headless", "--size", "16384x16384"});
+    EXPECT_NE(big.err.find("(it would take about 2.4 GB)"), std::string::npos) << big.err;
+
+    // A snapshot that cannot be written says why.
+    program_run nowhere =
+        run_raytracer(dir, {"--headless", "--frames", "1", "--snapshot", "/proc/no/such/s.png"});
+    EXPECT_EQ(nowhere.exit_code, 1);
+    EXPECT_NE(nowhere.err.find("raytracer: cannot write /proc/no/such/s.png: No such file or "
+                               "directory\n"),
+              std::string::npos)
+        << nowhere.err;
     program_run help = run_raytracer(dir, {"--help"});
     for (const char *listed : {"--size WxH", "--fullscreen", "--quiet", "--no-reload", "--overlay",
                                "F12", "F5, Ctrl-R", "Space"}) {
@@ -124,6 +146,50 @@ TEST(frame_command, errors_are_printed_once_each_and_rendering_goes_on)
     EXPECT_EQ(count_of(run.err, "first-error\n    while executing"), 1u) << run.err;
     EXPECT_EQ(count_of(run.err, "second-error\n    while executing"), 1u) << run.err;
     EXPECT_LT(run.err.find("first-error"), run.err.find("second-error"));
+}
+
+// A failing per-frame command whose message is 1 MB of words, shown in
+// the overlay every frame and printed once.  Blocks of ten frames with and
+// without the error alternate in one run of an ordinary small scene, so
+// load on the machine weighs on both alike; the script times them.  Wrapping the message once cost
+// about 18 times a frame without it; the overlay and the console now look
+// at no more than they show, so the frames with it must stay within twice.
+TEST(frame_command, a_huge_error_costs_frames_no_more_than_what_is_shown)
+{
+    std::string dir = make_scene_dir(
+        "hugeerror",
+        "raycam -from 0 -3 -10 -lookat 0 -1 0\n"
+        "raymat floor -color 0.9 0.9 0.8 -self_ilum 1\n"
+        "raymat red -color 1 0.2 0.2 -self_ilum 1\n"
+        "rayobj floor -create plane -normal 0 -1 0 -mov 0\n"
+        "rayobj red -create sphere -center -1.5 -1 0 -radius 1\n"
+        "raylight 0 -position 4 -8 -4 -color 70 70 70\n"
+        "set ::big \"huge-error-start [string repeat {word } 200000]huge-error-end\"\n"
+        "set ::t(0) 0; set ::t(1) 0; set ::last 0\n"
+        "rayctl -command {\n"
+        "    set now [clock microseconds]\n"
+        "    set f $::ray(frame)\n"
+        "    if {$f > 20} {incr ::t([expr {(($f - 1) / 10) % 2}]) [expr {$now - $::last}]}\n"
+        "    set ::last $now\n"
+        "    if {$f == 100} {puts \"times $::t(0) $::t(1)\"; exit 0}\n"
+        "    if {($f / 10) % 2} {error $::big}\n"
+        "}\n");
+    program_run run = run_raytracer(dir, {"--headless"}, 120);
+    ASSERT_EQ(run.exit_code, 0) << run.err.substr(0, 2000);
+    long without = 0, with = 0;
+    size_t at = run.out.find("times ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "times %ld %ld", &without, &with), 2);
+    EXPECT_LT(with, 2 * without) << "frames with the error: " << with << " us, without: " << without
+                                 << " us";
+
+    // The trace is printed once per failure run, cut to its beginning and
+    // end with how much is left out.
+    EXPECT_EQ(count_of(run.err, "*** TCL TRACE ***\n"), 1u);
+    EXPECT_NE(run.err.find("huge-error-start word word"), std::string::npos);
+    EXPECT_NE(run.err.find("huge-error-end\n    while executing"), std::string::npos);
+    EXPECT_NE(run.err.find(" bytes of the error cut ...]"), std::string::npos);
+    EXPECT_LT(run.err.size(), 10000u);
 }
 
 // Blue everywhere: the sky of an empty scene in fog colour (0, 0, 1).

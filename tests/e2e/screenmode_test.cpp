@@ -13,7 +13,9 @@ TEST(screenmode, reopens_at_the_new_size)
                                      "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0 0 1\n"
                                      "rayscreenmode 320 200 0\n"
                                      "if {![catch {rayscreenmode 640 480}]} {error accepted}\n"
-                                     "if {![catch {rayscreenmode 0 480 0}]} {error accepted}\n");
+                                     "if {![catch {rayscreenmode 0 480 0}]} {error accepted}\n"
+                                     "catch {rayscreenmode 16384 16384 0} why\n"
+                                     "puts \"refused: $why\"\n");
     program_run run = run_raytracer(dir, {"--headless", "--frames", "2", "--snapshot", "s.ppm"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     size_t line = run.out.find("320 200 0 SSSSSSSSSSSSSSSSSSSSSSSSSS\n");
@@ -24,6 +26,11 @@ TEST(screenmode, reopens_at_the_new_size)
     // Refused calls print nothing and keep the display as it is.
     EXPECT_EQ(run.out.find("640 480"), std::string::npos);
     EXPECT_EQ(run.out.find("0 480 0"), std::string::npos);
+    // An absurd size is refused with the limit and what it would take.
+    EXPECT_NE(run.out.find("refused: rayscreenmode: 16384 x 16384 is larger than the largest "
+                           "window, 8192 x 8192 (it would take about 2.4 GB)\n"),
+              std::string::npos)
+        << run.out;
 
     picture p = read_picture(dir + "/s.ppm");
     ASSERT_EQ(p.width, 320);
