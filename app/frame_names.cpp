@@ -22,7 +22,7 @@ static int ends_with_png(const std::string &text)
 int parse_frame_names(const std::string &path, frame_names *names, std::string *error)
 {
     if (path.empty()) {
-        *error = "--record needs a folder, a name with %04d, or a .mp4, .mkv or .webm file";
+        *error = "needs a folder, a name with %04d, or a .mp4, .mkv or .webm file";
         return 0;
     }
     if (path.back() == '/' || is_folder(path)) {
@@ -52,19 +52,19 @@ int parse_frame_names(const std::string &path, frame_names *names, std::string *
             j += 2;
         }
         if (j >= path.size() || path[j] != 'd') {
-            *error = "--record \"" + path +
+            *error = "\"" + path +
                      "\": a % must start %d, %0Nd (N from 1 to 9) or %% for a percent sign";
             return 0;
         }
         if (digits >= 0) {
-            *error = "--record \"" + path + "\" has more than one frame number";
+            *error = "\"" + path + "\" has more than one frame number";
             return 0;
         }
         digits = width;
         i = j;
     }
     if (digits < 0) {
-        *error = "--record \"" + path +
+        *error = "\"" + path +
                  "\" is no folder, has no frame number (%04d) and is no .mp4, .mkv or .webm";
         return 0;
     }

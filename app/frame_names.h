@@ -14,7 +14,8 @@ struct frame_names {
 // ends in "/" (frames frame0000.png, frame0001.png, ... in it), or a name
 // with exactly one %d or %0Nd (N up to 9) and any %% for a percent sign
 // (".png" is added unless the name ends in it).  Returns 0 with the
-// reason in *error for any other % or a name without a number.
+// reason in *error, worded to follow the option "--record", for any other
+// % or a name without a number.
 int parse_frame_names(const std::string &path, frame_names *names, std::string *error);
 
 // The file name of frame number n.

@@ -170,13 +170,24 @@ video_writer *open_video(const char *path, int width, int height, double fps, st
     video->frame->format = AV_PIX_FMT_YUV420P;
     video->frame->width = width;
     video->frame->height = height;
+    // Written as it goes, so that a capture killed hard keeps its frames: MP4
+    // in fragments, one from each key frame (every gop_size frames), after
+    // an empty index; Matroska and WebM in clusters of at most a second,
+    // each sent to the file as soon as it is complete (their index of key
+    // frames, the cues, still comes at the end).
+    AVDictionary *muxer_options = nullptr;
+    av_dict_set(&muxer_options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    av_dict_set(&muxer_options, "cluster_time_limit", "1000", 0);
+    av_dict_set(&muxer_options, "flush_packets", "1", 0);
     if ((code = av_frame_get_buffer(video->frame, 0)) < 0 ||
         (code = avio_open(&video->format->pb, path, AVIO_FLAG_WRITE)) < 0 ||
-        (code = avformat_write_header(video->format, nullptr)) < 0) {
+        (code = avformat_write_header(video->format, &muxer_options)) < 0) {
+        av_dict_free(&muxer_options);
         *error = "cannot write " + std::string(path) + ": " + av_error_text(code);
         free_writer(video);
         return nullptr;
     }
+    av_dict_free(&muxer_options);
     return video;
 }
 

@@ -204,8 +204,10 @@ MOVIECAP_EXPORT void *wmain(const char *path)
 {
 	if (capture_started.exchange(true)) {
 		show_message_box(nullptr,
-		                 "wmain was called again: the first movie keeps playing "
-		                 "and its picture is returned",
+		                 movie_path_refused ? "wmain was called again: the first call was given no "
+		                                      "movie, so none plays, and its blank picture is returned"
+		                                    : "wmain was called again: the first movie keeps playing "
+		                                      "and its picture is returned",
 		                 "Warning");
 		return wait_for_capture_surface();
 	}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <regex>
@@ -120,7 +122,10 @@ TEST(record, bad_paths_and_rates_are_refused)
         const char *message;
     } cases[] = {
         {{"--record", "shot%s.png"}, 2, "a % must start %d, %0Nd"},
-        {{"--record", "a%d_%04d.png"}, 2, "more than one frame number"},
+        {{"--record", "a%d_%04d.png"},
+         2,
+         "raytracer: --record \"a%d_%04d.png\" has more than one frame number\n"},
+        {{"--record", ""}, 2, "raytracer: --record needs a folder, a name with %04d, or a .mp4"},
         {{"--record", "plain.txt"}, 2, "has no frame number"},
         {{"--record", "x/", "--record-fps", "0"}, 2, "--record-fps needs a number above 0"},
         {{"--record-fps", "24"}, 2, "--record-fps needs --record"},
@@ -140,6 +145,37 @@ TEST(record, bad_paths_and_rates_are_refused)
 // The progress bar goes to standard error only when that is a terminal:
 // under script(1), which gives the program a pseudo-terminal, it shows
 // and ends at the last frame; into a file it stays silent.
+// A capture killed hard keeps what it wrote: MP4 goes out in fragments
+// (one per 60-frame group of pictures), Matroska and WebM in clusters of a
+// second, so after 150 frames at least the first 60 are in the file and
+// play without the ending the kill prevented.
+TEST(record, a_capture_killed_hard_keeps_its_frames)
+{
+    for (const char *file : {"cut.mp4", "cut.webm", "cut.mkv"}) {
+        // A folder of its own: the output of an earlier run must not count.
+        std::string dir = make_scene_dir("record-kill", circling_light);
+        program_run run = run_raytracer_during(
+            dir, {"--headless", "--size", "320x240", "--record", file},
+            [&](pid_t pid) {
+                for (int k = 0; k < 1200; k++) {
+                    if (output_so_far(dir).find("time 150 ") != std::string::npos) break;
+                    usleep(50000);
+                }
+                kill(pid, SIGKILL);
+            },
+            120);
+        ASSERT_EQ(run.signal, SIGKILL) << file << ": " << run.err;
+        ASSERT_NE(run.out.find("time 150 "), std::string::npos) << file;
+        std::string probe = probe_video(dir + "/" + file);
+        std::smatch frames;
+        ASSERT_TRUE(std::regex_search(probe, frames, std::regex("nb_read_frames=([0-9]+)")))
+            << file << ": " << probe;
+        int count = std::stoi(frames[1]);
+        EXPECT_GE(count, 60) << file << ": " << probe;
+        EXPECT_LE(count, 152) << file << ": " << probe;
+    }
+}
+
 TEST(record, progress_bar_only_on_a_terminal)
 {
     std::string dir = make_scene_dir("record-tty", circling_light);

@@ -75,6 +75,7 @@ static const char usage_text[] =
     "  no-picture MOVIE TEXT  wmain returns null, message has TEXT\n"
     "  quit MOVIE           a quit message ends playback; the picture stays\n"
     "  again MOVIE OTHER    a second wmain returns the same picture\n"
+    "  again-after-null MOVIE  wmain(NULL), then wmain(MOVIE) says no movie plays\n"
     "  shipped MOVIE        library exports no test hooks and draws the movie\n"
     "  rate MOVIE FPS       a movie whose picture changes every frame is drawn about FPS times a second\n"
     "  warn MOVIE TEXT      the movie is drawn, and a message has TEXT\n"
@@ -565,6 +566,19 @@ static void check_again(const char *movie, const char *other)
 		fail("%s: picture does not show the first movie", movie, 0);
 }
 
+/* After a first call without a movie, a second call says that none plays. */
+static void check_again_after_null(const char *movie)
+{
+	unsigned char *first = movie_wmain(NULL);
+	unsigned char *second = movie_wmain(movie);
+	if (first == NULL || second != first)
+		fail("%s: the second wmain did not return the first picture", movie, 0);
+	if (!stderr_contains("first call was given no movie"))
+		fail("no message that no movie plays%s", "", 0);
+	if (stderr_contains("keeps playing"))
+		fail("the message says a movie keeps playing%s", "", 0);
+}
+
 static void check_shipped(void *library, const char *movie)
 {
 	if (dlsym(library, "moviecap_test_progress") != NULL || dlsym(library, "moviecap_test_break") != NULL
@@ -847,6 +861,8 @@ int main(int argc, char **argv)
 		check_quit(movie);
 	else if (strcmp(check, "again") == 0 && extra != NULL)
 		check_again(movie, extra);
+	else if (strcmp(check, "again-after-null") == 0)
+		check_again_after_null(movie);
 	else if (strcmp(check, "vector") == 0 && extra != NULL)
 		check_vector(movie, extra);
 	else if (shipped)
