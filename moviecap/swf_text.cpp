@@ -364,11 +364,15 @@ struct text_line {
 	int64_t width; // twips
 };
 
-// The code points of codes as UTF-8.
+// The code points of codes as UTF-8; one that UTF-8 cannot hold (a
+// surrogate, or beyond U+10FFFF) becomes U+FFFD, as Cairo takes only
+// valid text.
 static std::string to_utf8(const std::vector<uint32_t> &codes)
 {
 	std::string out;
 	for (uint32_t c : codes) {
+		if ((c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+			c = 0xfffd;
 		if (c < 0x80) {
 			out += static_cast<char>(c);
 		} else if (c < 0x800) {

@@ -1109,6 +1109,13 @@ def bad(out):
                              define_sprite(2, 1, [place_object_2(1, char=1), place_object_2(2, char=2,
                                                   m=matrix(tx=100, ty=100)), SHOW_FRAME]),
                              place_object_2(1, char=2), SHOW_FRAME], 1))
+    # A text field in a device font (a DefineFont2 without glyphs), whose
+    # text holds a code point UTF-8 cannot (U+110000, encoded anyway).
+    device_font = tag(48, u16(5) + u8(0) + u8(1) + u8(5) + b"_sans" + u16(0))
+    field = tag(37, u16(6) + rect(0, 4000, 0, 1000) + u8(0x80 | 0x04 | 0x01) + u8(0) + u16(5) + u16(400)
+                + bytes((255, 255, 255, 255)) + b"\0" + "Hello ".encode() + b"\xf4\x90\x80\x80\0")
+    save("device_font", movie([background(0, 0, 80), device_font, field, place_object_2(1, char=6), SHOW_FRAME],
+                              1, version=8))
     # Tags that are not drawn, named in code order; tags that change no
     # picture (ExportAssets, DefineFontAlignZones, CSMTextSettings,
     # SymbolClass, DefineBinaryData, DefineFontName, EnableTelemetry) are
