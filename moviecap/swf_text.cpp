@@ -10,8 +10,6 @@
 
 // A text field's text is inset this far from its bounds (twips).
 constexpr int32_t edit_text_gutter = 40;
-// Glyphs of one font: a glyph costs its outline's memory besides.
-constexpr uint32_t max_font_glyphs = 65535;
 // Where the baseline lies below the top of a line, and how far lines lie
 // apart, in ems, for a font that gives no layout (a device font).
 constexpr double fallback_ascent = 0.8;
