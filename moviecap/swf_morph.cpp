@@ -59,11 +59,6 @@ static bool read_morph_fill(read_context &ctx, swf_bits &tag, swf_fill *start, s
 		start->matrix = read_matrix(tag);
 		*end = *start;
 		end->matrix = read_matrix(tag);
-		if (ctx.movie->characters[start->bitmap].kind != character_bitmap) {
-			start->kind = end->kind = fill_unsupported;
-			if (start->bitmap != 0xffff)
-				ctx.movie->bitmap_fills++;
-		}
 	} else {
 		char hex[8];
 		std::snprintf(hex, sizeof hex, "0x%02x", type);

@@ -708,6 +708,25 @@ static bool unlzma_body(const uint8_t *in, size_t in_size, size_t limit, std::ve
 	return true;
 }
 
+// Counts the bitmap fills whose bitmap the movie never defines (id
+// 65535 is what writers use for no bitmap at all), for the notice.
+static void count_missing_bitmaps(swf_movie *movie)
+{
+	auto missing = [&](const swf_fill &fill) {
+		return fill.kind == fill_bitmap && fill.bitmap != 0xffff
+		       && movie->characters[fill.bitmap].kind != character_bitmap;
+	};
+	for (const swf_shape &shape : movie->shapes) {
+		for (const swf_fill &fill : shape.fills)
+			movie->bitmap_fills += missing(fill);
+		for (const swf_line &line : shape.lines)
+			movie->bitmap_fills += line.has_fill && missing(line.fill);
+	}
+	for (const swf_morph &morph : movie->morphs)
+		for (const swf_fill &fill : morph.start_fills)
+			movie->bitmap_fills += missing(fill);
+}
+
 /*
  * read_swf_movie --
  *	Reads the file in bytes: the header, decompressing the body when the
@@ -788,5 +807,6 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 	}
 	// A movie without ShowFrame: the background alone.
 	finish_timeline(&movie->root, labels, false);
+	count_missing_bitmaps(movie);
 	return true;
 }

@@ -59,12 +59,7 @@ bool read_fill(read_context &ctx, swf_bits &tag, int version, swf_fill *fill)
 		fill->matrix = read_matrix(tag);
 		fill->repeated = type == 0x40 || type == 0x42;
 		fill->smoothed = type == 0x40 || type == 0x41;
-		// Id 65535 is a fill writers use for no bitmap at all.
-		if (ctx.movie->characters[fill->bitmap].kind != character_bitmap) {
-			fill->kind = fill_unsupported;
-			if (fill->bitmap != 0xffff)
-				ctx.movie->bitmap_fills++;
-		}
+		// The bitmap is looked up when drawn: it may be defined later.
 	} else {
 		char hex[8];
 		std::snprintf(hex, sizeof hex, "0x%02x", type);

@@ -13,6 +13,9 @@ quadrants="format=gbrp,geq=r='255*eq(lt(X,W/2),lt(Y,H/2))':g='255*gte(X,W/2)':b=
 ff -f lavfi -i "nullsrc=s=256x256:r=25:d=1,$quadrants" -frames:v 1 -pix_fmt yuv420p quadrants.mp4
 # Not square, so the control has to stretch it; swf holds FLV video.
 ff -f lavfi -i "nullsrc=s=320x180:r=25:d=1,$quadrants" -frames:v 1 -c:v flv1 -q:v 2 quadrants.swf
+# One JPEG frame in a SWF: FFmpeg writes the shape with its bitmap fill
+# before the bitmap it names.
+ff -f lavfi -i "nullsrc=s=320x180:r=25:d=1,$quadrants" -frames:v 1 -pix_fmt yuvj420p -c:v mjpeg -q:v 2 quadrants_jpeg.swf
 
 # A detailed still and FFmpeg's own decoding of it, flipped to bottom-up
 # rows of blue, green, red, fourth byte.
