@@ -184,7 +184,7 @@ static bool add_text(read_context &ctx, uint16_t id, swf_text &&text)
 static int64_t font_index(read_context &ctx, uint16_t id)
 {
 	const swf_character &character = ctx.movie->characters[id];
-	return character.kind == character_font ? character.index : -1;
+	return character.kind == character_font ? static_cast<int64_t>(character.index) : -1;
 }
 
 /*

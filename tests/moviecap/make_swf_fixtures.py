@@ -1116,6 +1116,13 @@ def bad(out):
                 + bytes((255, 255, 255, 255)) + b"\0" + "Hello ".encode() + b"\xf4\x90\x80\x80\0")
     save("device_font", movie([background(0, 0, 80), device_font, field, place_object_2(1, char=6), SHOW_FRAME],
                               1, version=8))
+    # A text field and a text naming a font the movie lacks (id 99).
+    field = tag(37, u16(6) + rect(0, 4000, 0, 1000) + u8(0x80 | 0x04 | 0x01) + u8(0x01) + u16(99) + u16(400)
+                + bytes((255, 255, 255, 255)) + b"\0" + b"Lost\0")
+    records = u8(0x80 | 0x08) + u16(99) + u16(400) + u8(1) + u8(0x10) + u8(0)
+    text = tag(33, u16(7) + rect(0, 4000, 0, 1000) + matrix() + u8(4) + u8(4) + records)
+    save("missing_font", movie([background(0, 0, 80), square, field, text, place_object_2(1, char=1),
+                                place_object_2(2, char=6), place_object_2(3, char=7), SHOW_FRAME], 1))
     # Tags that are not drawn, named in code order; tags that change no
     # picture (ExportAssets, DefineFontAlignZones, CSMTextSettings,
     # SymbolClass, DefineBinaryData, DefineFontName, EnableTelemetry) are
