@@ -1,6 +1,8 @@
 // Snapshots of the drawn frame as PNG or binary PPM files.
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,10 +13,28 @@
 #include "display/frame_readback.h"
 #include "display/window.h"
 
+// Opens a picture file for writing, made or emptied.  A FIFO is opened
+// without waiting: with no reader it fails (ENXIO) instead of blocking the
+// frame for good; with one it is written like a file.  Null with errno set
+// on failure.
+static FILE *open_for_writing(const char *path)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return f;
+}
+
 // Rows top first, 3 bytes per pixel.
 static int write_ppm(const char *path, const std::vector<uint8_t> &rgb, int w, int h)
 {
-    FILE *f = std::fopen(path, "wb");
+    FILE *f = open_for_writing(path);
     if (!f) return 0;
     std::fprintf(f, "P6\n%d %d\n255\n", w, h);
     size_t written = std::fwrite(rgb.data(), 1, rgb.size(), f);
@@ -23,7 +43,7 @@ static int write_ppm(const char *path, const std::vector<uint8_t> &rgb, int w, i
 
 int write_png_rgb(const char *path, const uint8_t *rgb, int w, int h, int compression)
 {
-    FILE *f = std::fopen(path, "wb");
+    FILE *f = open_for_writing(path);
     if (!f) return 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -99,6 +99,13 @@ TEST(command_line, size_and_bad_values)
                                "directory\n"),
               std::string::npos)
         << nowhere.err;
+    // A FIFO without a reader is refused at once, not waited on.
+    ASSERT_EQ(mkfifo((dir + "/fifo.png").c_str(), 0600), 0);
+    program_run fifo =
+        run_raytracer(dir, {"--headless", "--frames", "1", "--snapshot", "fifo.png"}, 30);
+    EXPECT_EQ(fifo.exit_code, 1);
+    EXPECT_NE(fifo.err.find("fifo.png: No such device or address\n"), std::string::npos)
+        << fifo.err;
     program_run help = run_raytracer(dir, {"--help"});
     for (const char *listed : {"--size WxH", "--fullscreen", "--quiet", "--no-reload", "--overlay",
                                "F12", "F5, Ctrl-R", "Space"}) {
