@@ -238,8 +238,9 @@ image_block *read_ppm(const char *path, std::string *error, int32_t keep_width, 
     int64_t pixel_bytes = 3 * sample_bytes;
     int kept_width = width < keep_width ? width : keep_width;
     int kept_height = height < keep_height ? height : keep_height;
-    if (kept_width < 0) kept_width = 0;
-    if (kept_height < 0) kept_height = 0;
+    // A part without pixels keeps no rows (nor columns) either: a
+    // 0 x 2000000000 image has nothing to walk through.
+    if (kept_width <= 0 || kept_height <= 0) kept_width = kept_height = 0;
     // Sizes whose raster would not fit a file, and kept parts beyond the
     // limit.
     if ((width > 0 && height > INT64_MAX / pixel_bytes / width) ||

@@ -11,9 +11,9 @@
 struct image_block {
     int32_t width;  // the image's size, as its header gives it
     int32_t height;
-    int32_t kept_width;  // the part read: at most the size asked for
-    int32_t kept_height;
-    uint8_t *raster;  // kept_width * kept_height * 3 bytes, owned
+    int32_t kept_width;   // the part read: at most the size asked for, and
+    int32_t kept_height;  // 0 x 0 when it has no pixels
+    uint8_t *raster;      // kept_width * kept_height * 3 bytes, owned
 };
 
 // The largest raster read_ppm keeps, in bytes: 1 GiB, far beyond any

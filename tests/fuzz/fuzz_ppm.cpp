@@ -67,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (error.empty()) fail("read_ppm failed without a reason");
     } else {
         if (image->width < 0 || image->height < 0) fail("negative image size");
-        if (image->kept_width != image->width || image->kept_height != image->height) {
-            fail("read_ppm kept less than the whole image");
+        bool empty = image->width == 0 || image->height == 0;
+        if (empty ? image->kept_width != 0 || image->kept_height != 0
+                  : image->kept_width != image->width || image->kept_height != image->height) {
+            fail("read_ppm kept other than the whole image");
         }
         // Reading every byte lets the address checker see a raster shorter
         // than its size says.

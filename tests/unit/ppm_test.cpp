@@ -409,6 +409,17 @@ TEST_F(ppm_test, a_huge_image_costs_only_the_corner_it_gives)
     EXPECT_EQ(texel(texels, 255, 255)[0], 50);
     EXPECT_EQ(texel(texels, 1, 1)[0], 0);
 
+    // An image without columns has no raster, however many rows it claims,
+    // and costs no time for them.
+    std::string empty = write("nocolumns.ppm", "P6\n0 2000000000\n255\n");
+    image_ptr image = read_quietly(empty, &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->height, 2000000000);
+    EXPECT_EQ(image->kept_width, 0);
+    EXPECT_EQ(image->kept_height, 0);
+    EXPECT_FALSE(load_quietly(empty, &error));
+    EXPECT_EQ(error, "it is 0 x 2000000000 pixels, smaller than the 256 x 256 of a texture");
+
     // Read whole, it is beyond the limit, which the message states.
     EXPECT_FALSE(read_quietly(file, &error));
     EXPECT_EQ(error,
