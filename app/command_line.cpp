@@ -14,6 +14,7 @@
 
 #include "app/keys.h"
 #include "app/recorder.h"
+#include "display/fill_path.h"
 #include "display/window.h"
 #include "recon/walk_threads.h"
 
@@ -81,6 +82,18 @@ static int read_thread_count(const char *value, void *field, std::string *why)
     return 1;
 }
 
+// Who fills the picture: gl or cpu.
+static int read_fill(const char *value, void *field, std::string *why)
+{
+    fill_path path = fill_path_named(value);
+    if (path == fill_unset) {
+        *why = std::string("needs gl or cpu, not \"") + value + "\"";
+        return 0;
+    }
+    *static_cast<int *>(field) = path;
+    return 1;
+}
+
 // A frame rate above 0 and up to 1000, fractions allowed (29.97).
 static int read_rate(const char *value, void *field, std::string *why)
 {
@@ -140,6 +153,9 @@ static const command_line_option command_line_options[] = {
      "do not rebuild the scene when its script changes"},
     {"--threads", "N", read_thread_count, offsetof(run_options, threads),
      "trace with N threads (default: one per processor; 1: one thread, block after block)"},
+    {"--fill", "gl|cpu", read_fill, offsetof(run_options, fill),
+     "who fills the picture: the GL from quads, or the tracing threads (default: cpu on "
+     "a software GL, gl on hardware)"},
     {"--quiet", nullptr, set_true, offsetof(run_options, quiet),
      "only the once-a-second report, errors and the script's own output"},
 };

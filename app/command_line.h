@@ -19,6 +19,7 @@ struct run_options {
     double record_fps;          // frames a second of animation time in the capture; 0: 30
     int console;                // read Tcl commands from standard input between frames
     int threads;                // threads tracing a frame; 0: one per processor
+    int fill;                   // who fills the picture (a fill_path); 0: chosen by the GL renderer
 };
 
 // The scene script to run: the folder it runs in and its file name there.

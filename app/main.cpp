@@ -24,6 +24,7 @@
 #include "app/script_errors.h"
 #include "app/stop_request.h"
 #include "display/block_view.h"
+#include "display/fill_path.h"
 #include "display/grid.h"
 #include "display/overlay.h"
 #include "display/render_frame.h"
@@ -113,6 +114,10 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     build_aux_index();
     start_walk_threads(options->threads ? options->threads : machine_walk_threads());
     chatter("threads: %d\n", walk_thread_count());
+    const char *renderer = gl_renderer_name();
+    frame_fill = choose_fill_path(static_cast<fill_path>(options->fill), renderer);
+    chatter("fill: %s (GL renderer %s)\n", fill_path_name(frame_fill),
+            renderer ? renderer : "unknown");
     loop->frame_end_cycles = loop->cycle_mark;
     loop->second_start = std::time(nullptr);
 }
@@ -235,10 +240,11 @@ static void draw_overlay(const main_loop *loop)
     char text[1024];
     int used = std::snprintf(text, sizeof text,
                              "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
-                             "script %.1f ms  trace %.1f ms  GL %.1f ms  threads %d",
+                             "script %.1f ms  trace %.1f ms  GL %.1f ms  threads %d  fill %s",
                              fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
                              100.0 * traced_points / points, leaf_blocks, loop->script_ms,
-                             loop->times.trace_ms, loop->times.draw_ms, walk_thread_count());
+                             loop->times.trace_ms, loop->times.draw_ms, walk_thread_count(),
+                             fill_path_name(frame_fill));
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
         // Its first line, of which no more than fits is looked at.
         const std::string &e = loop->errors.last_error;

@@ -47,6 +47,7 @@
 
 #include "app/heap_policy.h"
 #include "display/constant_rows.h"
+#include "display/filled_picture.h"
 #include "platform/window_system.h"
 #include "tests/support/trace_scenes.h"
 
@@ -105,26 +106,61 @@ void spheres_scene()
 
 // The quads as the display draws them now: one-colour quads joined into
 // rows, one-colour black ones left out.
+// The display merges a batch at a time, so quads beyond a batch's
+// capacity are merged as the next batch.
 void merge_rows(frame_quads *q)
 {
-    q->merged_positions = q->positions;
-    q->merged_colors = q->colors;
-    vertex_batch vb = {q->merged_colors.data(), nullptr, q->merged_positions.data(), q->vertices};
-    q->merged_vertices = merge_constant_rows(&vb, q->vertices, grid_width, grid_height);
+    q->merged_positions.clear();
+    q->merged_colors.clear();
+    for (int first = 0; first < q->vertices; first += batch_vertices) {
+        const int n = q->vertices - first < batch_vertices ? q->vertices - first : batch_vertices;
+        std::vector<float> positions(q->positions.begin() + 3 * first,
+                                     q->positions.begin() + 3 * (first + n));
+        std::vector<float> colors(q->colors.begin() + 3 * first,
+                                  q->colors.begin() + 3 * (first + n));
+        vertex_batch vb = {colors.data(), nullptr, positions.data(), n};
+        const int kept = merge_constant_rows(&vb, n, grid_width, grid_height);
+        q->merged_positions.insert(q->merged_positions.end(), positions.begin(),
+                                   positions.begin() + 3 * kept);
+        q->merged_colors.insert(q->merged_colors.end(), colors.begin(), colors.begin() + 3 * kept);
+    }
+    q->merged_vertices = static_cast<int>(q->merged_positions.size() / 3);
 }
 
-// Traces the scene once and takes its untextured batch, then finds each
+// The untextured quads of batches that filled up during the walk (the
+// 1000 spheres make more than one batch holds).
+std::vector<float> early_positions, early_colors;
+
+void keep_full_batch(int slot)
+{
+    if (slot != untextured_slot) return;
+    const int n = batch_count[slot];
+    early_positions.insert(early_positions.end(), untextured_batch.vertices,
+                           untextured_batch.vertices + 3 * n);
+    early_colors.insert(early_colors.end(), untextured_batch.colors,
+                        untextured_batch.colors + 3 * n);
+}
+
+// Traces the scene once and takes its untextured quads, then finds each
 // quad's corners among the distinct vertices.
 frame_quads trace_quads(void (*build)())
 {
     reset_trace_scene();
     build();
     trace_quality = block_edge;
+    early_positions.clear();
+    early_colors.clear();
+    flush_batch = keep_full_batch;
     trace_frame_blocks();
+    flush_batch = nullptr;
     frame_quads q;
-    q.vertices = batch_count[untextured_slot];
-    q.positions.assign(untextured_batch.vertices, untextured_batch.vertices + 3 * q.vertices);
-    q.colors.assign(untextured_batch.colors, untextured_batch.colors + 3 * q.vertices);
+    q.positions = early_positions;
+    q.colors = early_colors;
+    const int left = batch_count[untextured_slot];
+    q.positions.insert(q.positions.end(), untextured_batch.vertices,
+                       untextured_batch.vertices + 3 * left);
+    q.colors.insert(q.colors.end(), untextured_batch.colors, untextured_batch.colors + 3 * left);
+    q.vertices = static_cast<int>(q.positions.size() / 3);
     std::map<std::tuple<float, float, float, float, float>, GLuint> corner_index;
     std::vector<GLuint> index_of(q.vertices);
     for (int v = 0; v < q.vertices; v++) {
@@ -202,6 +238,109 @@ void draw_from_buffers(const frame_quads &q, const gl_objects &objects)
     glDrawArrays(GL_QUADS, 0, q.vertices);
 }
 
+// The quads filled into a window-sized picture in software, as the walk
+// threads fill a frame (here all on this thread, from the batch: each
+// quad's corners become samples of its colours), then shown.
+pixel_frame filled;
+
+void fill_from_batch(const frame_quads &q)
+{
+    prepare_pixel_frame(&filled, picture_width, picture_height, 256, 256);
+    sample corner[4];  // top-left, bottom-left, bottom-right, top-right: the batch's order
+    for (sample &c : corner) c = sample{};
+    for (int v = 0; v < q.vertices; v += 4) {
+        for (int k = 0; k < 4; k++) {
+            const float *c = &q.colors[3 * (v + k)];
+            corner[k].color = vec3{c[0], c[1], c[2]};
+        }
+        const float *p = &q.positions[3 * v];
+        const int x = static_cast<int>(p[0]), y = static_cast<int>(p[1]);
+        const int size = static_cast<int>(q.positions[3 * (v + 2)]) - x;
+        fill_leaf_block(&filled, &corner[0], &corner[3], &corner[1], &corner[2], x, y, size);
+    }
+}
+
+// The program's way: filled, then glDrawPixels.
+void draw_filled(const frame_quads &q, const gl_objects &)
+{
+    fill_from_batch(q);
+    glEnable(GL_BLEND);
+    show_filled_picture(&filled);
+    glDisable(GL_BLEND);
+}
+
+// The hand-over alone, of the picture filled before the timed frames.
+void draw_pixels_only(const frame_quads &, const gl_objects &)
+{
+    glEnable(GL_BLEND);
+    show_filled_picture(&filled);
+    glDisable(GL_BLEND);
+}
+
+// One texture upload and one quad over the view, nearest texels.
+GLuint quad_texture;
+
+void texture_quad_only(const frame_quads &, const gl_objects &)
+{
+    if (!quad_texture) {
+        glGenTextures(1, &quad_texture);
+        glBindTexture(GL_TEXTURE_2D, quad_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture_width, picture_height, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, quad_texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                    filled.pixels.data());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 256);
+    glTexCoord2f(1, 0);
+    glVertex2f(256, 256);
+    glTexCoord2f(1, 1);
+    glVertex2f(256, 0);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+}
+
+// The picture copied into a texture bound to a framebuffer object, then
+// blitted onto the window.
+GLuint blit_fbo, blit_texture;
+
+void blit_only(const frame_quads &, const gl_objects &)
+{
+    if (!blit_fbo) {
+        glGenTextures(1, &blit_texture);
+        glBindTexture(GL_TEXTURE_2D, blit_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture_width, picture_height, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &blit_fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, blit_fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               blit_texture, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, blit_texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                    filled.pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, blit_fbo);
+    glBlitFramebuffer(0, 0, picture_width, picture_height, 0, 0, picture_width, picture_height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
 intptr_t ignore_messages(platform_window *, const message *) { return 0; }
 
 // The program's headless surface and GL state for the untextured batch:
@@ -263,6 +402,26 @@ double time_frames(platform_window *window, void (*draw)(const frame_quads &, co
     return (thread_ms() - start) / frames;
 }
 
+// How far another way's picture is from the first's: the share of pixels
+// whose channels all lie within 2 levels of it.
+const char *within_two(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
+{
+    static char text[16][64];
+    static int next = 0;
+    size_t pixels = a.size() / 3, near = 0;
+    for (size_t p = 0; p < pixels; p++) {
+        int worst = 0;
+        for (int k = 0; k < 3; k++) {
+            int d = std::abs(int(a[3 * p + k]) - int(b[3 * p + k]));
+            if (d > worst) worst = d;
+        }
+        if (worst <= 2) near++;
+    }
+    char *t = text[next++ % 16];
+    std::snprintf(t, 64, "%.4f %% of pixels within 2 levels", 100.0 * near / pixels);
+    return t;
+}
+
 int count_arg(const char *text, const char *what)
 {
     char *end = nullptr;
@@ -317,6 +476,10 @@ int main(int argc, char **argv)
         {"indexed triangles, shared corners", draw_shared_corners},
         {"vertex buffer objects, GL_QUADS", draw_from_buffers},
         {"one-colour quads joined in rows (now)", draw_merged},
+        {"filled in software, glDrawPixels (now)", draw_filled},
+        {"  glDrawPixels alone", draw_pixels_only},
+        {"  one texture and a quad alone", texture_quad_only},
+        {"  a texture blitted alone", blit_only},
     };
     const int way_count = sizeof ways / sizeof ways[0];
 
@@ -349,6 +512,7 @@ int main(int argc, char **argv)
         std::vector<double> least(way_count, 0);
         std::vector<const char *> picture(way_count, "");
         std::vector<unsigned char> reference;
+        fill_from_batch(q);
         for (int r = 0; r < rounds; r++) {
             for (int w = 0; w < way_count; w++) {
                 double ms = time_frames(window, ways[w].draw, q, objects, frames);
@@ -358,7 +522,7 @@ int main(int argc, char **argv)
                 if (w == 0) {
                     reference = rgb;
                 } else {
-                    picture[w] = rgb == reference ? "same picture" : "other picture";
+                    picture[w] = rgb == reference ? "same picture" : within_two(rgb, reference);
                 }
             }
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "recon/sample.h"
 
@@ -166,6 +167,31 @@ int merge_constant_rows(vertex_batch *vb, int vertices, int grid_w, int grid_h)
         while (end - 1 > q && state[end - 1] == taken) state[--end] = keep_as_is;
         end--;  // the last quad fills the hole, or the hole was the last quad
         if (end > q) copy_quad(vb, q, end);
+    }
+    return 4 * end;
+}
+
+// Exchanges quads a and b, texture coordinates included.
+static void swap_quads(vertex_batch *vb, int a, int b)
+{
+    for (int k = 0; k < 12; k++) {
+        std::swap(vb->vertices[12 * a + k], vb->vertices[12 * b + k]);
+        std::swap(vb->colors[12 * a + k], vb->colors[12 * b + k]);
+    }
+    if (vb->texcoords) {
+        for (int k = 0; k < 8; k++) std::swap(vb->texcoords[8 * a + k], vb->texcoords[8 * b + k]);
+    }
+}
+
+int quads_inside_first(vertex_batch *vb, int vertices, int grid_w, int grid_h)
+{
+    int end = vertices / 4;  // quads [end, ...) reach past the grid
+    for (int q = 0; q < end;) {
+        if (inside_grid(vb, q, grid_w, grid_h)) {
+            q++;
+        } else {
+            swap_quads(vb, q, --end);
+        }
     }
     return 4 * end;
 }

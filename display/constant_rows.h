@@ -39,3 +39,15 @@
 // needs no clipping anywhere.  (The block walk reaches past the grid when
 // the block edge does not divide it.)
 int merge_constant_rows(vertex_batch *vb, int vertices, int grid_w, int grid_h);
+
+// Moves the quads of a batch that reach past the grid (grid_w x grid_h)
+// behind those inside it, in place; the order of the quads may change.
+// Returns the vertices of the quads inside, which come first.  Drawn with
+// a call of their own, the quads inside never meet the GL's clipper: the
+// software GL splits the quads of every chunk it sends through its
+// clipper along v1-v3 instead of v0-v2, so a quad's diagonal would depend
+// on whether a quad reaching past the view shares its chunk.  Drawn
+// apart, every quad inside is split along v0-v2 and every quad past the
+// grid along v1-v3, whatever the order of the batch.  Texture
+// coordinates move with their quads when the batch has them.
+int quads_inside_first(vertex_batch *vb, int vertices, int grid_w, int grid_h);

@@ -12,10 +12,13 @@
 #include <ctime>
 
 #include "display/constant_rows.h"
+#include "display/fill_path.h"
+#include "display/filled_picture.h"
 #include "display/grid.h"
 #include "display/window.h"
 #include "flares/flares.h"
 #include "recon/batches.h"
+#include "recon/pixel_fill.h"
 #include "recon/sample.h"
 #include "scene/console.h"
 #include "scene/settings.h"
@@ -25,17 +28,28 @@
 // down, whatever the trace grid.
 static const int overlay_grid = 256;
 
+// Draws the first `vertices` vertices of a batch as quads, those inside
+// the grid first and those reaching past it in a call of their own (see
+// quads_inside_first); `inside` is how many of them lie inside.  Quads
+// inside may have been merged to fewer: `merged` of them are drawn.
+static void draw_quads_apart(int merged, int inside, int vertices)
+{
+    if (merged > 0) glDrawArrays(GL_QUADS, 0, merged);
+    if (vertices > inside) glDrawArrays(GL_QUADS, inside, vertices - inside);
+}
+
 // Draws the quads of texture batch slot with its texture bound (batch 0
 // holds the texture named by overflow_texture_id).  Expects the vertex,
 // colour and texture-coordinate arrays enabled and GL_TEXTURE_2D on.
 static void draw_texture_batch(int slot)
 {
-    const vertex_batch *vb = &batch[slot];
+    vertex_batch *vb = &batch[slot];
     glBindTexture(GL_TEXTURE_2D, slot == 0 ? overflow_texture_id : slot);
     glVertexPointer(3, GL_FLOAT, 0, vb->vertices);
     glColorPointer(3, GL_FLOAT, 0, vb->colors);
     glTexCoordPointer(2, GL_FLOAT, 0, vb->texcoords);
-    glDrawArrays(GL_QUADS, 0, batch_count[slot]);
+    int inside = quads_inside_first(vb, batch_count[slot], grid_width, grid_height);
+    draw_quads_apart(inside, inside, batch_count[slot]);
 }
 
 // Draws the untextured quads without blending: no other quad covers their
@@ -47,12 +61,13 @@ static void draw_texture_batch(int slot)
 // colour arrays enabled, texturing off and blending on, which it leaves on.
 static void draw_untextured_batch()
 {
-    int vertices = merge_constant_rows(&untextured_batch, batch_count[untextured_slot], grid_width,
-                                       grid_height);
+    const int count = batch_count[untextured_slot];
+    int inside = quads_inside_first(&untextured_batch, count, grid_width, grid_height);
+    int merged = merge_constant_rows(&untextured_batch, inside, grid_width, grid_height);
     glDisable(GL_BLEND);
     glVertexPointer(3, GL_FLOAT, 0, untextured_batch.vertices);
     glColorPointer(3, GL_FLOAT, 0, untextured_batch.colors);
-    glDrawArrays(GL_QUADS, 0, vertices);
+    draw_quads_apart(merged, inside, count);
     glEnable(GL_BLEND);
 }
 
@@ -61,11 +76,12 @@ static void draw_untextured_batch()
 // enabled, texturing off and additive blending.
 static void draw_fog_layer_batch()
 {
-    int vertices =
-        merge_constant_rows(&fog_layer_batch, batch_count[fog_layer_slot], grid_width, grid_height);
+    const int count = batch_count[fog_layer_slot];
+    int inside = quads_inside_first(&fog_layer_batch, count, grid_width, grid_height);
+    int merged = merge_constant_rows(&fog_layer_batch, inside, grid_width, grid_height);
     glVertexPointer(3, GL_FLOAT, 0, fog_layer_batch.vertices);
     glColorPointer(3, GL_FLOAT, 0, fog_layer_batch.colors);
-    glDrawArrays(GL_QUADS, 0, vertices);
+    draw_quads_apart(merged, inside, count);
 }
 
 // Draws a full batch in the middle of the walk and leaves the GL state as
@@ -119,6 +135,9 @@ void install_frame_drawing()
     draw_mixed_colors = draw_mixed_now;
 }
 
+// The picture the walk threads fill when frame_fill is fill_cpu.
+static pixel_frame filled_picture;
+
 static double milliseconds_now()
 {
     struct timespec now;
@@ -126,11 +145,55 @@ static double milliseconds_now()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
+// The lens flares in their own space, added onto the picture, and the GL
+// state back as the frame found it.
+static void finish_frame(frame_times *times, double start)
+{
+    if (lensflares) {
+        int w = grid_width, h = grid_height;
+        set_grid_size(overlay_grid, overlay_grid);
+        glEnable(GL_TEXTURE_2D);
+        draw_lens_flares();
+        set_grid_size(w, h);
+    }
+
+    glPopMatrix();
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    times->draw_ms = milliseconds_now() - start - times->trace_ms;
+}
+
+// A frame whose picture the walk fills (frame_fill is fill_cpu): the walk
+// threads write every pixel, the GL shows the picture and adds the flares
+// onto it.  Nothing is cleared: the picture covers the window.
+static void render_filled_frame(frame_times *times, double start)
+{
+    glDisable(GL_TEXTURE_2D);
+    glPushMatrix();
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_BLEND);
+
+    reset_batches();
+    prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width, grid_height);
+    double trace_start = milliseconds_now();
+    leaf_fill = &filled_picture;
+    trace_frame_blocks();
+    leaf_fill = nullptr;
+    times->trace_ms = milliseconds_now() - trace_start;
+    chatter("%d vertex pos \n", untextured_quads);
+    show_filled_picture(&filled_picture);
+    finish_frame(times, start);
+}
+
 void render_frame(frame_times *times)
 {
     double start = milliseconds_now();
     update_view_transform(view_transform);
     present();
+    if (frame_fill == fill_cpu) {
+        render_filled_frame(times, start);
+        return;
+    }
     glClearColor(0, 0, 0, 1);
     // Nothing is depth-tested: the depth buffer is never cleared.
     glClear(GL_COLOR_BUFFER_BIT);
@@ -161,16 +224,5 @@ void render_frame(frame_times *times)
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 
-    if (lensflares) {
-        int w = grid_width, h = grid_height;
-        set_grid_size(overlay_grid, overlay_grid);
-        glEnable(GL_TEXTURE_2D);
-        draw_lens_flares();
-        set_grid_size(w, h);
-    }
-
-    glPopMatrix();
-    glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    times->draw_ms = milliseconds_now() - start - times->trace_ms;
+    finish_frame(times, start);
 }

@@ -150,6 +150,8 @@ void open_display(int w, int h, int fullscreen)
 
 int display_generation() { return display_openings; }
 
+const char *gl_renderer_name() { return reinterpret_cast<const char *>(glGetString(GL_RENDERER)); }
+
 int display_fullscreen() { return window_state.fullscreen; }
 
 void close_display()

@@ -41,6 +41,8 @@ void close_display();
 // How many times the display has been opened: a new number means a new GL
 // context, whose texture names are not those of the old one.
 int display_generation();
+// The GL's renderer string in the current context, or null without one.
+const char *gl_renderer_name();
 // Whether the open display is the full screen (not a window).
 int display_fullscreen();
 // Shows the frame drawn since the last call and handles at most one

@@ -4,6 +4,7 @@
 
 #include "trace/trace_grid.h"
 #include "recon/batches.h"
+#include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
 #include "scene/settings.h"
 #include "trace/check.h"
@@ -305,6 +306,10 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
 void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
                      int x0, int y0, int size)
 {
+    if (leaf_fill) {
+        untextured_quads += fill_leaf_block(leaf_fill, s00, s10, s01, s11, x0, y0, size);
+        return;
+    }
     const uint8_t *texels = s00->texels;
     if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) {
         emit_textured_quad(s00, s10, s01, s11, static_cast<float>(x0), static_cast<float>(y0),

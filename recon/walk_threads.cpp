@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recon/batches.h"
+#include "recon/pixel_fill.h"
 #include "trace/check.h"
 
 // What the quad of a kept leaf block needs from a corner's sample.
@@ -41,6 +42,9 @@ struct kept_outline {
 struct kept_leaves {
     std::vector<float> untextured_colors, untextured_vertices;  // 12 floats a quad
     int untextured = 0;                                         // quads held
+    // Untextured quads (fog layers included) the stripe filled into the
+    // picture itself instead of keeping them.
+    int filled_untextured = 0;
     std::vector<kept_leaf> leaves;
     std::vector<kept_outline> outlines;
 };
@@ -94,6 +98,7 @@ static walk_pool pool;
 static void empty_kept_leaves(kept_leaves *keep)
 {
     keep->untextured = 0;
+    keep->filled_untextured = 0;
     keep->leaves.clear();
     keep->outlines.clear();
 }
@@ -102,6 +107,10 @@ void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, co
                      const sample *s11, int x, int y, int size, int reason)
 {
     if (record_leaf_block) keep->outlines.push_back(kept_outline{x, y, size, reason});
+    if (leaf_fill) {
+        keep->filled_untextured += fill_leaf_block(leaf_fill, s00, s10, s01, s11, x, y, size);
+        return;
+    }
     if (!s00->texels && !s10->texels && !s01->texels && !s11->texels) {
         size_t used = 12 * static_cast<size_t>(keep->untextured);
         if (keep->untextured_colors.size() < used + 12) {
@@ -135,6 +144,7 @@ static void draw_kept_leaves(const kept_leaves *keep)
     if (record_leaf_block) {
         for (const kept_outline &o : keep->outlines) record_leaf_block(o.x, o.y, o.size, o.reason);
     }
+    untextured_quads += keep->filled_untextured;
     if (keep->untextured > 0) {
         append_untextured_quads(keep->untextured_colors.data(), keep->untextured_vertices.data(),
                                 keep->untextured);

@@ -6,9 +6,13 @@
 // it makes does not depend on which thread walks it or when, and the
 // picture does not depend on the number of threads.  It differs from the
 // one-thread walk's only where the corners a stripe traces again meet
-// other block candidates than the one-thread walk gave them.  The leaf
-// blocks are kept and drawn on the calling thread afterwards, stripe
-// after stripe, in the order one thread makes them.
+// other block candidates than the one-thread walk gave them.  When the
+// frame is filled in software (leaf_fill), each thread writes its
+// stripe's leaf blocks into the picture as it walks them: a block owns the
+// pixels whose centres it covers, so the stripes' pixel columns never
+// meet.  Otherwise the leaf blocks are kept and drawn on the calling
+// thread afterwards, stripe after stripe, in the order one thread makes
+// them.
 #pragma once
 
 #include "recon/sample.h"
@@ -34,6 +38,7 @@ int machine_walk_threads();
 void walk_frame_on_threads(int *traced, int *leaves);
 
 // Keeps one leaf block of a stripe: what its quad needs from each corner
-// and, with the block view on, its outline and why its parent was split.
+// (or, filling in software, writes its pixels at once) and, with the
+// block view on, its outline and why its parent was split.
 void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size, int reason);

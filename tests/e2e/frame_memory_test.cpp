@@ -77,10 +77,14 @@ rayctl -force_fps 0 -command {
 }
 )TCL";
 
-TEST(frame_memory, a_steady_frame_takes_no_page_faults_and_keeps_its_memory)
+// On both fill paths: the GL's quads, and the picture the walk threads
+// fill and hand over as one texture.
+class frame_memory : public testing::TestWithParam<const char *> {};
+
+TEST_P(frame_memory, a_steady_frame_takes_no_page_faults_and_keeps_its_memory)
 {
     std::string dir = make_scene_dir("steady", steady_scene);
-    program_run run = run_raytracer(dir, {"--headless"}, 240);
+    program_run run = run_raytracer(dir, {"--headless", "--fill", GetParam()}, 240);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     size_t at = run.out.find("STEADY ");
     ASSERT_NE(at, std::string::npos) << run.out;
@@ -102,5 +106,7 @@ TEST(frame_memory, a_steady_frame_takes_no_page_faults_and_keeps_its_memory)
     // over the 200 frames.
     EXPECT_LT(anon_growth, 4000) << "KiB of anonymous memory added in 200 frames";
 }
+
+INSTANTIATE_TEST_SUITE_P(fill, frame_memory, testing::Values("gl", "cpu"));
 
 }  // namespace

@@ -156,6 +156,15 @@ static program_run run_binary(const std::string &bin, const std::string &dir,
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(bin.c_str()));
         for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        // RT_TEST_FILL=gl or cpu runs every test's program on that fill
+        // path, unless the test chose one itself.
+        const char *fill = std::getenv("RT_TEST_FILL");
+        std::string fill_option = "--fill";
+        if (fill && *fill && bin == raytracer_path() &&
+            std::find(args.begin(), args.end(), fill_option) == args.end()) {
+            argv.push_back(const_cast<char *>(fill_option.c_str()));
+            argv.push_back(const_cast<char *>(fill));
+        }
         argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
         _exit(127);

@@ -246,4 +246,65 @@ TEST(constant_rows, the_software_gl_draws_the_same_pixels)
     glDeleteFramebuffers(1, &framebuffer);
 }
 
+// Non-planar quads inside the grid (bright only at the top-right corner,
+// so the diagonal shows) and, last, one black quad reaching past the grid
+// (it changes no pixel).  Drawn in one call, the software GL sends the
+// quads through its clipper for the one past the grid and splits the
+// others along the other diagonal; after quads_inside_first, drawn in two
+// calls, the quads inside give exactly the pixels they give alone.
+TEST(constant_rows, quads_past_the_grid_are_drawn_apart_and_change_no_other_quad)
+{
+    headless_gl_context gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    GLuint framebuffer, colour;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 800, 600);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glViewport(0, 0, 800, 600);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 256, 256, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DITHER);
+    glShadeModel(GL_SMOOTH);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+
+    test_batch b;
+    const vec3 dark{0, 0, 0}, bright{1, 1, 1};
+    const int inside_quads = 300;
+    for (int i = 0; i < inside_quads; i++) {
+        const float x = 8.0f * (i % 30), y = 8.0f * (i / 30);
+        b.add({x, y, x + 8, y + 8, {dark, dark, dark, bright}});
+    }
+    b.add(plain(250, 250, 258, 258, dark));
+    std::vector<unsigned char> alone = draw(b, 4 * inside_quads);
+    std::vector<unsigned char> together = draw(b, b.vertices);
+    EXPECT_FALSE(together == alone) << "the GL no longer splits quads by their draw's clipping";
+
+    vertex_batch vb{b.colors.data(), nullptr, b.positions.data(), batch_vertices};
+    // The quad past the grid goes last wherever it was: put it first.
+    std::swap_ranges(b.positions.begin(), b.positions.begin() + 12,
+                     b.positions.begin() + 12 * inside_quads);
+    std::swap_ranges(b.colors.begin(), b.colors.begin() + 12, b.colors.begin() + 12 * inside_quads);
+    const int inside = quads_inside_first(&vb, b.vertices, 256, 256);
+    ASSERT_EQ(inside, 4 * inside_quads);
+    EXPECT_EQ(b.positions[3 * inside], 250);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glVertexPointer(3, GL_FLOAT, 0, b.positions.data());
+    glColorPointer(3, GL_FLOAT, 0, b.colors.data());
+    glDrawArrays(GL_QUADS, 0, inside);
+    glDrawArrays(GL_QUADS, inside, b.vertices - inside);
+    std::vector<unsigned char> apart(800 * 600 * 3);
+    glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, apart.data());
+    EXPECT_TRUE(apart == alone);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &framebuffer);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
 #include "tests/support/trace_scenes.h"
 
@@ -85,6 +86,25 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     EXPECT_GT(traced_points, 1089);
     EXPECT_GT(mixed_drawn, 0);
     EXPECT_GT(batch_count[0], 0);
+    // The same frames filling a window-sized picture instead of batches:
+    // the picture is sized once, outside the frames.
+    static pixel_frame picture;
+    prepare_pixel_frame(&picture, 800, 600, grid_width, grid_height);
+    leaf_fill = &picture;
+    for (int threads : {1, 2}) {
+        start_walk_threads(threads);
+        reset_batches();
+        trace_frame_blocks();
+        long before = allocations.load();
+        for (int frame = 0; frame < 2; frame++) {
+            prepare_pixel_frame(&picture, 800, 600, grid_width, grid_height);
+            reset_batches();
+            trace_frame_blocks();
+        }
+        EXPECT_EQ(allocations.load() - before, 0) << threads << " threads, filled";
+    }
+    leaf_fill = nullptr;
+    start_walk_threads(1);
     reset_scene_state();
     draw_mixed_colors = nullptr;
 }

@@ -1,0 +1,20 @@
+// Who fills the picture: the GL, from the vertex batches, or the walk
+// threads, into a pixel array the GL shows as one picture.
+#pragma once
+
+enum fill_path { fill_unset, fill_gl, fill_cpu };
+
+// The path in use; set once the GL context exists (choose_fill_path).
+extern fill_path frame_fill;
+
+// Whether a GL renderer string names a software renderer (llvmpipe,
+// softpipe, swrast), where the GL's cost follows the number of quads.
+int software_renderer(const char *renderer);
+// The path to take: the one asked for, or else the walk threads' fill on
+// a software renderer and the GL's on hardware (and when the renderer is
+// not known).
+fill_path choose_fill_path(fill_path asked, const char *renderer);
+// "gl" or "cpu"; fill_unset reads "gl".
+const char *fill_path_name(fill_path path);
+// The path a word names ("gl", "cpu"), or fill_unset for any other.
+fill_path fill_path_named(const char *word);

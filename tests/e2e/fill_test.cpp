@@ -1,0 +1,63 @@
+// The picture filled by the walk threads (--fill cpu) against the one the
+// GL draws from the vertex batches (--fill gl), and how the path is chosen
+// and named.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+// A scene script held at its grid with block edge `edge`, rendered three
+// frames on one fill path; the last frame as a picture.
+picture render_on(const std::string &scene, int edge, const char *fill, const char *threads,
+                  std::string *out)
+{
+    std::string dir = make_scene_dir(std::string("fill-") + fill,
+                                     "source {" + scene + "}\nrayctl -force_fps 0 -trace_quality " +
+                                         std::to_string(edge) + "\n");
+    program_run run = run_raytracer(dir, {"--headless", "--fill", fill, "--threads", threads,
+                                          "--frames", "3", "--snapshot", "shot.ppm"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    if (out) *out = run.out;
+    return read_picture(dir + "/shot.ppm");
+}
+
+// Busy scenes: the demo (shadows, a mirror ball, fog, one-colour sky) and
+// a textured floor under fog with objects on it (filtered, repeated
+// texture; mixed blocks where the floor meets the objects), at block edges
+// that divide the grid (8, 1) and one that does not (3, whose blocks reach
+// past the grid's edge).  Both paths must agree within 2 levels per
+// channel on 99.9 % of the 480,000 pixels: the rest are pixels where the
+// GL rounds its interpolation or filtering the other way or (edge 3)
+// splits a quad along its other diagonal.
+TEST(fill, the_threads_fill_the_picture_the_gl_draws)
+{
+    const std::string scenes[] = {std::string(EXAMPLES_DIR) + "/demo/defs.tcl",
+                                  std::string(EXAMPLES_DIR) + "/../bench/peer/scenes/textured.tcl"};
+    for (const std::string &scene : scenes) {
+        for (int edge : {8, 3, 1}) {
+            picture gl = render_on(scene, edge, "gl", "2", nullptr);
+            picture cpu = render_on(scene, edge, "cpu", "2", nullptr);
+            ASSERT_TRUE(gl.ok() && cpu.ok()) << scene;
+            EXPECT_GE(share_within(gl, cpu, 2), 0.999) << scene << " edge " << edge;
+        }
+    }
+}
+
+TEST(fill, the_path_is_named_and_checked)
+{
+    std::string dir = make_scene_dir("fillname", "");
+    // Headless the GL is Mesa's software renderer: the threads fill.
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "1"});
+    EXPECT_NE(run.out.find("fill: cpu (GL renderer llvmpipe"), std::string::npos) << run.out;
+    run = run_raytracer(dir, {"--headless", "--frames", "1", "--fill", "gl"});
+    EXPECT_NE(run.out.find("fill: gl (GL renderer"), std::string::npos) << run.out;
+    run = run_raytracer(dir, {"--headless", "--frames", "1", "--fill", "GPU"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("--fill needs gl or cpu, not \"GPU\""), std::string::npos) << run.err;
+}
+
+}  // namespace
