@@ -108,18 +108,34 @@ static void flush_batch_now(int slot)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+// Makes the GL draw the immediate-mode quads it has gathered: a change of
+// blending state, put back at once, does (the walk draws with additive
+// blending).
+static void hand_on_gathered_quads()
+{
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glBlendFunc(GL_ONE, GL_ONE);
+}
+
 // A mixed block in immediate mode, in the state the walk runs in
 // (texturing off, additive blending); colours in quad vertex order.
 static void draw_mixed_now(const vec3 colors[4], int x, int y, int size)
 {
     const int vx[4] = {x, x, x + size, x + size};
     const int vy[4] = {y, y + size, y + size, y};
+    // The GL gathers immediate-mode quads and draws them together; a quad
+    // reaching past the grid goes alone (see quads_inside_first), the
+    // gathered quads handed on before it and it before the next: a change
+    // of state hands them on.
+    const bool past_grid = x + size > grid_width || y + size > grid_height;
+    if (past_grid) hand_on_gathered_quads();
     glBegin(GL_QUADS);
     for (int c = 0; c < 4; c++) {
         glColor3f(colors[c].x, colors[c].y, colors[c].z);
         glVertex2i(vx[c], vy[c]);
     }
     glEnd();
+    if (past_grid) hand_on_gathered_quads();
 }
 
 // One frame, in an order that matters: the view transform first (the

@@ -11,14 +11,20 @@ pixel_frame *leaf_fill = nullptr;
 
 static constexpr uint32_t opaque_black = 0xFF000000u;
 
-// The first pixel (column, or row from the top) of `pixels` whose centre
-// lies on grid line g of a grid `grid` units across, or past it.  The GL
-// places the line at g * pixels / grid, rounded to 1/256 of a pixel, and
-// takes a pixel whose centre lies exactly on it for the block after it.
-static int first_pixel_at(int g, int pixels, int grid)
+// The first pixel (column, or row from the top) of `pixels` that belongs
+// to the blocks after grid line g of a grid `grid` units across.  The GL
+// places the line at g * pixels / grid, rounded to 1/256 of a pixel; a
+// pixel whose centre lies exactly on a vertical line goes to the block on
+// its right (on_line_after), on a horizontal line to the block above it.
+static int first_pixel_at(int g, int pixels, int grid, bool on_line_after)
 {
     long long fixed = (2LL * g * pixels * 256 + grid) / (2LL * grid);
-    long long first = fixed <= 128 ? 0 : (fixed - 128 + 255) / 256;
+    long long first;
+    if (on_line_after) {
+        first = fixed <= 128 ? 0 : (fixed - 128 + 255) / 256;
+    } else {
+        first = fixed < 128 ? 0 : (fixed - 128) / 256 + 1;
+    }
     return first > pixels ? pixels : static_cast<int>(first);
 }
 
@@ -41,8 +47,8 @@ void prepare_pixel_frame(pixel_frame *frame, int width, int height, int grid_w, 
         frame->row_centre.resize(height);
         const int gw = grid_w > 0 ? grid_w : 1, gh = grid_h > 0 ? grid_h : 1;
         for (int g = 0; g <= max_corner_edge; g++) {
-            frame->first_column[g] = first_pixel_at(g, width, gw);
-            frame->first_row[g] = first_pixel_at(g, height, gh);
+            frame->first_column[g] = first_pixel_at(g, width, gw, true);
+            frame->first_row[g] = first_pixel_at(g, height, gh, false);
         }
         for (int p = 0; p < width; p++) {
             frame->column_centre[p] = static_cast<float>((p + 0.5) * gw / width);

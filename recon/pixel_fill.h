@@ -11,10 +11,10 @@
 // A window-sized picture and how the trace grid lies over it.  Pixels are
 // 32 bits, bytes blue, green, red, alpha (alpha 255), and rows run from the
 // bottom of the window up, as the GL takes a picture.  A pixel belongs to
-// the block whose area holds its centre, the left and top edges included
-// and the right and bottom ones not, as the GL decides it, so neighbouring
-// blocks never share a pixel and the walk's stripes write pixel columns of
-// their own.
+// the block whose area holds its centre, the left and bottom edges
+// included and the right and top ones not, as the GL decides it, so
+// neighbouring blocks never share a pixel and the walk's stripes write
+// pixel columns of their own.
 struct pixel_frame {
     int width = 0, height = 0;  // window pixels
     int grid_w = 0, grid_h = 0;

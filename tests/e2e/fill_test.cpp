@@ -29,10 +29,12 @@ picture render_on(const std::string &scene, int edge, const char *fill, const ch
 // a textured floor under fog with objects on it (filtered, repeated
 // texture; mixed blocks where the floor meets the objects), at block edges
 // that divide the grid (8, 1) and one that does not (3, whose blocks reach
-// past the grid's edge).  Both paths must agree within 2 levels per
-// channel on 99.9 % of the 480,000 pixels: the rest are pixels where the
-// GL rounds its interpolation or filtering the other way or (edge 3)
-// splits a quad along its other diagonal.
+// past the grid's edge and are split along the other diagonal).  Both
+// paths must agree within 2 levels per channel on 99.9 % of the 480,000
+// pixels; measured, every pixel lies within 1 level (the GL rounds its
+// interpolation and filtering a little differently).  A wrong diagonal,
+// a pixel row given to the wrong block or a colour clamped in the wrong
+// place shows on thousands of pixels.
 TEST(fill, the_threads_fill_the_picture_the_gl_draws)
 {
     const std::string scenes[] = {std::string(EXAMPLES_DIR) + "/demo/defs.tcl",
