@@ -252,6 +252,8 @@ static bool read_jpeg_bitmap(read_context &ctx, swf_bits &tag, int version)
 		return fail_bitmap(ctx, "the bitmap is cut short");
 	const uint8_t *image = tag.data + tag.pos;
 	swf_bitmap bitmap{};
+	if (!ctx.decode_bitmaps)
+		return add_bitmap(ctx, id, std::move(bitmap));
 	std::string why;
 	if (!decode_image(ctx, image, image_size, version == 1, &bitmap, &why))
 		return leave_out(ctx, id, why);
@@ -307,6 +309,8 @@ static bool read_lossless_bitmap(read_context &ctx, swf_bits &tag, int version)
 	std::string why;
 	if (!bitmap_fits(ctx, width, height, &why))
 		return leave_out(ctx, id, why);
+	if (!ctx.decode_bitmaps)
+		return add_bitmap(ctx, id, swf_bitmap{});
 	size_t entry = version == 2 ? 4 : 3;
 	size_t row = format == 3 ? (width + 3) & ~3u : format == 4 ? (width * 2 + 3) & ~3u : width * 4;
 	size_t map = format == 3 ? colors * entry : 0;

@@ -265,7 +265,10 @@ struct swf_movie {
 // Reads a whole SWF file held in memory (FWS, CWS or ZWS). Returns false
 // with *error set (a sentence naming the fault and where it is) when the
 // bytes are no SWF movie or are malformed; nothing of movie is then valid.
-bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::string *error);
+// Without decode_bitmaps the bitmaps are defined but hold no pixels (a
+// look at what a movie holds, not one to draw).
+bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::string *error,
+                    bool decode_bitmaps = true);
 
 // Whether the first bytes are a SWF signature.
 bool is_swf_signature(const uint8_t *bytes, size_t size);

@@ -26,7 +26,8 @@ struct read_context {
 	swf_timeline *timeline;  // the root, or the sprite being read
 	timeline_labels *labels; // of timeline
 	bool in_sprite;
-	size_t body_offset; // file offset of the body of the tag being read
+	bool decode_bitmaps; // else bitmaps are defined without pixels
+	size_t body_offset;  // file offset of the body of the tag being read
 	std::string error;
 };
 

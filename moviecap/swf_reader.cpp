@@ -734,7 +734,8 @@ static void count_missing_bitmaps(swf_movie *movie)
  *	End tag keeps the frames it completed and is marked cut_short; one
  *	that completes no frame is refused.
  */
-bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::string *error)
+bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::string *error,
+                    bool decode_bitmaps)
 {
 	*movie = swf_movie{};
 	movie->characters.assign(65536, swf_character{character_none, 0});
@@ -793,6 +794,7 @@ bool read_swf_movie(const uint8_t *bytes, size_t size, swf_movie *movie, std::st
 	ctx.movie = movie;
 	ctx.timeline = &movie->root;
 	ctx.labels = &labels;
+	ctx.decode_bitmaps = decode_bitmaps;
 	bool ended = false;
 	if (!read_tags(ctx, body.data() + head.pos, body.size() - head.pos, 8 + head.pos, &ended)) {
 		*error = ctx.error;

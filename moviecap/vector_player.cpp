@@ -71,10 +71,11 @@ static bool read_whole_file(const char *path, std::vector<uint8_t> *bytes, std::
 	return true;
 }
 
-static bool read_movie_at(const char *path, swf_movie *movie, std::string *error)
+static bool read_movie_at(const char *path, swf_movie *movie, std::string *error, bool decode_bitmaps)
 {
 	std::vector<uint8_t> bytes;
-	return read_whole_file(path, &bytes, error) && read_swf_movie(bytes.data(), bytes.size(), movie, error);
+	return read_whole_file(path, &bytes, error)
+	       && read_swf_movie(bytes.data(), bytes.size(), movie, error, decode_bitmaps);
 }
 
 movie_content sniff_movie(const char *path, std::string *swf_error)
@@ -92,7 +93,8 @@ movie_content sniff_movie(const char *path, std::string *swf_error)
 		return content_other;
 	auto movie = std::make_unique<swf_movie>();
 	std::string reason;
-	if (!read_movie_at(path, movie.get(), &reason)) {
+	// The bitmaps are decoded once, by the player.
+	if (!read_movie_at(path, movie.get(), &reason, false)) {
 		*swf_error = "cannot play " + quoted(path) + ": " + reason;
 		return content_other;
 	}
@@ -180,7 +182,7 @@ static movie_player *open_vector(const char *path, host_window *host, std::strin
 	player->path = path;
 	player->host = host;
 	std::string reason;
-	if (!read_movie_at(path, &player->movie, &reason)) {
+	if (!read_movie_at(path, &player->movie, &reason, true)) {
 		*error = "cannot play " + quoted(path) + ": " + reason;
 		return nullptr;
 	}
