@@ -57,10 +57,7 @@ static size_t count_objects(const timeline_state &state)
 // Text in a device font is drawn through Cairo's fallback font, which
 // fontconfig finds: fontconfig keeps what it loads to the end of the
 // process, which LeakSanitizer would report when the fuzzer exits.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
