@@ -240,9 +240,13 @@ static int split_reason_of(const sample *const corner[4])
     return split_shading;
 }
 
+// Lists of this many candidates or fewer are handed to sub-blocks whole.
+static const int narrow_above = 6;
+
 // trace_block, knowing why the block's parent was split (reason).  A
-// block of edge 2 or more first narrows the candidates to those in its own
-// pyramid (a block of edge 1 traces with its parent's, which hold them).
+// block of edge 2 or more first narrows a longer list of candidates to
+// those in its own pyramid (a block of edge 1 traces with its parent's,
+// which hold them).
 static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                        block_candidates *block, int reason)
 {
@@ -254,8 +258,9 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     const int size = x1 - x0;
     vec3 corner_edges[4];
     view_pyramid p;
-    block_pyramid(x0, y0, x1, y1, corner_edges, &p);
-    if (size >= 2) narrow_block_candidates(block, &p);
+    if (size >= 2) block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+    // A short list is not worth narrowing: testing it costs each ray little.
+    if (size >= 2 && block->object_count > narrow_above) narrow_block_candidates(block, &p);
 
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};

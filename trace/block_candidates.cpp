@@ -16,9 +16,15 @@
 // in radians seen from the apex (the region's tests widen it by this times
 // the distance).  The intersection tests report hits up to about 0.0007 of
 // the distance off an object (a grazing sphere test), far inside this.
-static const double angular_slack = 4e-3;
+static const double angular_slack = 1e-3;
 
 // ------------------------------------------------------------ geometry
+
+static double distance(const vec3 &a, const vec3 &b)
+{
+    vec3 d = vsub(a, b);
+    return std::sqrt(vdot(d, d));
+}
 
 // Distance from a point to the farthest corner of a box.
 static double farthest_distance(const vec3 &from, const double lo[3], const double hi[3])
@@ -185,36 +191,56 @@ int object_meets_pyramid(const scene_object *obj, const view_pyramid *p)
 }
 
 // The points between a light at a and a ball (b, radius) around a patch
-// of surface: the cone from a that touches the ball, and the ball.
+// of surface: the cone from a that touches the ball, and the ball.  Made
+// by make_capsule, which works out the rest once.
 struct capsule {
     vec3 a, b;
     double radius;
+    double axis[3];  // unit, from a toward b
+    double length;   // from a to b
+    double slope;    // the cone's radius per unit along the axis
+    double widen;    // 1 / cosine of the cone's half angle
+    double slack;    // for rounding: a thousandth of the length
+    int everything;  // the light lies in the ball: anything may block
 };
 
+static capsule make_capsule(const vec3 &light_at, const vec3 &centre, double radius)
+{
+    capsule c{};
+    c.a = light_at;
+    c.b = centre;
+    c.radius = radius;
+    const double d[3] = {double(centre.x) - light_at.x, double(centre.y) - light_at.y,
+                         double(centre.z) - light_at.z};
+    c.length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    c.slack = 1e-3 * (c.length + radius) + 1e-6;
+    c.everything = !(radius < 0.999 * c.length);
+    if (c.everything) return c;
+    for (int i = 0; i < 3; i++) c.axis[i] = d[i] / c.length;
+    const double sine = radius / c.length;
+    const double cosine = std::sqrt(1 - sine * sine);
+    c.slope = sine / cosine;
+    c.widen = 1 / cosine;
+    return c;
+}
+
 // Whether a ball (centre, r) may meet the light's cone: its distance from
-// the axis against the cone's radius where it lies along it, widened by a
-// thousandth of the length for rounding.
+// the axis against the cone's radius where it lies along it, widened for
+// rounding.
 static int ball_meets_capsule(const double centre[3], double r, const capsule *c)
 {
+    if (c->everything) return 1;
     const double a[3] = {c->a.x, c->a.y, c->a.z};
-    double axis[3] = {c->b.x - a[0], c->b.y - a[1], c->b.z - a[2]};
-    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-    const double slack = 1e-3 * (length + c->radius) + 1e-6;
-    if (!(c->radius < 0.999 * length)) return 1;  // the light lies at the patch
     double along = 0, off2 = 0;
+    for (int i = 0; i < 3; i++) along += (centre[i] - a[i]) * c->axis[i];
+    if (along < -(r + c->slack) || along > c->length + c->radius + r + c->slack) return 0;
     for (int i = 0; i < 3; i++) {
-        axis[i] /= length;
-        along += (centre[i] - a[i]) * axis[i];
-    }
-    for (int i = 0; i < 3; i++) {
-        double d = centre[i] - a[i] - along * axis[i];
+        double d = centre[i] - a[i] - along * c->axis[i];
         off2 += d * d;
     }
-    if (along < -(r + slack) || along > length + c->radius + r + slack) return 0;
-    const double sine = c->radius / length;
-    const double cosine = std::sqrt(1 - sine * sine);
-    const double reach = std::fmin(length, std::fmax(0.0, along + r));
-    return std::sqrt(off2) <= reach * sine / cosine + r / cosine + slack;
+    const double reach = std::fmin(c->length, std::fmax(0.0, along + r));
+    const double limit = reach * c->slope + r * c->widen + c->slack;
+    return off2 <= limit * limit;
 }
 
 // Whether a box may meet the light's cone: its bounding ball does.
@@ -252,29 +278,137 @@ static int object_meets_capsule(const scene_object *obj, const capsule *c)
     return 1;
 }
 
+// The hull of a light and four points of a flat patch: the shadow rays
+// from the patch to the light run inside it.  Planes with the hull on the
+// side where normal . x >= offset (normal unit); corner[0] is the light.
+struct patch_hull {
+    vec3 normal[5];
+    double offset[5];
+    int count;
+    vec3 corner[5];
+    double slack;  // for rounding: a thousandth of the hull's size
+};
+
+// Keeps the plane with the given normal through `at` when every corner of
+// the hull lies on one side of it, turned to face them.
+static void keep_patch_plane(patch_hull *h, vec3 normal, const vec3 &at)
+{
+    if (!(vdot(normal, normal) > 0) || !std::isfinite(vdot(normal, normal))) return;
+    vnormalise(&normal);
+    const double offset = vdot(normal, at);
+    const double rounding = 1e-6 * (std::sqrt(vdot(at, at)) + 1) + 1e-7 * h->slack * 1e3;
+    int above = 0, below = 0;
+    for (int c = 0; c < 5; c++) {
+        double v = vdot(normal, h->corner[c]) - offset;
+        above += v >= -rounding;
+        below += v <= rounding;
+    }
+    if (above < 5 && below < 5) return;
+    if (above < 5) normal = vscale(normal, -1);
+    h->normal[h->count] = normal;
+    h->offset[h->count] = above < 5 ? -offset : offset;
+    h->count++;
+}
+
+static void make_patch_hull(const vec3 &light_at, const vec3 point[4], patch_hull *h)
+{
+    h->count = 0;
+    h->corner[0] = light_at;
+    double size = 0;
+    for (int c = 0; c < 4; c++) {
+        h->corner[c + 1] = point[c];
+        size = std::fmax(size, distance(light_at, point[c]));
+    }
+    h->slack = 1e-3 * size + 1e-6;
+    static const int around[5] = {0, 1, 3, 2, 0};
+    for (int i = 0; i < 4; i++) {
+        const vec3 &a = point[around[i]], &b = point[around[i + 1]];
+        keep_patch_plane(h, vcross(vsub(a, light_at), vsub(b, light_at)), light_at);
+    }
+    keep_patch_plane(h, vcross(vsub(point[3], point[0]), vsub(point[1], point[2])), point[0]);
+}
+
+// Whether a box may meet the patch hull.
+static int box_meets_patch(const double lo[3], const double hi[3], const patch_hull *h)
+{
+    for (int i = 0; i < h->count; i++) {
+        const vec3 &n = h->normal[i];
+        double best = (n.x > 0 ? hi[0] : lo[0]) * n.x + (n.y > 0 ? hi[1] : lo[1]) * n.y +
+                      (n.z > 0 ? hi[2] : lo[2]) * n.z;
+        if (best - h->offset[i] < -h->slack) return 0;
+    }
+    return 1;
+}
+
+// Whether an object may block a shadow ray inside the patch hull: its
+// ball or box meets the hull; a plane meets it unless all its corners lie
+// clear on one side.
+static int object_meets_patch(const scene_object *obj, const patch_hull *h)
+{
+    const object_kind *kind = kind_of_object(obj);
+    if (!kind) return 0;
+    double lo[3], hi[3];
+    if (object_box(obj, lo, hi)) {
+        if (!(kind->shape & shape_ball)) return box_meets_patch(lo, hi, h);
+        const double r = std::fabs(obj->radius);
+        for (int i = 0; i < h->count; i++) {
+            if (vdot(h->normal[i], obj->center) - h->offset[i] < -(r + h->slack)) return 0;
+        }
+        return 1;
+    }
+    if (!(kind->shape & shape_plane_fields)) return 1;
+    const double n_length = std::sqrt(vdot(obj->normal, obj->normal));
+    if (!(n_length > 0)) return 0;
+    int above = 0, below = 0;
+    for (int c = 0; c < 5; c++) {
+        double v = plane_value(obj, h->corner[c]) / n_length;
+        above |= v >= -h->slack;
+        below |= v <= h->slack;
+    }
+    return above && below;
+}
+
 // --------------------------------------------------- lists of the walk
 
 // A region search over the whole scene: the objects it may hold other
 // than two, and whether one was found.
 struct scene_search {
     const view_pyramid *pyramid;  // or
-    const capsule *shadow;
+    const capsule *shadow;        // or
+    // With the capsule, for a flat patch whose four points are given: the
+    // hull of them and the light must be met too.  Made when first asked.
+    const vec3 *patch_points;
+    patch_hull *patch;
+    int patch_made;
     int skip_a, skip_b;
     block_candidates *block;  // null: only whether one exists
     int found;
 };
 
-static int search_meets(const scene_search *s, const scene_object *obj)
+// The patch hull of a search, made on first use; null without one.
+static const patch_hull *search_patch(scene_search *s)
 {
-    return s->pyramid ? object_meets_pyramid(obj, s->pyramid)
-                      : object_meets_capsule(obj, s->shadow);
+    if (!s->patch_points) return nullptr;
+    if (!s->patch_made) make_patch_hull(s->shadow->a, s->patch_points, s->patch);
+    s->patch_made = 1;
+    return s->patch;
+}
+
+static int search_meets(scene_search *s, const scene_object *obj)
+{
+    if (s->pyramid) return object_meets_pyramid(obj, s->pyramid);
+    if (!object_meets_capsule(obj, s->shadow)) return 0;
+    const patch_hull *h = search_patch(s);
+    return !h || object_meets_patch(obj, h);
 }
 
 static int search_cell(const double lo[3], const double hi[3], const void *context)
 {
-    const scene_search *s = static_cast<const scene_search *>(context);
-    return s->pyramid ? box_meets_pyramid(lo, hi, s->pyramid)
-                      : box_meets_capsule(lo, hi, s->shadow);
+    scene_search *s = static_cast<scene_search *>(const_cast<void *>(context));
+    if (s->pyramid) return box_meets_pyramid(lo, hi, s->pyramid);
+    if (!box_meets_capsule(lo, hi, s->shadow)) return 0;
+    const patch_hull *h = search_patch(s);
+    return !h || box_meets_patch(lo, hi, h);
 }
 
 // Takes an object into the search; 1 ends it (only whether one exists was
@@ -300,13 +434,113 @@ static void search_scene(scene_search *s, int indexed)
     if (indexed) visit_index_region(search_cell, search_visit, s);
 }
 
+// The planes that hold the hull of a light and an infinite pyramid: each
+// with the hull on the side where normal . x >= offset (normal unit).  The
+// hull holds every shadow ray from a point of the pyramid to the light.
+struct light_hull {
+    vec3 normal[12];
+    double offset[12];
+    int count;
+};
+
+// Keeps a plane through `at` with the given normal when the light, the
+// apex and every edge direction of the pyramid lie on its inner side.
+static void keep_hull_plane(light_hull *h, vec3 normal, const vec3 &at, const vec3 &light,
+                            const view_pyramid *p, int edges_inward)
+{
+    if (!(vdot(normal, normal) > 0)) return;
+    if (!edges_inward) vnormalise(&normal);
+    // Rounding leaves the edges that lie in the plane a millionth off it;
+    // the ball test's slack covers that.
+    int inward = 4, outward = 0;
+    for (int c = 0; c < 4 && !edges_inward; c++) {
+        float along = vdot(normal, p->edge[c]);
+        inward -= along < -1e-6f;
+        outward += along <= 1e-6f;
+    }
+    if (outward == 4 && inward < 4)
+        normal = vscale(normal, -1);
+    else if (inward < 4)
+        return;
+    const double offset = vdot(normal, at);
+    const double rounding =
+        1e-6 * (std::sqrt(vdot(light, light)) + std::sqrt(vdot(p->apex, p->apex)) + 1);
+    if (vdot(normal, light) < offset - rounding || vdot(normal, p->apex) < offset - rounding) {
+        return;
+    }
+    h->normal[h->count] = normal;
+    h->offset[h->count] = offset;
+    h->count++;
+}
+
+static void make_light_hull(const view_pyramid *p, const vec3 &light, light_hull *h)
+{
+    h->count = 0;
+    static const int around[5] = {0, 1, 3, 2, 0};
+    for (int i = 0; i < 4; i++) {
+        // The side planes are unit and hold the edges already.
+        keep_hull_plane(h, p->side[i], p->apex, light, p, 1);
+        keep_hull_plane(h, p->side[i], light, light, p, 1);
+        keep_hull_plane(h, vcross(vsub(light, p->apex), p->edge[around[i]]), p->apex, light, p, 0);
+    }
+}
+
+// Whether a ball may meet the light's hull, with a thousandth of its
+// distances for rounding.
+static int ball_meets_light_hull(const vec3 &centre, double r, const light_hull *h,
+                                 const vec3 &apex, const vec3 &light)
+{
+    const double slack = 1e-3 * (distance(centre, apex) + distance(centre, light) + r) + 1e-6;
+    for (int i = 0; i < h->count; i++) {
+        if (vdot(h->normal[i], centre) - h->offset[i] < -(r + slack)) return 0;
+    }
+    return 1;
+}
+
+// Gathers, for each light slot, the direct objects that may block a
+// shadow ray from a point of the pyramid: those whose bounding ball meets
+// the hull of the light and the pyramid, and every one without finite
+// bounds.
+static void gather_block_occluders(block_candidates *block, const view_pyramid *p)
+{
+    block->occluders_gathered = 1;
+    for (int i = 0; i < shading_lights; i++) {
+        block->occluder_count[i] = 0;
+        const light *lamp = light_slots[i];
+        if (!lamp) continue;
+        light_hull h;
+        make_light_hull(p, lamp->position, &h);
+        for (int k = 0; k < object_count; k++) {
+            const scene_object *obj = &object_pool[k];
+            const object_kind *kind = kind_of_object(obj);
+            if (!kind) continue;
+            double lo[3], hi[3];
+            if (object_box(obj, lo, hi)) {
+                vec3 centre = obj->center;
+                double r = std::fabs(obj->radius);
+                if (!(kind->shape & shape_ball)) {
+                    double half2 = 0;
+                    for (int a = 0; a < 3; a++) half2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
+                    centre = vec3{static_cast<float>(0.5 * (lo[0] + hi[0])),
+                                  static_cast<float>(0.5 * (lo[1] + hi[1])),
+                                  static_cast<float>(0.5 * (lo[2] + hi[2]))};
+                    r = std::sqrt(half2);
+                }
+                if (!ball_meets_light_hull(centre, r, &h, p->apex, lamp->position)) continue;
+            }
+            block->occluders[i][block->occluder_count[i]++] = k;
+        }
+    }
+}
+
 void fill_block_candidates(block_candidates *block, const view_pyramid *p)
 {
     block->used = 0;
-    scene_search s{p, nullptr, -1, -1, block, 0};
+    scene_search s{p, nullptr, nullptr, nullptr, 0, -1, -1, block, 0};
     search_scene(&s, 1);
     block->objects = block->storage;
     block->object_count = block->used;
+    gather_block_occluders(block, p);
 }
 
 void reset_block_candidates(block_candidates *block)
@@ -316,6 +550,7 @@ void reset_block_candidates(block_candidates *block)
     for (int k = aux_base; k < aux_object_count; k++) block->storage[block->used++] = k;
     block->objects = block->storage;
     block->object_count = block->used;
+    block->occluders_gathered = 0;
 }
 
 void narrow_block_candidates(block_candidates *block, const view_pyramid *p)
@@ -345,18 +580,31 @@ static int other_in_pyramid(const block_candidates *block, const view_pyramid *p
         }
         return 0;
     }
-    scene_search s{p, nullptr, skip_a, skip_b, nullptr, 0};
+    scene_search s{p, nullptr, nullptr, nullptr, 0, skip_a, skip_b, nullptr, 0};
     search_scene(&s, 1);
     return s.found;
 }
 
 // Whether an object other than the shaded one may block a shadow ray from
-// the ball (centre, radius) to the light: of the objects shadow rays test
-// (the indexed ones only with index_shadows on).
-static int occluder_in_capsule(const vec3 &light_at, const vec3 &centre, double radius, int shaded)
+// the ball (centre, radius) to light slot `light` (and, for a flat patch
+// whose four points are given, that meets the hull of them and the
+// light): of the objects shadow
+// rays test (the indexed ones only with index_shadows on); of the direct
+// ones, only those on the block's occluder list for the light when it has
+// one (primary hits only).
+static int occluder_in_capsule(const block_candidates *block, int light, const vec3 &centre,
+                               double radius, const vec3 *flat_patch, int shaded)
 {
-    capsule c{light_at, centre, radius};
-    scene_search s{nullptr, &c, shaded, -1, nullptr, 0};
+    capsule c = make_capsule(light_slots[light]->position, centre, radius);
+    patch_hull h;
+    scene_search s{nullptr, &c, flat_patch, &h, 0, shaded, -1, nullptr, 0};
+    if (block && block->occluders_gathered) {
+        for (int i = 0; i < block->occluder_count[light]; i++) {
+            if (search_visit(block->occluders[light][i], &s)) return 1;
+        }
+        if (index_shadows) visit_index_region(search_cell, search_visit, &s);
+        return s.found;
+    }
     search_scene(&s, index_shadows);
     return s.found;
 }
@@ -373,12 +621,6 @@ static int inside_bounds(const scene_object *obj, const vec3 &x)
     if (!object_box(obj, lo, hi)) return 0;
     return x.x >= lo[0] && x.x <= hi[0] && x.y >= lo[1] && x.y <= hi[1] && x.z >= lo[2] &&
            x.z <= hi[2];
-}
-
-static double distance(const vec3 &a, const vec3 &b)
-{
-    vec3 d = vsub(a, b);
-    return std::sqrt(vdot(d, d));
 }
 
 // A ball around every point of the object's surface that a ray of the
@@ -519,7 +761,7 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
     // occluder shadows form a convex set); otherwise any occluder that may
     // lie between the light and the surface between the corners may cast
     // an edge there.
-    vec3 centre;
+    vec3 centre{0, 0, 0};
     double radius = -1;
     for (int i = 0; i < shading_lights; i++) {
         const light *lamp = light_slots[i];
@@ -528,8 +770,9 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
         int same = blocker >= 0;
         for (int c = 1; c < 4; c++) same = same && h[c]->light_occluder[i] == blocker;
         if (same && (shape_of(blocker) & shape_convex) && (obj->kind->shape & shape_flat)) continue;
+        const int flat = obj->kind->shape & shape_flat;
         if (radius < 0) patch_ball(obj, apex, edge, point, &centre, &radius);
-        if (occluder_in_capsule(lamp->position, centre, radius, seen)) return 1;
+        if (occluder_in_capsule(block, i, centre, radius, flat ? point : nullptr, seen)) return 1;
     }
 
     if (obj->shade != reflective_shade || level + 1 >= max_path_levels) return 0;

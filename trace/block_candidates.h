@@ -59,6 +59,14 @@ struct block_candidates {
     // another: used entries of storage.
     int used;
     int storage[max_candidate_levels * max_objects];
+    // The direct objects that may block a shadow ray toward each light
+    // slot from a point the top-level block's primary rays hit, in slot
+    // order: tested in that order they find what all direct objects do.
+    // Gathered with the top-level list; occluders_gathered 0: not
+    // gathered, the shading tests every direct object.
+    int occluders_gathered;
+    int occluder_count[shading_lights];
+    int occluders[shading_lights][aux_base];
     // Texture coordinates of the last textured primary hit traced with this
     // record: an untextured hit's sample keeps them (they mean nothing
     // there).  Not emptied with the lists.
@@ -66,10 +74,11 @@ struct block_candidates {
 };
 
 // Fills the record's list with every object of the scene that may show in
-// the pyramid (the top-level block's list), the only list held.
+// the pyramid (the top-level block's list), the only list held, and its
+// occluder lists toward the lights.
 void fill_block_candidates(block_candidates *block, const view_pyramid *p);
 // Fills the record's list with every object of the scene: the list of a
-// block that may see anything.
+// block that may see anything; its shadow rays test every direct object.
 void reset_block_candidates(block_candidates *block);
 // Makes the current list the objects of the current one that may show in
 // the pyramid (a sub-block's), held after it.  The caller restores

@@ -59,7 +59,9 @@ static void record_index_occluder(int k, void *context)
 
 // Shadow test of one light: a ray from point along the unit direction to
 // the light, distance away, against the whole scene: the direct objects
-// in slot order and then, with index_shadows on, the indexed objects
+// in slot order (those of direct[0 .. direct_count - 1], in slot order,
+// when given: a list that holds every direct object that may block the
+// ray) and then, with index_shadows on, the indexed objects
 // through the spatial index (in an order that depends on the ray alone).
 // So the result depends on the point alone, not on the block that traced
 // it.  The shaded object itself is skipped.  An object hit strictly
@@ -68,13 +70,16 @@ static void record_index_occluder(int k, void *context)
 // is set.  Returns the first occluder found, or -1 when the light is not
 // blocked.
 static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
-                       sample *s, uint8_t *signature, int every_occluder)
+                       const int *direct, int direct_count, sample *s, uint8_t *signature,
+                       int every_occluder)
 {
     vec3 origin = *point;
     vec3 dir = *direction;
     ray shadow{&origin, &dir};
     int first = -1;
-    for (int k = 0; k < object_count; k++) {
+    const int count = direct ? direct_count : object_count;
+    for (int i = 0; i < count; i++) {
+        const int k = direct ? direct[i] : i;
         if (k == index) continue;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
@@ -105,8 +110,8 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
 // identity's high byte for every blocked light (materials with shadow_ids
 // only); reflective shading counts every occluder and marks the identity
 // itself.  Ends with the lit colour in s->color.
-static void gather_light(const hit_record *hit, sample *s, vec3 *received, uint8_t *signature,
-                         int reflective)
+static void gather_light(const hit_record *hit, const block_candidates *block, sample *s,
+                         vec3 *received, uint8_t *signature, int reflective)
 {
     const vec3 *point = &hit->point;
     const material *mat = hit->mat;
@@ -132,7 +137,9 @@ static void gather_light(const hit_record *hit, sample *s, vec3 *received, uint8
         float d = std::sqrt(d2);
         if (!(d > 0)) continue;
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
-        int blocker = shadow_test(point, &dir, d, index, s, signature, reflective);
+        const int listed = block && block->occluders_gathered && level == 0;
+        int blocker = shadow_test(point, &dir, d, index, listed ? block->occluders[i] : nullptr,
+                                  listed ? block->occluder_count[i] : 0, s, signature, reflective);
         if (path) path->light_occluder[i] = blocker;
         if (blocker >= 0) {
             if (!reflective && mat->shadow_ids) {
@@ -170,11 +177,11 @@ static void apply_fog(sample *s, float t)
 
 // Lit colour with hard shadows (each light's test stops at its first
 // occluder), no additive term, then fog.
-void plain_shade(hit_record *hit, const vec3 *, block_candidates *, sample *s)
+void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample *s)
 {
     vec3 received;
     uint8_t signature;
-    gather_light(hit, s, &received, &signature, 0);
+    gather_light(hit, block, s, &received, &signature, 0);
     s->fog = vec3{0, 0, 0};
     apply_fog(s, hit->t);
 }
@@ -187,14 +194,14 @@ void plain_shade(hit_record *hit, const vec3 *, block_candidates *, sample *s)
 // normal, so a mirror seen in a mirror reflects the way it faces that ray.
 // Normalises hit->normal in place.  The signature, with what the mirror
 // sees folded in, marks the identity for materials with shadow_ids.
-void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *, sample *s)
+void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s)
 {
     const material *mat = hit->mat;
     vec3 *normal = &hit->normal;
     reflection_depth++;
     vec3 received;
     uint8_t signature;
-    gather_light(hit, s, &received, &signature, 1);
+    gather_light(hit, block, s, &received, &signature, 1);
 
     vec3 in = *incident;
     vnormalise(&in);

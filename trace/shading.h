@@ -10,9 +10,11 @@
 void plain_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
 void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
 
-// The shade slots do not read the block: shadow and mirror rays search the
-// whole scene, so a point's sample does not depend on the block that
-// traced it.
+// Shadow rays of a primary hit test the block's occluder lists when it has
+// them (they hold every direct object such a ray may meet, in slot order),
+// else every direct object; mirror rays and the shadow rays below them
+// search the whole scene.  So a point's sample does not depend on the
+// block that traced it.
 
 // Traces one mirror ray against the whole scene.  *index names the object
 // the ray leaves on entry and the object hit (0 for a miss) on return;

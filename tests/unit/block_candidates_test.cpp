@@ -116,8 +116,8 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
                         << " point " << x << "," << y;
                     for (int i = 0; i < shading_lights; i++) {
                         ASSERT_EQ(inside.blocked[i], corner.blocked[i])
-                            << "seed " << seed << " light " << i << " block " << l.x << ","
-                            << l.y << "+" << l.size << " point " << x << "," << y;
+                            << "seed " << seed << " light " << i << " block " << l.x << "," << l.y
+                            << "+" << l.size << " point " << x << "," << y;
                     }
                     checked++;
                 }
