@@ -97,13 +97,18 @@ static void block_pyramid(int x0, int y0, int x1, int y1, vec3 edge[4], view_pyr
 }
 
 // Walks one top-level block of the given edge at (x, y), its candidates
-// gathered from the whole scene first.
+// gathered from the whole scene first (a block of one cell searches the
+// whole scene instead).
 static void walk_top_block(block_walker *walker, int x, int y, int edge, block_candidates *block)
 {
-    vec3 corner_edges[4];
-    view_pyramid p;
-    block_pyramid(x, y, x + edge, y + edge, corner_edges, &p);
-    fill_block_candidates(block, &p);
+    if (edge == 1) {
+        search_whole_scene(block);
+    } else {
+        vec3 corner_edges[4];
+        view_pyramid p;
+        block_pyramid(x, y, x + edge, y + edge, corner_edges, &p);
+        fill_block_candidates(block, &p);
+    }
     walk_block(walker, x, y, x + edge, y + edge, block, split_none);
 }
 

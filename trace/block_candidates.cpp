@@ -533,8 +533,18 @@ static void gather_block_occluders(block_candidates *block, const view_pyramid *
     }
 }
 
+void search_whole_scene(block_candidates *block)
+{
+    block->used = 0;
+    block->objects = block->storage;
+    block->object_count = 0;
+    block->whole_scene = 1;
+    block->occluders_gathered = 0;
+}
+
 void fill_block_candidates(block_candidates *block, const view_pyramid *p)
 {
+    block->whole_scene = 0;
     block->used = 0;
     scene_search s{p, nullptr, nullptr, nullptr, 0, -1, -1, block, 0};
     search_scene(&s, 1);
@@ -550,11 +560,13 @@ void reset_block_candidates(block_candidates *block)
     for (int k = aux_base; k < aux_object_count; k++) block->storage[block->used++] = k;
     block->objects = block->storage;
     block->object_count = block->used;
+    block->whole_scene = 0;
     block->occluders_gathered = 0;
 }
 
 void narrow_block_candidates(block_candidates *block, const view_pyramid *p)
 {
+    if (block->whole_scene) return;
     const int *parent = block->objects;
     const int parent_count = block->object_count;
     int *list = block->storage + block->used;
@@ -573,7 +585,7 @@ void narrow_block_candidates(block_candidates *block, const view_pyramid *p)
 static int other_in_pyramid(const block_candidates *block, const view_pyramid *p, int skip_a,
                             int skip_b)
 {
-    if (block) {
+    if (block && !block->whole_scene) {
         for (int i = 0; i < block->object_count; i++) {
             int k = block->objects[i];
             if (k != skip_a && k != skip_b && object_meets_pyramid(&object_pool[k], p)) return 1;

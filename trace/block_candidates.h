@@ -55,6 +55,9 @@ struct block_candidates {
     // on it: ties go to the lower slot).
     int *objects;
     int object_count;
+    // Set: the list is not used, rays search the whole scene (a block of
+    // one grid cell, whose few rays would not repay gathering a list).
+    int whole_scene;
     // The lists of the current block and the blocks it lies in, one after
     // another: used entries of storage.
     int used;
@@ -77,6 +80,8 @@ struct block_candidates {
 // the pyramid (the top-level block's list), the only list held, and its
 // occluder lists toward the lights.
 void fill_block_candidates(block_candidates *block, const view_pyramid *p);
+// Makes the record search the whole scene, without a list.
+void search_whole_scene(block_candidates *block);
 // Fills the record's list with every object of the scene: the list of a
 // block that may see anything; its shadow rays test every direct object.
 void reset_block_candidates(block_candidates *block);

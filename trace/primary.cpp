@@ -73,12 +73,16 @@ static inline void test_candidate(const ray *r, int k, int excluded, nearest_sea
     if (obj->kind->intersect(r, obj, trial)) take_hit(search, k, trial);
 }
 
+// A block's list longer than this is not tested ray by ray: a walk of the
+// spatial index, which finds the same nearest hit, tests fewer objects.
+static const int longest_tested_list = 24;
+
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit)
 {
     hit_record trial;
     nearest_search search{0, hit};
 
-    if (block) {
+    if (block && !block->whole_scene && block->object_count <= longest_tested_list) {
         for (int i = 0; i < block->object_count; i++) {
             test_candidate(r, block->objects[i], excluded, &search, &trial);
         }

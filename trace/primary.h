@@ -24,8 +24,8 @@ vec3 primary_ray_direction(int x, int y);
 void trace_point(int x, int y, block_candidates *block, sample *s);
 
 // Nearest hit of a ray among the candidates (the block's objects; a null
-// block: the whole scene, the spatial index and then every direct
-// object).  excluded is never tested; pass
+// block, one set to search the whole scene or one with a long list: the
+// spatial index and then every direct object, which finds the same).  excluded is never tested; pass
 // -1 for none.  Returns 1 on a hit, with object, t, point, normal and mat
 // of *hit filled (u and v are the caller's to fill); on a miss returns 0
 // and leaves *hit as it was.

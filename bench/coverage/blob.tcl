@@ -1,5 +1,6 @@
-# A lumpy ball of 3,600 indexed triangles (60 around, 30 from pole to
-# pole, its radius rippled) resting on a floor under two lights.
+# A lumpy ball of 3,480 indexed triangles (60 around, 30 from pole to
+# pole, its radius rippled; the 120 flat ones at the poles left out)
+# resting on a floor under two lights.
 source [file join [file dirname [info script]] common.tcl]
 raycam -from 0 -3.5 -6 -lookat 0 -1.4 0 -fog_color 0.5 0.6 0.8 -fog_start 1000
 rayobj floor -create plane -normal 0 -1 0 -mov 0
@@ -38,6 +39,9 @@ for {set u 0} {$u < $nu} {incr u} {
             if {$nx * $ox + $ny * $oy + $nz * $oz < 0} {
                 set nx [expr {-$nx}]; set ny [expr {-$ny}]; set nz [expr {-$nz}]
             }
+            set nl [expr {sqrt($nx * $nx + $ny * $ny + $nz * $nz)}]
+            if {$nl == 0} continue  ;# the flat ones at the poles
+            set nx [expr {$nx / $nl}]; set ny [expr {$ny / $nl}]; set nz [expr {$nz / $nl}]
             rayobj tri -material [mat_of $k] -auxcreate triangle -v0 {*}$a -v1 {*}$b \
                 -v2 {*}$c -normal $nx $ny $nz
             incr k

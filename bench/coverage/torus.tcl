@@ -45,6 +45,8 @@ for {set u 0} {$u < $nu} {incr u} {
             if {$nx * $ox + $ny * $oy + $nz * $oz < 0} {
                 set nx [expr {-$nx}]; set ny [expr {-$ny}]; set nz [expr {-$nz}]
             }
+            set nl [expr {sqrt($nx * $nx + $ny * $ny + $nz * $nz)}]
+            set nx [expr {$nx / $nl}]; set ny [expr {$ny / $nl}]; set nz [expr {$nz / $nl}]
             rayobj tri -material [mat_of $k] -auxcreate triangle -v0 {*}$a -v1 {*}$b -v2 {*}$c \
                 -normal $nx $ny $nz
             incr k
