@@ -21,7 +21,7 @@ void record_leaf(int x, int y, int size, int) { leaves.push_back(leaf{x, y, size
 
 // A random scene in front of the camera: a floor, and spheres, cubes and
 // triangles, direct and indexed, many of them smaller than a block, under
-// two lights.
+// two lights; for even seeds a mirror wall behind them and a mirror ball.
 void random_scene(unsigned seed)
 {
     reset_trace_scene();
@@ -43,16 +43,23 @@ void random_scene(unsigned seed)
                          vec3{0, 0, -1}, mat, aux);
         }
     }
+    if (seed % 2 == 0) {
+        material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
+        add_plane(vec3{0.2f, 0, -1}, -12, mirror);
+        add_sphere(vec3{-2, 0, 9}, 0.8f, mirror);
+    }
     build_index_quietly();
     set_light(0, vec3{3, -6, 2}, vec3{60, 60, 60});
     set_light(1, vec3{-4, -3, 4}, vec3{30, 30, 30});
 }
 
-// What a full trace of grid point (x, y) sees: the object and which
+// What a full trace of grid point (x, y) sees at each level of its path
+// (the primary ray and the mirror rays below it): the object and which
 // lights are blocked.
 struct seen {
-    int object;
-    int blocked[shading_lights];
+    int levels;
+    int object[max_path_levels];
+    int blocked[max_path_levels][shading_lights];
 };
 
 seen full_trace(int x, int y)
@@ -61,8 +68,13 @@ seen full_trace(int x, int y)
     reset_block_candidates(&everything);
     sample s{};
     trace_point(x, y, &everything, &s);
-    seen result{s.path[0].object, {}};
-    for (int i = 0; i < shading_lights; i++) result.blocked[i] = s.path[0].light_occluder[i] >= 0;
+    seen result{s.path_length, {}, {}};
+    for (int level = 0; level < s.path_length; level++) {
+        result.object[level] = s.path[level].object;
+        for (int i = 0; i < shading_lights; i++) {
+            result.blocked[level][i] = s.path[level].light_occluder[i] >= 0;
+        }
+    }
     return result;
 }
 
@@ -83,7 +95,7 @@ TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
                                   walk_candidates.objects + walk_candidates.object_count);
             for (int y = y0; y <= y0 + 8; y++) {
                 for (int x = x0; x <= x0 + 8; x++) {
-                    int k = full_trace(x, y).object;
+                    int k = full_trace(x, y).object[0];
                     if (k < 0) continue;
                     EXPECT_NE(std::find(list.begin(), list.end(), k), list.end())
                         << "seed " << seed << " point " << x << "," << y << " object " << k;
@@ -94,7 +106,8 @@ TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
 }
 
 // Every leaf block of the walk shows at each grid point inside it the
-// object its corners saw, under the same shadows.
+// object its corners saw, under the same shadows, and in a mirror the
+// same objects under the same shadows, level after level.
 TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
 {
     for (unsigned seed = 1; seed <= 6; seed++) {
@@ -111,13 +124,19 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
             for (int y = l.y; y <= l.y + l.size; y++) {
                 for (int x = l.x; x <= l.x + l.size; x++) {
                     seen inside = full_trace(x, y);
-                    ASSERT_EQ(inside.object, corner.object)
+                    ASSERT_EQ(inside.levels, corner.levels)
                         << "seed " << seed << " block " << l.x << "," << l.y << "+" << l.size
                         << " point " << x << "," << y;
-                    for (int i = 0; i < shading_lights; i++) {
-                        ASSERT_EQ(inside.blocked[i], corner.blocked[i])
-                            << "seed " << seed << " light " << i << " block " << l.x << "," << l.y
-                            << "+" << l.size << " point " << x << "," << y;
+                    for (int level = 0; level < corner.levels; level++) {
+                        ASSERT_EQ(inside.object[level], corner.object[level])
+                            << "seed " << seed << " level " << level << " block " << l.x << ","
+                            << l.y << "+" << l.size << " point " << x << "," << y;
+                        for (int i = 0; i < shading_lights; i++) {
+                            ASSERT_EQ(inside.blocked[level][i], corner.blocked[level][i])
+                                << "seed " << seed << " level " << level << " light " << i
+                                << " block " << l.x << "," << l.y << "+" << l.size << " point " << x
+                                << "," << y;
+                        }
                     }
                     checked++;
                 }
