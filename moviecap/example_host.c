@@ -15,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "moviecap.h"
+
 enum { width = 256, height = 256, picture_bytes = width * height * 4 };
 
 /* Opens libmoviecap.so from the program's own folder, else by name. */
@@ -93,5 +95,16 @@ int main(int argc, char **argv)
 		frames++;
 	}
 	printf("%d pictures in %.1f s\n", frames, seconds);
+	/* The library's own view: whether the movie plays, and its pictures. */
+	void (*get_status)(struct moviecap_status *) =
+	    (void (*)(struct moviecap_status *))dlsym(library, "moviecap_get_status");
+	if (get_status != NULL) {
+		static const char *const states[] = {"starting", "playing", "failed", "ended"};
+		struct moviecap_status status;
+		get_status(&status);
+		printf("status: %s, %ld frames shown%s%s\n",
+		       status.state >= 0 && status.state <= 3 ? states[status.state] : "unknown", status.frames_shown,
+		       status.message[0] != '\0' ? ": " : "", status.message);
+	}
 	return frames > 0 ? 0 : 1;
 }
