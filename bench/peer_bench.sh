@@ -19,11 +19,14 @@
 #     software GL with its default threads.  Ours from the same
 #     two frame counts; the peer's its own "Ray Tracing Time".
 # Prints milliseconds and the ratio peer / ours (how many times faster we
-# are) for each scene.
+# are) for each scene, and our frame's leaf blocks: the untextured quads
+# it reports ("N vertex pos"; textured blocks count once, by their fog).
+# --fill passes a fill path to ours (default: the program's own choice).
 #
-# Usage: bench/peer_bench.sh [--build DIR] [--repeats N] [--pictures DIR] [scene ...]
+# Usage: bench/peer_bench.sh [--build DIR] [--repeats N] [--pictures DIR] [--fill gl|cpu] [scene ...]
 #   --build DIR     our build folder (default: build)
 #   --repeats N     timing runs of each kind (default 3)
+#   --fill PATH     who fills our picture (--fill of the program)
 #   --pictures DIR  also write, per scene, ours and the peer's picture side
 #                   by side (ours left) as DIR/NAME.png, half size
 #   scene ...       names of scenes in bench/peer/scenes (default: all four)
@@ -34,12 +37,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 repeats=3
 pictures=""
+fill=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$(cd "$2" && pwd)"; shift 2 ;;
     --repeats) repeats="$2"; shift 2 ;;
     --pictures) mkdir -p "$2"; pictures="$(cd "$2" && pwd)"; shift 2 ;;
-    -*) echo "usage: $0 [--build DIR] [--repeats N] [--pictures DIR] [scene ...]" >&2; exit 2 ;;
+    --fill) fill=(--fill "$2"); shift 2 ;;
+    -*) echo "usage: $0 [--build DIR] [--repeats N] [--pictures DIR] [--fill gl|cpu] [scene ...]" >&2; exit 2 ;;
     *) break ;;
   esac
 done
@@ -119,7 +124,7 @@ bench_scene() {
     if [ "$mode" = all ]; then
       ours_prefix=(env -u LP_NUM_THREADS); peer_prefix=(env); threads=$cores
     fi
-    local ours_threads=(--threads $threads)
+    local ours_threads=(--threads $threads "${fill[@]}")
     local a=() b=() p=() q=() t=() r
     for ((r = 0; r < repeats; r++)); do
       a+=("$(run_timed "$dir/ours" "${ours_prefix[@]}" "$bin" --headless "${ours_threads[@]}" \
@@ -150,7 +155,10 @@ bench_scene() {
     row+=$(printf " %8s %8s %6s |" "$ours" "$peer" \
            "$(awk -v p="$peer" -v o="$ours" 'BEGIN { printf "%.1f", p / o }')")
   done
-  printf "%-10s %7s |%s\n" "$name" "$framing" "$row"
+  local quads
+  quads=$(cd "$dir/ours" && LP_NUM_THREADS=0 "$bin" --headless --frames 3 "${fill[@]}" 2> /dev/null |
+            awk '/vertex pos/ { n = $1 } END { print n }')
+  printf "%-10s %7s |%s %7s\n" "$name" "$framing" "$row" "$quads"
 
   if [ -n "$pictures" ]; then
     (cd "$dir/ours" && LP_NUM_THREADS=0 "$bin" --headless --frames 3 \
@@ -165,7 +173,7 @@ echo "ms: ours per frame (grid 256, block edge 8, 800 x 600), the peer's trace o
 echo "one core: processor time; all cores: wall-clock time; ratio: peer / ours"
 echo "framing: largest distance in pixels between the markers in the two pictures"
 printf "%-10s %7s | %8s %8s %6s | %8s %8s %6s |\n" "" "" "one core" "" "" "all $cores" "" ""
-printf "%-10s %7s | %8s %8s %6s | %8s %8s %6s |\n" scene framing ours peer ratio ours peer ratio
+printf "%-10s %7s | %8s %8s %6s | %8s %8s %6s | %7s\n" scene framing ours peer ratio ours peer ratio quads
 for scene in "${scenes[@]}"; do
   bench_scene "$scene" "$root/bench/peer/scenes/$scene.tcl"
 done
