@@ -11,15 +11,18 @@
 namespace {
 
 // A scene script held at its grid with block edge `edge`, rendered three
-// frames on one fill path; the last frame as a picture.
+// frames on one fill path at fixed times; the last frame as a picture.
 picture render_on(const std::string &scene, int edge, const char *fill, const char *threads,
                   std::string *out)
 {
     std::string dir = make_scene_dir(std::string("fill-") + fill,
                                      "source {" + scene + "}\nrayctl -force_fps 0 -trace_quality " +
                                          std::to_string(edge) + "\n");
-    program_run run = run_raytracer(dir, {"--headless", "--fill", fill, "--threads", threads,
-                                          "--frames", "3", "--snapshot", "shot.ppm"});
+    // The capture's clock steps by a fixed time a frame, so the demo's
+    // moving light stands where it stands on the other path.
+    program_run run =
+        run_raytracer(dir, {"--headless", "--fill", fill, "--threads", threads, "--frames", "3",
+                            "--record", dir + "/frames/", "--snapshot", "shot.ppm"});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     if (out) *out = run.out;
     return read_picture(dir + "/shot.ppm");
