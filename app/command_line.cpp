@@ -107,6 +107,20 @@ static int read_rate(const char *value, void *field, std::string *why)
     return 1;
 }
 
+// Seconds, above 0 and up to a day; 0 turns the limit off (stored as -1,
+// since 0 is the default).
+static int read_script_limit(const char *value, void *field, std::string *why)
+{
+    char *end = nullptr;
+    double seconds = std::strtod(value, &end);
+    if (end == value || *end || !(seconds >= 0) || seconds > 86400) {
+        *why = std::string("needs seconds from 0 (no limit) to 86400, not \"") + value + "\"";
+        return 0;
+    }
+    *static_cast<double *>(field) = seconds > 0 ? seconds : -1;
+    return 1;
+}
+
 // WxH, each side 1 .. max_window_side.
 static int read_size(const char *value, void *field, std::string *why)
 {
@@ -156,6 +170,9 @@ static const command_line_option command_line_options[] = {
     {"--fill", "gl|cpu", read_fill, offsetof(run_options, fill),
      "who fills the picture: the GL from quads, or the tracing threads (default: cpu on "
      "a software GL, gl on hardware)"},
+    {"--script-limit", "SECONDS", read_script_limit, offsetof(run_options, script_limit),
+     "stop a script run (start-up, rebuild, per-frame, event) after this long (default 2; 0: "
+     "never)"},
     {"--quiet", nullptr, set_true, offsetof(run_options, quiet),
      "only the once-a-second report, errors and the script's own output"},
 };
@@ -178,10 +195,14 @@ static void print_usage(FILE *to)
     std::fputs("Closing the window or Esc ends the program (exit code 1).\n", to);
 }
 
+// A usage error: the reason and one line on where the rest is.
 [[noreturn]] static void refuse(const std::string &why)
 {
-    std::fprintf(stderr, "raytracer: %s\n", why.c_str());
-    print_usage(stderr);
+    std::fprintf(stderr,
+                 "raytracer: %s\n"
+                 "Usage: raytracer [options] [SCENE]  (raytracer --help lists the options and "
+                 "keys)\n",
+                 why.c_str());
     std::exit(2);
 }
 
@@ -224,7 +245,12 @@ void parse_command_line(int argc, char **argv, run_options *options)
         }
         std::string why;
         void *field = reinterpret_cast<char *>(options) + found->field;
-        if (!found->read(value, field, &why)) refuse(std::string(arg) + " " + why);
+        if (!found->read(value, field, &why)) {
+            // Readers shared with other callers may name the option
+            // themselves.
+            if (why.compare(0, std::strlen(arg), arg) == 0) refuse(why);
+            refuse(std::string(arg) + " " + why);
+        }
     }
     if (options->snapshot) {
         const char *dot = std::strrchr(options->snapshot, '.');

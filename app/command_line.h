@@ -20,6 +20,7 @@ struct run_options {
     int console;                // read Tcl commands from standard input between frames
     int threads;                // threads tracing a frame; 0: one per processor
     int fill;                   // who fills the picture (a fill_path); 0: chosen by the GL renderer
+    double script_limit;        // seconds one script run may take; 0: the default; < 0: no limit
 };
 
 // The scene script to run: the folder it runs in and its file name there.

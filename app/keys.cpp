@@ -5,7 +5,16 @@
 
 #include "platform/window_system.h"
 
-static void toggle_pause(loop_controls *c) { c->paused = !c->paused; }
+// Space after the script limit suspended the per-frame command resumes it.
+static void toggle_pause(loop_controls *c)
+{
+    if (c->suspended) {
+        c->suspended = 0;
+        c->paused = 0;
+    } else {
+        c->paused = !c->paused;
+    }
+}
 static void step_frame(loop_controls *c)
 {
     if (c->paused) c->step = 1;

@@ -8,6 +8,7 @@
 // requests once a frame.
 struct loop_controls {
     int paused;        // the per-frame command is not run; frames still render
+    int suspended;     // the same, after the script limit stopped the command
     int step;          // while paused: run the per-frame command once
     int screenshot;    // write a numbered PNG of the next frame
     int reload;        // rebuild the scene from its script

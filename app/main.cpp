@@ -5,6 +5,8 @@
 
 #include <tcl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +62,14 @@ struct main_loop {
     loop_controls controls;
     script_errors errors;
     scene_script scene;
-    int screenshot_number;  // the last F12 file written
+    int screenshot_number;    // the last F12 file written
+    char start_folder[4096];  // the working folder at start, before the scene's; "" if unknown
 };
+
+// Seconds a script may run when --script-limit is not given: far more
+// than a scene needs to build, short enough that a runaway loop costs a
+// moment.
+constexpr double default_script_limit = 2;
 
 static uint64_t read_cycles()
 {
@@ -75,6 +83,20 @@ static double milliseconds_now()
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+// After a good build: a camera the script never aimed looks at the scene,
+// said once a run.
+static void aim_unaimed_camera()
+{
+    static int said = 0;
+    if (!aim_camera_at_scene() || said) return;
+    said = 1;
+    std::fprintf(stderr,
+                 "raytracer: the script does not aim the camera; looking from (%g, %g, %g) at "
+                 "the scene's centre (%g, %g, %g) (raycam -from x y z -lookat x y z sets it)\n",
+                 camera_from.x, camera_from.y, camera_from.z, camera_lookat.x, camera_lookat.y,
+                 camera_lookat.z);
 }
 
 // Start-up steps 1 to 11; leaves the cycle mark before the first frame in
@@ -107,7 +129,17 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     open_display(grid_width, grid_height, 1);
 
     loop->scene.with_tk = !options->headless;
-    start_scene(&loop->scene);
+    // In a window the program waits for a fix; a run that only renders
+    // ends.
+    int wait_for_fix = !options->headless && !options->frames;
+    std::string error;
+    if (start_scene(&loop->scene, wait_for_fix, &error)) {
+        aim_unaimed_camera();
+    } else {
+        note_reload(error, &loop->errors);
+        std::fprintf(stderr, "raytracer: waiting for %s to be saved again\n",
+                     loop->scene.where.file);
+    }
 
     loop->cycle_mark = read_cycles();
     chatter("%d akt_objs\n", object_count);
@@ -126,22 +158,22 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
 static void report(main_loop *loop)
 {
     int frame_counter = loop->frame_counter;
-    std::printf("%d fps\n", frame_counter);
+    chatter("%d fps\n", frame_counter);
     float fps_ratio;
     int edge = next_grid_edge(grid_width, frame_counter, force_fps, &fps_ratio);
-    std::printf(".>%f anteil !!!\n", fps_ratio);
+    chatter(".>%f anteil !!!\n", fps_ratio);
     if (force_fps > 0 && !animation_holds_grid()) set_grid_size(edge, edge);
-    std::printf("WIDTH:%d\n", grid_width);
+    chatter("WIDTH:%d\n", grid_width);
 
     uint64_t c = loop->frame_end_cycles - loop->cycle_mark;
     int32_t mhz = cycles_to_mhz(c);
     // With no target rate the budget is what a frame took this second.
     uint64_t per_frame = force_fps > 0 ? c / uint64_t(force_fps)
                                        : (frame_counter > 0 ? c / uint64_t(frame_counter) : 0);
-    std::printf("\nCycles avaible/frame:%d\n", static_cast<int32_t>(per_frame));
+    chatter("\nCycles avaible/frame:%d\n", static_cast<int32_t>(per_frame));
     mhz_average = average_mhz(mhz_average, mhz);
     loop->cycle_mark = read_cycles();
-    std::printf("MHZ:%d- %d\n", mhz, mhz_average);
+    chatter("MHZ:%d- %d\n", mhz, mhz_average);
     loop->last_fps = frame_counter;
     loop->reports++;
 }
@@ -157,24 +189,40 @@ static void write_snapshot_or_exit(const char *path)
     }
 }
 
-// F12: the next free screenshot-NNNN.png in the scene's folder.
-static void write_screenshot(main_loop *loop)
+// The next free screenshot-NNNN.png in folder.
+static std::string free_screenshot_path(main_loop *loop, const std::string &folder)
 {
-    std::string path;
     for (;;) {
         char name[64];
         std::snprintf(name, sizeof name, "/screenshot-%04d.png", ++loop->screenshot_number);
-        path = std::string(loop->scene.where.folder) + name;
+        std::string path = folder + name;
         FILE *taken = std::fopen(path.c_str(), "rb");
-        if (!taken) break;
+        if (!taken) return path;
         std::fclose(taken);
     }
+}
+
+// F12: the next free screenshot-NNNN.png in the scene's folder, or in the
+// folder the program was started in when the scene's cannot be written.
+static void write_screenshot(main_loop *loop)
+{
+    std::string path = free_screenshot_path(loop, loop->scene.where.folder);
     std::string error;
     if (write_snapshot(path, &error)) {
-        std::printf("screenshot: %s\n", path.c_str());
-    } else {
-        std::fprintf(stderr, "raytracer: %s\n", error.c_str());
+        notice("screenshot: %s\n", path.c_str());
+        return;
     }
+    if (loop->start_folder[0] && std::strcmp(loop->start_folder, loop->scene.where.folder) != 0) {
+        std::string second = free_screenshot_path(loop, loop->start_folder);
+        std::string second_error;
+        if (write_snapshot(second, &second_error)) {
+            std::fprintf(stderr, "raytracer: %s; written into the starting folder instead\n",
+                         error.c_str());
+            notice("screenshot: %s\n", second.c_str());
+            return;
+        }
+    }
+    std::fprintf(stderr, "raytracer: %s\n", error.c_str());
 }
 
 // The clock the per-frame command reads and the capture --record asks
@@ -206,8 +254,10 @@ static void reload_if_asked(main_loop *loop, const run_options *options)
     if (!asked && (options->no_reload || !scene_files_changed(&loop->scene))) return;
     std::string error;
     if (reload_scene(&loop->scene, &error)) {
-        std::printf("reloaded: %s\n", loop->scene.where.file);
+        notice("reloaded: %s\n", loop->scene.where.file);
         note_reload("", &loop->errors);
+        loop->controls.suspended = 0;
+        aim_unaimed_camera();
         if (restart) restart_animation();
     } else {
         if (stop_requested()) end_after_stop();
@@ -219,13 +269,17 @@ static void reload_if_asked(main_loop *loop, const run_options *options)
 static void run_script_step(main_loop *loop)
 {
     double start = milliseconds_now();
-    int run = !loop->controls.paused || loop->controls.step;
+    int run = (!loop->controls.paused && !loop->controls.suspended) || loop->controls.step;
     loop->controls.step = 0;
     animation_before_frame(interp, run);
     if (run && !frame_command.empty()) {
-        run_frame_command(interp, frame_command, &loop->command_copy, &loop->errors);
+        if (!run_frame_command(interp, frame_command, &loop->command_copy, &loop->errors)) {
+            loop->controls.suspended = 1;
+        }
     }
+    begin_script_run();
     Tcl_DoOneEvent(TCL_DONT_WAIT);
+    end_script_run();
     if (stop_requested()) end_after_stop();
     loop->script_ms = milliseconds_now() - start;
 }
@@ -241,10 +295,13 @@ static void draw_overlay(const main_loop *loop)
     int used = std::snprintf(text, sizeof text,
                              "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
                              "script %.1f ms  trace %.1f ms  GL %.1f ms  threads %d  fill %s",
-                             fps, loop->controls.paused ? " (paused)" : "", grid_width, grid_height,
-                             100.0 * traced_points / points, leaf_blocks, loop->script_ms,
-                             loop->times.trace_ms, loop->times.draw_ms, walk_thread_count(),
-                             fill_path_name(frame_fill));
+                             fps,
+                             loop->controls.suspended ? " (suspended)"
+                             : loop->controls.paused  ? " (paused)"
+                                                      : "",
+                             grid_width, grid_height, 100.0 * traced_points / points, leaf_blocks,
+                             loop->script_ms, loop->times.trace_ms, loop->times.draw_ms,
+                             walk_thread_count(), fill_path_name(frame_fill));
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
         // Its first line, of which no more than fits is looked at.
         const std::string &e = loop->errors.last_error;
@@ -284,7 +341,7 @@ static void finish_frame(main_loop *loop, const run_options *options)
     if (options->overlay && !animation_after_frame()) std::exit(1);
     loop->controls.screenshot = 0;
     if (last) {
-        if (options->snapshot) std::printf("snapshot: %s\n", options->snapshot);
+        if (options->snapshot) notice("snapshot: %s\n", options->snapshot);
         std::fflush(stdout);
         std::exit(0);
     }
@@ -300,6 +357,10 @@ int main(int argc, char **argv)
     static run_options options;
     parse_command_line(argc, argv, &options);
     console_quiet = options.quiet;
+    if (options.console) program_output = stderr;
+    set_script_limit(options.script_limit < 0   ? 0
+                     : options.script_limit > 0 ? options.script_limit
+                                                : default_script_limit);
     // Unbuffered, so the program's lines interleave with the script's in
     // the order they are made, also into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -312,6 +373,7 @@ int main(int argc, char **argv)
         std::exit(2);
     }
     loop.controls.overlay = options.overlay;
+    if (!getcwd(loop.start_folder, sizeof loop.start_folder)) loop.start_folder[0] = 0;
     start_up(argv, &options, &loop);
     start_animation_or_exit(&options);
 

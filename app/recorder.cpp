@@ -17,6 +17,7 @@
 #include "app/frame_names.h"
 #include "app/stop_request.h"
 #include "app/video_writer.h"
+#include "scene/console.h"
 #include "display/frame_readback.h"
 
 // Per-kind functions of a capture sink.  Each returns 0 with the reason
@@ -68,8 +69,8 @@ static int open_video_sink(int width, int height, std::string *error)
     std::string codec;
     capture.video = open_video(capture.path.c_str(), width, height, capture.fps, &codec, error);
     if (!capture.video) return 0;
-    std::printf("record: %s, %s, %d x %d, %g frames a second\n", capture.name.c_str(),
-                codec.c_str(), width & ~1, height & ~1, capture.fps);
+    notice("record: %s, %s, %d x %d, %g frames a second\n", capture.name.c_str(), codec.c_str(),
+           width & ~1, height & ~1, capture.fps);
     return 1;
 }
 
@@ -212,7 +213,7 @@ int finish_recording()
     capture.sink = nullptr;
     if (capture.progress && capture.opened) show_progress(1);
     if (!capture.opened) {
-        std::printf("record: no frame was drawn; nothing written\n");
+        notice("record: no frame was drawn; nothing written\n");
         return 1;
     }
     std::string error;
@@ -220,6 +221,6 @@ int finish_recording()
         std::fprintf(stderr, "raytracer: record: %s\n", error.c_str());
         return 0;
     }
-    std::printf("record: %ld frames written to %s\n", capture.frames_written, capture.name.c_str());
+    notice("record: %ld frames written to %s\n", capture.frames_written, capture.name.c_str());
     return 1;
 }

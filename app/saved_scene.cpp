@@ -24,7 +24,7 @@ struct saved_scene {
     camera cam;
     vec3 view_right, view_up, camera_from, camera_lookat, fog_color;
     float half_width, view_half_height, fog_start, fog_scale;
-    int trace_quality, lensflares, force_fps, index_shadows;
+    int trace_quality, lensflares, force_fps, index_shadows, camera_aimed;
     std::string frame_command;
     int32_t flare_texture[max_flares];
     float flare_mul[max_flares];
@@ -59,6 +59,7 @@ saved_scene *save_scene()
     s->view_half_height = view_half_height;
     s->camera_from = camera_from;
     s->camera_lookat = camera_lookat;
+    s->camera_aimed = camera_aimed;
     s->fog_color = fog_color;
     s->fog_start = fog_start;
     s->fog_scale = fog_scale;
@@ -135,6 +136,7 @@ void restore_scene(saved_scene *s)
     view_half_height = s->view_half_height;
     camera_from = s->camera_from;
     camera_lookat = s->camera_lookat;
+    camera_aimed = s->camera_aimed;
     fog_color = s->fog_color;
     fog_start = s->fog_start;
     fog_scale = s->fog_scale;

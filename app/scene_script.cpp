@@ -102,15 +102,18 @@ static void withdraw_empty_root(Tcl_Interp *target)
 
 // Runs the scene's script in target.  Returns 1, or 0 with the trace (or
 // the result, for a script that could not even be opened) in *error.
+// The script limit counts from the start of the file to the end of the
+// tidying after it.
 static int run_script(Tcl_Interp *target, const scene_script *scene, std::string *error)
 {
-    if (Tcl_EvalFile(target, scene->where.file) == TCL_OK) {
-        withdraw_empty_root(target);
-        return 1;
-    }
+    begin_script_run();
+    int code = Tcl_EvalFile(target, scene->where.file);
+    if (code == TCL_OK) withdraw_empty_root(target);
+    end_script_run();
+    if (code == TCL_OK && !script_limit_passed()) return 1;
     const char *trace = Tcl_GetVar(target, "errorInfo", TCL_GLOBAL_ONLY);
     if (!trace) trace = Tcl_GetStringResult(target);
-    *error = trace ? trace : "";
+    *error = script_limit_passed() ? script_limit_trace(trace) : std::string(trace ? trace : "");
     return 0;
 }
 
@@ -138,7 +141,7 @@ static std::string script_path(const scene_script *scene)
     return folder + scene->where.file;
 }
 
-void start_scene(scene_script *scene)
+int start_scene(scene_script *scene, int wait_for_fix, std::string *error)
 {
     if (chdir(scene->where.folder) != 0) {
         std::fprintf(stderr, "raytracer: cannot enter the scene's folder %s\n",
@@ -149,13 +152,23 @@ void start_scene(scene_script *scene)
     std::vector<watched_file> before = {file_state(script_path(scene))};
     interp = scene_interpreter(scene->with_tk, &sourced);
     reset_texture_table();
-    std::string error;
-    if (!run_script(interp, scene, &error)) {
-        if (stop_requested()) end_after_stop();
-        std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", printable_error(error.c_str()).c_str());
+    saved_scene *empty = save_scene();
+    if (run_script(interp, scene, error)) {
+        discard_saved_scene(empty);
+        watch_files(scene, sourced, before);
+        return 1;
+    }
+    if (stop_requested()) end_after_stop();
+    if (!wait_for_fix) {
+        std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", printable_error(error->c_str()).c_str());
         std::exit(1);
     }
+    // Read before the failed interpreter, which owns the list, is deleted.
     watch_files(scene, sourced, before);
+    Tcl_DeleteInterp(interp);
+    restore_scene(empty);
+    interp = scene_interpreter(scene->with_tk, &sourced);
+    return 0;
 }
 
 int scene_files_changed(scene_script *scene)
@@ -178,8 +191,39 @@ int scene_files_changed(scene_script *scene)
     return 0;
 }
 
+// Whether the script's file looks whole: not empty, ending with a line
+// end and not inside a command.  An editor's save caught half-way, or an
+// emptied file, would otherwise build a scene of nothing.  Returns 0 with
+// the reason in *why.
+static int script_looks_whole(const scene_script *scene, std::string *why)
+{
+    const char *name = scene->where.file;
+    std::string text;
+    FILE *in = std::fopen(name, "rb");
+    if (!in) return 1;  // the interpreter says why it cannot read it
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+    std::fclose(in);
+    const char *what = nullptr;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        what = "is empty";
+    } else if (text.back() != '\n') {
+        what = "does not end with a line end (cut off while saved?)";
+    } else if (!Tcl_CommandComplete(text.c_str())) {
+        what = "ends inside a command: a brace, bracket or quote is not closed";
+    }
+    if (!what) return 1;
+    *why = std::string(name) + " " + what + "; the last good scene stays until it is saved whole";
+    return 0;
+}
+
 int reload_scene(scene_script *scene, std::string *error)
 {
+    if (!script_looks_whole(scene, error)) {
+        for (watched_file &f : scene->files) f = file_state(f.path);
+        scene->last_check = monotonic_seconds();
+        return 0;
+    }
     std::vector<watched_file> before;
     for (const watched_file &f : scene->files) before.push_back(file_state(f.path));
 

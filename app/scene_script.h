@@ -27,10 +27,15 @@ struct scene_script {
 };
 
 // Goes to the scene's folder and runs its script in a new interpreter,
-// which becomes the program's interpreter.  A failing script prints
-// "*** TCL TRACE ***" and its trace on standard error and ends the
-// process with code 1 (or as a stop request asks, when one stopped it).
-void start_scene(scene_script *scene);
+// which becomes the program's interpreter, and returns 1.  A failing
+// script (also one the script limit stopped) ends the process as a stop
+// request asks, when one stopped it; else, unless wait_for_fix, prints
+// "*** TCL TRACE ***" and its trace on standard error and ends the process
+// with code 1.  With wait_for_fix it returns 0 with the trace in *error,
+// the scene empty as before the script, the files watched and an
+// interpreter that ran nothing as the program's: the next rebuild may
+// succeed.
+int start_scene(scene_script *scene, int wait_for_fix, std::string *error);
 
 // Whether a watched file changed (modified, replaced, resized) since the
 // scene was last built.  Looks at the files at most four times a second.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/script_errors.h"
+#include "app/stop_request.h"
 
 // Bytes read in one pass at most: far more than anyone types, little
 // enough that a pipe pouring commands still lets frames through.
@@ -33,10 +34,14 @@ void start_script_console(script_console *console)
 // Evaluates one complete command and prints its result or error.
 static void evaluate(script_console *console, Tcl_Interp *interp)
 {
+    begin_script_run();
     int code = Tcl_EvalEx(interp, console->command.c_str(), -1, TCL_EVAL_GLOBAL);
+    end_script_run();
     console->command.clear();
     const char *result = Tcl_GetStringResult(interp);
-    if (code == TCL_OK) {
+    if (script_limit_passed()) {
+        std::fprintf(stderr, "error: %s\n", script_limit_trace(nullptr).c_str());
+    } else if (code == TCL_OK) {
         if (*result) std::printf("%s\n", result);
     } else {
         std::fprintf(stderr, "error: %s\n", printable_error(result).c_str());

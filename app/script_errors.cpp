@@ -31,38 +31,58 @@ static void print_once(const char *trace, script_errors *errors)
     std::fprintf(stderr, "*** TCL TRACE ***\n%s\n", printable_error(trace).c_str());
 }
 
-void run_frame_command(Tcl_Interp *interp, const std::string &command, std::string *copy,
-                       script_errors *errors)
+int run_frame_command(Tcl_Interp *interp, const std::string &command, std::string *copy,
+                      script_errors *errors)
 {
     *copy = command;
-    if (Tcl_Eval(interp, copy->c_str()) == TCL_OK) {
-        if (!errors->frame_error.empty()) errors->frame_error.clear();
-        return;
+    begin_script_run();
+    int code = Tcl_Eval(interp, copy->c_str());
+    end_script_run();
+    if (code == TCL_OK && !script_limit_passed()) {
+        // Fixed: the overlay no longer shows it as the last error.
+        if (!errors->frame_error.empty()) {
+            if (errors->last_error == errors->frame_error) errors->last_error.clear();
+            errors->frame_error.clear();
+        }
+        return 1;
     }
     // A command stopped on request ends the program; its trace says nothing.
-    if (stop_requested()) return;
+    if (stop_requested()) return 1;
     Tcl_Obj *info = Tcl_GetVar2Ex(interp, "errorInfo", nullptr, TCL_GLOBAL_ONLY);
     if (!info) info = Tcl_GetObjResult(interp);
     int length;
     const char *trace = Tcl_GetStringFromObj(info, &length);
+    if (script_limit_passed()) {
+        // Rare, so the allocation here costs nothing per frame.
+        std::string stopped = script_limit_trace(
+            trace, "; the per-frame command is suspended until the next rebuild or Space");
+        print_once(stopped.c_str(), errors);
+        errors->frame_error = stopped;
+        errors->last_error = stopped;
+        return 0;
+    }
     // The same failure as in the last frame: printed and kept already.  One
     // comparison, which a long trace makes the costliest step here.
     if (errors->frame_error.size() == size_t(length) &&
         std::memcmp(errors->frame_error.data(), trace, size_t(length)) == 0) {
-        return;
+        return 1;
     }
     print_once(trace, errors);
     if (errors->frame_error != trace) {
         errors->frame_error = trace;
         errors->last_error = trace;
     }
+    return 1;
 }
 
 void note_reload(const std::string &text, script_errors *errors)
 {
     errors->reload_error = text;
     errors->frame_error.clear();
-    if (text.empty()) return;
+    if (text.empty()) {
+        errors->last_error.clear();
+        return;
+    }
     errors->last_error = text;
     print_once(text.c_str(), errors);
 }

@@ -23,9 +23,10 @@ std::string printable_error(const char *text);
 // Evaluates the per-frame command from *copy (so a command that replaces
 // itself takes effect from the next frame).  A failure prints "*** TCL
 // TRACE ***" and the trace when it differs from the last one printed, and
-// stays in frame_error until the command runs through again.
-void run_frame_command(Tcl_Interp *interp, const std::string &command, std::string *copy,
-                       script_errors *errors);
+// stays in frame_error until the command runs through again.  Returns 0
+// when the script limit stopped the command: the caller suspends it.
+int run_frame_command(Tcl_Interp *interp, const std::string &command, std::string *copy,
+                      script_errors *errors);
 
 // Records a failed rebuild (the trace in text) and prints it like a
 // per-frame failure; a good rebuild (text empty) clears the errors shown.

@@ -14,6 +14,7 @@ float view_half_height;
 
 vec3 camera_from;
 vec3 camera_lookat;
+int camera_aimed;
 vec3 fog_color;
 float fog_start;
 float fog_scale = 0.01f;
@@ -49,6 +50,7 @@ void reset_camera()
 
     camera_from = vec3{0, 0, 0};
     camera_lookat = vec3{0, 0, 0};
+    camera_aimed = 0;
     fog_color = vec3{0, 0, 0};
     fog_start = 0;
     fog_scale = 0.01f;

@@ -66,7 +66,17 @@ static scan_result object_option(void *ctx, Tcl_Interp *interp, int option, scan
                       call->command, object_options[option].name);
         return scan_failed;
     }
-    target->floats = option_destination(&call->objects.back().record, option);
+    staged_object &staged = call->objects.back();
+    if ((option == option_center || option == option_radius) && !call->disc_warned) {
+        if (staged.kind == "disc") {
+            call->disc_warned = 1;
+            std::fprintf(stderr,
+                         "%s: a disc ignores -center and -radius: it is the ring 10 to 20 units "
+                         "from the y axis in its plane (-normal, -mov)\n",
+                         call->command);
+        }
+    }
+    target->floats = option_destination(&staged.record, option);
     return scan_continue;
 }
 

@@ -35,6 +35,7 @@ struct object_call {
     std::string material_name;  // the -material value
     int material_given = 0;
     int material_warned = 0;
+    int disc_warned = 0;             // -center or -radius on a disc was said
     const char *command = "rayobj";  // word 0 of the call, for messages
     // 1: the call changes an existing object (rayedit), staged with its
     // record: it keeps its material unless -material is given, and the

@@ -37,6 +37,7 @@ static const int raycam_option_count = sizeof raycam_options / sizeof raycam_opt
 struct raycam_call {
     vec3 from, lookat, fog_color;
     float fog_start, fog_scale;
+    int aimed;  // -from or -lookat was given
 };
 
 static scan_result raycam_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
@@ -45,9 +46,15 @@ static scan_result raycam_option(void *ctx, Tcl_Interp *, int option, scan_targe
     switch (option) {
     case option_fog_start: target->floats = &call->fog_start; break;
     case option_fog_depth: target->floats = &call->fog_scale; break;
-    case option_from: target->floats = &call->from.x; break;
+    case option_from:
+        target->floats = &call->from.x;
+        call->aimed = 1;
+        break;
     case option_fog_color: target->floats = &call->fog_color.x; break;
-    case option_lookat: target->floats = &call->lookat.x; break;
+    case option_lookat:
+        target->floats = &call->lookat.x;
+        call->aimed = 1;
+        break;
     }
     return scan_continue;
 }
@@ -60,7 +67,7 @@ int raycam_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, raycam_usage);
 
-    raycam_call call = {camera_from, camera_lookat, fog_color, fog_start, fog_scale};
+    raycam_call call = {camera_from, camera_lookat, fog_color, fog_start, fog_scale, 0};
     const scan_handlers handlers = {raycam_option, nullptr};
     if (option_scanner(interp, argc, argv, raycam_options, raycam_option_count, &handlers, &call) !=
         TCL_OK) {
@@ -71,6 +78,7 @@ int raycam_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     fog_color = call.fog_color;
     fog_start = call.fog_start;
     fog_scale = call.fog_scale;
+    if (call.aimed) camera_aimed = 1;
 
     const vec3 previous_from = current_camera->from;
     current_camera->from = camera_from;

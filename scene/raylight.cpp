@@ -86,6 +86,16 @@ static scan_result raylight_positional(void *ctx, Tcl_Interp *interp, const char
         command_error(interp, "raylight: light number %s is outside 0..%d", word, max_lights - 1);
         return scan_failed;
     }
+    // Said once a run for each number: a per-frame command that moves such
+    // a light does not repeat it every frame.
+    static bool warned[max_lights];
+    if (number >= shading_lights && !warned[number]) {
+        warned[number] = true;
+        std::fprintf(stderr,
+                     "raylight: light %d is kept but lights nothing: only lights 0..%d take part "
+                     "in shading\n",
+                     number, shading_lights - 1);
+    }
     staged_light *slot = &call->slots[number];
     if (!slot->present) {
         slot->present = 1;

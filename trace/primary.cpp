@@ -98,6 +98,10 @@ int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, 
     hit->mat = obj->material;
     hit->point = ray_point(r, hit->t);
     obj->kind->surface_normal(obj, hit);
+    // Surfaces are lit on the side they are seen from: a plane, disc or
+    // triangle whose normal points away from the viewer is shaded with the
+    // normal turned toward it, not drawn black.
+    if (vdot(hit->normal, *r->direction) > 0) hit->normal = vscale(hit->normal, -1);
     return 1;
 }
 

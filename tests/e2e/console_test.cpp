@@ -56,10 +56,11 @@ TEST(console, results_errors_and_commands_over_lines)
 {
     std::string dir = make_scene_dir(
         "console-lines",
+        "puts ready\n"
         "rayctl -command {if {[info exists ::end] && [clock milliseconds] > $::end} {exit 3}}\n");
     program_run run = run_raytracer_with_input(
         dir, {"--headless", "--console"},
-        {{"akt_objs", "proc twice {x} {\n    return [expr {2 * $x}]\n}\ntwice 21\n"},
+        {{"ready\n", "proc twice {x} {\n    return [expr {2 * $x}]\n}\ntwice 21\n"},
          {"42\n",
           "no_such_command 1\nraylight 25 -color 1 1 1\n"
           "set ::end [expr {[clock milliseconds] + 500}]; puts ok\nset ::half {\n"}});
@@ -73,4 +74,29 @@ TEST(console, results_errors_and_commands_over_lines)
     EXPECT_NE(run.err.find("error: the console's input ended inside a command: set ::half {\n"),
               std::string::npos)
         << run.err;
+}
+
+// With --console standard output carries the results and the script's own
+// output only, so it can be piped; the program's lines go to standard
+// error, and --quiet drops them.
+TEST(console, standard_output_carries_only_results)
+{
+    std::string dir = make_scene_dir(
+        "console-pipe-only",
+        "raymat m -color 1 0 0\nrayobj m -create sphere -center 0 0 0 -radius 1\n"
+        "rayctl -command {if {[info exists ::end] && [clock milliseconds] > $::end} {exit 0}}\n");
+    const char input[] = "expr {6 * 7}\nset ::end [expr {[clock milliseconds] + 1500}]; list\n";
+    program_run plain = run_raytracer_with_input(dir, {"--headless", "--console"}, {{"", input}});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.out, "42\n");
+    for (const char *line : {"vertex pos", "akt_objs", " fps\n", "material m"}) {
+        EXPECT_NE(plain.err.find(line), std::string::npos) << line;
+    }
+    program_run quiet =
+        run_raytracer_with_input(dir, {"--headless", "--console", "--quiet"}, {{"", input}});
+    ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "42\n");
+    for (const char *line : {"vertex pos", "akt_objs", " fps\n", "material m"}) {
+        EXPECT_EQ(quiet.err.find(line), std::string::npos) << line;
+    }
 }

@@ -113,7 +113,7 @@ TEST(command_line, size_and_bad_values)
     }
 }
 
-TEST(console, quiet_keeps_the_report_and_the_script)
+TEST(console, quiet_keeps_only_errors_and_the_script)
 {
     std::string script =
         "puts from-script\n"
@@ -125,14 +125,10 @@ TEST(console, quiet_keeps_the_report_and_the_script)
     program_run quiet = run_raytracer(dir, {"--headless", "--quiet"});
     ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
     EXPECT_NE(quiet.out.find("from-script\n"), std::string::npos);
-    EXPECT_NE(quiet.out.find(" fps\n"), std::string::npos) << quiet.out;
-    for (const char *chatter :
-         {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:", "material m"}) {
-        EXPECT_EQ(quiet.out.find(chatter), std::string::npos) << chatter;
-    }
+    EXPECT_EQ(quiet.out, "from-script\n");
     program_run plain = run_raytracer(dir, {"--headless"});
-    for (const char *chatter :
-         {"vertex pos", "dll:", "texture-width", "akt_objs", "nodes:", "material m"}) {
+    for (const char *chatter : {"vertex pos", "dll:", "texture-width", "akt_objs",
+                                "nodes:", "material m", " fps\n", "WIDTH:"}) {
         EXPECT_NE(plain.out.find(chatter), std::string::npos) << chatter;
     }
 }

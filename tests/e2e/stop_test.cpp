@@ -34,6 +34,10 @@ TEST(stop, signals_stop_a_script_that_never_returns)
         {"start-up script, caught", "puts started\ncatch {while 1 {}}\nputs caught\n", SIGTERM},
         {"per-frame command", "rayctl -command {puts started; while 1 {}}\n", SIGTERM},
         {"per-frame command", "rayctl -command {puts started; while 1 {}}\n", SIGINT},
+        {"child interpreter",
+         "puts started\nset c [interp create -safe]\n"
+         "catch {$c eval {while 1 {}}}\nputs caught\n",
+         SIGINT},
     };
     for (const auto &c : cases) {
         std::string dir = make_scene_dir("stop", c.script);

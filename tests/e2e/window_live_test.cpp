@@ -1,0 +1,172 @@
+// Live work in the window, under a virtual X server: a start-up script
+// that fails or runs away waits for a fixed save; a rebuild or a per-frame
+// command that runs away is stopped by the script limit while the window
+// keeps answering.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "tests/support/run_program.h"
+#include "tests/support/x_display.h"
+
+class window_live : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xvfb_available()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server.start(800, 600)) << "Xvfb did not start";
+    }
+    std::future<program_run> start(const std::string &dir, std::vector<std::string> args)
+    {
+        std::string display = "DISPLAY=" + server.display;
+        return std::async(std::launch::async,
+                          [=] { return run_raytracer(dir, args, 120, {display}); });
+    }
+    // Runs an xdotool command line (after "xdotool ") against the server.
+    void xdotool(const std::string &what)
+    {
+        std::string command = "DISPLAY=" + server.display + " xdotool " + what;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void press(unsigned long id, const std::string &keys)
+    {
+        xdotool("windowfocus --sync " + std::to_string(id) + " key " + keys);
+    }
+    // The window's picture once it has had time to show what was asked.
+    picture settled_grab(unsigned long id)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return server.grab(id);
+    }
+    xvfb_server server;
+};
+
+static std::string file_text(const std::string &path)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    std::string text;
+    if (!f) return text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// Waits up to 20 s until the program's standard output (stream "out") or
+// error ("err") holds text at or after from; returns where, or npos.
+static size_t wait_for(const std::string &dir, const char *stream, const std::string &text,
+                       size_t from = 0)
+{
+    for (int i = 0; i < 400; i++) {
+        std::string so_far =
+            std::string(stream) == "out" ? output_so_far(dir) : file_text(dir + "/.stderr");
+        size_t at = so_far.find(text, from);
+        if (at != std::string::npos) return at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::string::npos;
+}
+
+static size_t err_size(const std::string &dir) { return file_text(dir + "/.stderr").size(); }
+
+// Pixels of a colour, each channel within 40 of it.
+static int count_near(const picture &p, int r, int g, int b)
+{
+    int n = 0;
+    for (int y = 0; y < p.height; y++) {
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t *px = p.at(x, y);
+            n += std::abs(px[0] - r) < 40 && std::abs(px[1] - g) < 40 && std::abs(px[2] - b) < 40;
+        }
+    }
+    return n;
+}
+
+// A flat green ball before a grey sky: easy to find in a grab.
+static const char green_ball[] =
+    "raycam -from 0 0 -5 -lookat 0 0 0 -fog_color 0.5 0.5 0.5\n"
+    "raymat g -color 0.2 1 0.2 -self_ilum 0\n"
+    "rayobj g -create sphere -center 0 0 0 -radius 1\n";
+
+static const int error_text[3] = {255, 217, 76};  // the error's yellow letters
+
+TEST_F(window_live, broken_start_up_waits_for_a_fixed_save)
+{
+    const struct {
+        const char *what;
+        const char *script;
+        const char *error;
+    } cases[] = {
+        {"an error", "rayobj g -create ball\n", "unknown kind \"ball\""},
+        {"a runaway loop", "while 1 {incr n}\n", "the script limit of 0.5 s"},
+    };
+    for (const auto &c : cases) {
+        std::string dir = make_scene_dir("wait-start", c.script);
+        auto run = start(dir, {"--windowed", "--script-limit", "0.5"});
+        auto w = server.wait_for_window("GLSample");
+        ASSERT_TRUE(w.viewable) << c.what;
+        ASSERT_NE(wait_for(dir, "err", "waiting for defs.tcl to be saved again"), std::string::npos)
+            << c.what;
+        EXPECT_NE(file_text(dir + "/.stderr").find(c.error), std::string::npos) << c.what;
+        picture waiting = settled_grab(w.id);
+        EXPECT_GT(count_near(waiting, error_text[0], error_text[1], error_text[2]), 50)
+            << c.what << ": the error over the picture";
+
+        write_file(dir + "/defs.tcl", std::string(green_ball) + "puts fixed\n");
+        EXPECT_NE(wait_for(dir, "out", "reloaded: defs.tcl\n"), std::string::npos) << c.what;
+        EXPECT_NE(output_so_far(dir).find("fixed\n"), std::string::npos) << c.what;
+        picture fixed = settled_grab(w.id);
+        EXPECT_GT(count_near(fixed, 51, 255, 51), 10000) << c.what << ": the ball";
+        EXPECT_LT(count_near(fixed, error_text[0], error_text[1], error_text[2]), 10) << c.what;
+        press(w.id, "Escape");
+        EXPECT_EQ(run.get().exit_code, 1) << c.what;
+    }
+}
+
+TEST_F(window_live, runaway_rebuild_and_per_frame_command_leave_the_window_live)
+{
+    std::string dir = make_scene_dir(
+        "runaway-live", std::string(green_ball) + "rayctl -command {puts \"tick [incr ::k]\"}\n");
+    auto run = start(dir, {"--windowed", "--script-limit", "0.5"});
+    auto w = server.wait_for_window("GLSample");
+    ASSERT_TRUE(w.viewable);
+    ASSERT_NE(wait_for(dir, "out", "tick 3\n"), std::string::npos);
+
+    // A rebuild that runs away: stopped, the ball and its ticks go on, and
+    // F1 still answers.
+    size_t err_mark = err_size(dir);
+    write_file(dir + "/defs.tcl", "while 1 {}\n");
+    ASSERT_NE(wait_for(dir, "err", "the script limit of 0.5 s", err_mark), std::string::npos);
+    size_t out_mark = output_so_far(dir).size();
+    EXPECT_NE(wait_for(dir, "out", "tick", out_mark), std::string::npos);
+    press(w.id, "F1");
+    picture kept = settled_grab(w.id);
+    EXPECT_GT(count_near(kept, 51, 255, 51), 10000) << "the last good scene";
+    EXPECT_NEAR(kept.at(2, 2)[0], 51, 3) << "the overlay's box";
+    press(w.id, "F1");
+
+    // A per-frame command that runs away on its fifth run: one stop, then
+    // no more runs until Space.
+    write_file(dir + "/defs.tcl",
+               std::string(green_ball) +
+                   "rayctl -command {puts \"run [incr ::k]\"; if {$::k == 5} {while 1 {}}}\n");
+    ASSERT_NE(wait_for(dir, "err", "the per-frame command is suspended"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::string out = output_so_far(dir);
+    EXPECT_NE(out.find("run 5\n"), std::string::npos);
+    EXPECT_EQ(out.find("run 6\n"), std::string::npos);
+    picture suspended = settled_grab(w.id);
+    EXPECT_GT(count_near(suspended, 51, 255, 51), 10000);
+    press(w.id, "space");
+    EXPECT_NE(wait_for(dir, "out", "run 20\n"), std::string::npos) << "Space resumes it";
+
+    press(w.id, "Escape");
+    EXPECT_EQ(run.get().exit_code, 1);
+}
