@@ -29,6 +29,15 @@ static void reload_from_the_start(loop_controls *c)
 static void toggle_overlay(loop_controls *c) { c->overlay = !c->overlay; }
 static void toggle_block_view(loop_controls *c) { c->block_view = !c->block_view; }
 
+static void fly_forward(loop_controls *c) { c->fly_forward++; }
+static void fly_back(loop_controls *c) { c->fly_forward--; }
+static void fly_left(loop_controls *c) { c->fly_right--; }
+static void fly_right(loop_controls *c) { c->fly_right++; }
+static void fly_down(loop_controls *c) { c->fly_up--; }
+static void fly_up(loop_controls *c) { c->fly_up++; }
+static void ask_print_view(loop_controls *c) { c->print_view = 1; }
+static void ask_script_view(loop_controls *c) { c->script_view = 1; }
+
 struct key_binding {
     intptr_t key;
     const char *label;  // null: a second key for the row above
@@ -50,6 +59,16 @@ static const key_binding key_bindings[] = {
     {'b', "B",
      "show or hide the block outlines: red object edges, cyan shadow edges, yellow shading",
      toggle_block_view},
+    {'w', "W, S", "fly forward, back (a twentieth of the distance to the target a press)",
+     fly_forward},
+    {'s', nullptr, nullptr, fly_back},
+    {'a', "A, D", "fly left, right", fly_left},
+    {'d', nullptr, nullptr, fly_right},
+    {'q', "Q, E", "fly down, up", fly_down},
+    {'e', nullptr, nullptr, fly_up},
+    {'p', "P", "print the raycam line of the current view, to paste into the script",
+     ask_print_view},
+    {'h', "H", "back to the script's camera", ask_script_view},
 };
 
 int apply_key(intptr_t key, loop_controls *controls)
@@ -68,5 +87,7 @@ void print_key_help(FILE *to)
     for (const key_binding &b : key_bindings) {
         if (b.label) std::fprintf(to, "  %-16s %s\n", b.label, b.help);
     }
+    std::fprintf(to, "  %-16s %s\n", "drag", "turn the view around the target (left button)");
+    std::fprintf(to, "  %-16s %s\n", "wheel", "move toward the target or away");
     std::fprintf(to, "  %-16s %s\n", "Esc", "end the program");
 }

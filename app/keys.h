@@ -15,6 +15,11 @@ struct loop_controls {
     int restart_time;  // with reload: the animation starts again from frame 0
     int overlay;       // the overlay is shown
     int block_view;    // leaf block outlines are drawn over the picture
+    // Camera moves asked since the last frame, in steps (negative: back,
+    // left, down), and the one-shot view requests.
+    int fly_forward, fly_right, fly_up;
+    int print_view;   // print the raycam line of the current view
+    int script_view;  // back to the script's camera
 };
 
 // Applies one key press (a platform key code, see platform/window_system.h)

@@ -25,6 +25,7 @@
 #include "app/scene_script.h"
 #include "app/script_errors.h"
 #include "app/stop_request.h"
+#include "app/view_navigation.h"
 #include "display/block_view.h"
 #include "display/fill_path.h"
 #include "display/grid.h"
@@ -63,6 +64,7 @@ struct main_loop {
     script_errors errors;
     scene_script scene;
     int screenshot_number;    // the last F12 file written
+    view_navigation view;     // the user's moves of the camera
     char start_folder[4096];  // the working folder at start, before the scene's; "" if unknown
 };
 
@@ -238,11 +240,24 @@ static void start_animation_or_exit(const run_options *options)
     }
 }
 
-// The keys pressed since the last pass.
+// The keys pressed and the mouse moves since the last pass.
 static void take_keys(main_loop *loop)
 {
     intptr_t key;
     while (take_key_press(&key)) apply_key(key, &loop->controls);
+    loop_controls *c = &loop->controls;
+    int drag_x, drag_y, wheel;
+    if (take_view_moves(&drag_x, &drag_y, &wheel)) {
+        if (drag_x || drag_y) orbit_view(&loop->view, drag_x, drag_y);
+        if (wheel) dolly_view(&loop->view, wheel);
+    }
+    if (c->fly_forward || c->fly_right || c->fly_up) {
+        fly_view(&loop->view, c->fly_forward, c->fly_right, c->fly_up);
+        c->fly_forward = c->fly_right = c->fly_up = 0;
+    }
+    if (c->script_view) return_to_script_view(&loop->view);
+    if (c->print_view) print_view(stdout);
+    c->script_view = c->print_view = 0;
 }
 
 // Rebuilds the scene when asked by key or when its files changed.
@@ -258,6 +273,7 @@ static void reload_if_asked(main_loop *loop, const run_options *options)
         note_reload("", &loop->errors);
         loop->controls.suspended = 0;
         aim_unaimed_camera();
+        keep_view_over_rebuild(&loop->view);
         if (restart) restart_animation();
     } else {
         if (stop_requested()) end_after_stop();

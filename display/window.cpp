@@ -31,6 +31,8 @@ static int display_openings = 0;
 static const int max_pending_keys = 16;  // more than anyone types in one frame
 static intptr_t pending_keys[max_pending_keys];
 static int pending_key_count = 0;
+// Mouse drags and wheel steps since the main loop last took them.
+static int pending_drag_x = 0, pending_drag_y = 0, pending_wheel = 0;
 
 const char window_class[] = "GLSample";
 
@@ -47,6 +49,14 @@ static intptr_t window_proc(platform_window *, const message *m)
             pending_keys[pending_key_count++] = m->param;
         }
         return 0;
+    case message_drag: {
+        int dx, dy;
+        drag_of_param(m->param, &dx, &dy);
+        pending_drag_x += dx;
+        pending_drag_y += dy;
+        return 0;
+    }
+    case message_wheel: pending_wheel += static_cast<int>(m->param); return 0;
     case message_resized:
         // The picture fills the window at any size; snapshots take its size.
         screen_width = static_cast<int>(m->param >> 16);
@@ -189,4 +199,13 @@ int take_key_press(intptr_t *key)
     pending_key_count--;
     for (int i = 0; i < pending_key_count; i++) pending_keys[i] = pending_keys[i + 1];
     return 1;
+}
+
+int take_view_moves(int *drag_x, int *drag_y, int *wheel)
+{
+    *drag_x = pending_drag_x;
+    *drag_y = pending_drag_y;
+    *wheel = pending_wheel;
+    pending_drag_x = pending_drag_y = pending_wheel = 0;
+    return *drag_x || *drag_y || *wheel;
 }

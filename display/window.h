@@ -53,6 +53,10 @@ void set_display_title(const char *scene);
 // Takes the oldest key pressed in the window that the window did not
 // handle itself (Esc ends the program there).  Returns 0 when none is left.
 int take_key_press(intptr_t *key);
+// Takes the mouse's movement with its left button held (pixels, right and
+// down positive) and the wheel steps (positive away from the user) since
+// the last call.  Returns 0 when there were none.
+int take_view_moves(int *drag_x, int *drag_y, int *wheel);
 
 // Writes the frame drawn since the last present, window-sized, as PNG or
 // binary PPM by the file's extension.  Returns 0 with the reason in *error.

@@ -236,6 +236,19 @@ static message translate_event(const SDL_Event &e)
         m.type = message_key_down;
         m.param = key_code(e.key.keysym);
         break;
+    case SDL_MOUSEMOTION:
+        m.window = window_of(e.motion.windowID);
+        m.type = message_other;
+        if (e.motion.state & SDL_BUTTON_LMASK) {
+            m.type = message_drag;
+            m.param = drag_param(e.motion.xrel, e.motion.yrel);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        m.window = window_of(e.wheel.windowID);
+        m.type = message_wheel;
+        m.param = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        break;
     default: m.type = message_other; break;
     }
     return m;
@@ -251,6 +264,19 @@ int peek_message(message *m)
     if (!video_ready) return 0;
     SDL_Event e;
     if (!SDL_PollEvent(&e)) return 0;
+    if (e.type == SDL_MOUSEMOTION) {
+        // The movements queued behind it, summed: a frame handles one
+        // message, and a drag must not lag behind the hand.
+        SDL_Event next;
+        while (SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) == 1) {
+            if ((next.motion.state & SDL_BUTTON_LMASK) != (e.motion.state & SDL_BUTTON_LMASK)) {
+                e = next;
+                continue;
+            }
+            e.motion.xrel += next.motion.xrel;
+            e.motion.yrel += next.motion.yrel;
+        }
+    }
     *m = translate_event(e);
     return 1;
 }

@@ -18,6 +18,8 @@ enum message_type {
     message_key_down,  // param: the key, see key_escape
     message_resized,   // param: the new client size, width << 16 | height
     message_quit,      // param: the exit code given to post_quit_message
+    message_drag,      // the mouse moved with its left button held; param: see drag_param
+    message_wheel,     // param: wheel steps, positive away from the user
     message_other,     // anything else the window system reports
 };
 // Key codes: printable keys are their lower-case character; these name the
@@ -29,6 +31,18 @@ constexpr intptr_t key_f5 = 0x10005;
 constexpr intptr_t key_f12 = 0x1000C;
 constexpr intptr_t key_control = 0x100000;
 constexpr intptr_t key_shift = 0x200000;
+
+// A drag's movement in pixels, right and down positive, as a message's
+// param, and back.
+constexpr intptr_t drag_param(int dx, int dy) { return intptr_t(dx) * 0x10000 + intptr_t(dy); }
+inline void drag_of_param(intptr_t param, int *dx, int *dy)
+{
+    intptr_t y = param % 0x10000;
+    if (y > 0x7FFF) y -= 0x10000;
+    if (y < -0x8000) y += 0x10000;
+    *dy = int(y);
+    *dx = int((param - y) / 0x10000);
+}
 
 struct message {
     platform_window *window;
@@ -78,7 +92,8 @@ void delete_gl_context(void *context);
 void swap_buffers(platform_window *window);
 
 // Takes one message, if any, off the thread's queue (our own posted
-// messages first, then the window system's).  Returns 0 when none.
+// messages first, then the window system's).  Mouse movements waiting in
+// a row come as one drag.  Returns 0 when none.
 int peek_message(message *m);
 // Hands a message to its window's procedure.
 intptr_t dispatch_message(const message *m);

@@ -1,7 +1,8 @@
 // Live work in the window, under a virtual X server: a start-up script
 // that fails or runs away waits for a fixed save; a rebuild or a per-frame
 // command that runs away is stopped by the script limit while the window
-// keeps answering.
+// keeps answering; and the camera moved by mouse and keys, printed as a
+// raycam line that reproduces the view, and put back.
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,75 @@ TEST_F(window_live, runaway_rebuild_and_per_frame_command_leave_the_window_live)
     EXPECT_GT(count_near(suspended, 51, 255, 51), 10000);
     press(w.id, "space");
     EXPECT_NE(wait_for(dir, "out", "run 20\n"), std::string::npos) << "Space resumes it";
+
+    press(w.id, "Escape");
+    EXPECT_EQ(run.get().exit_code, 1);
+}
+
+// The camera moved by a drag, the wheel and the fly keys: each changes the
+// picture; P prints a raycam line that, run as a script, draws the same
+// view; H puts the script's camera back.
+TEST_F(window_live, camera_moves_prints_and_returns)
+{
+    std::string home = make_temp_dir("navigate");
+    std::string scene =
+        "rayctl -force_fps 0\n"
+        "raycam -from 0 -3 -10 -lookat 0 -1 0 -fog_color 0.5 0.5 0.5\n"
+        "raymat floor -color 0.9 0.9 0.8 -self_ilum 1\n"
+        "raymat green -color 0.2 1 0.2 -self_ilum 1\n"
+        "raymat red -color 1 0.2 0.2 -self_ilum 1\n"
+        "rayobj floor -create plane -normal 0 -1 0 -mov 0\n"
+        "rayobj green -create sphere -center 0 -1.5 0 -radius 1.5\n"
+        "rayobj red -create cube -center 3 -1 2 -radius 1\n"
+        "raylight 0 -position 4 -8 -4 -color 70 70 70\n";
+    write_file(home + "/defs.tcl", scene);
+    auto run = start(home, {"--windowed", "--quiet"});
+    auto w = server.wait_for_window("GLSample");
+    ASSERT_TRUE(w.viewable);
+    picture script_view = settled_grab(w.id);
+    ASSERT_TRUE(script_view.ok());
+
+    // Each move, from where the last one left the view.
+    const char *moves[] = {
+        "mousemove --window %ID% 400 300 mousedown 1 mousemove_relative --sync 60 0 "
+        "mousemove_relative --sync 60 20 mouseup 1",
+        "mousemove --window %ID% 400 300 click 4 click 4 click 4",
+        "windowfocus --sync %ID% key w w w",
+        "windowfocus --sync %ID% key a a",
+        "windowfocus --sync %ID% key e e",
+    };
+    picture before = script_view;
+    for (const char *move : moves) {
+        std::string line = std::regex_replace(move, std::regex("%ID%"), std::to_string(w.id));
+        xdotool(line);
+        picture after = settled_grab(w.id);
+        EXPECT_LT(share_within(before, after, 8), 0.9) << move;
+        before = after;
+    }
+
+    size_t mark = output_so_far(home).size();
+    press(w.id, "p");
+    ASSERT_NE(wait_for(home, "out", "\n", mark), std::string::npos);
+    std::smatch m;
+    std::string printed = output_so_far(home).substr(mark);
+    ASSERT_TRUE(std::regex_search(printed, m, std::regex("raycam -from [^\n]* -lookat [^\n]*\n")))
+        << printed;
+    std::string line = m[0];
+
+    // The printed line after the script's own camera: the same view,
+    // rendered headless at the window's size.  Adaptive blocks may split a
+    // little differently between runs, so 90 % of the pixels within 12
+    // levels is the same view; a camera off by a step matches far less.
+    std::string replay = make_scene_dir("navigate-replay", scene + line);
+    program_run again = run_raytracer(
+        replay, {"--headless", "--size", "800x600", "--frames", "3", "--snapshot", "s.ppm"});
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    picture replayed = read_picture(replay + "/s.ppm");
+    EXPECT_GT(share_within(before, replayed, 12), 0.9) << line;
+
+    press(w.id, "h");
+    picture back = settled_grab(w.id);
+    EXPECT_GT(share_within(script_view, back, 12), 0.9);
 
     press(w.id, "Escape");
     EXPECT_EQ(run.get().exit_code, 1);
