@@ -22,4 +22,21 @@ for scene in flares mirrors swarm textures; do
 done
 convert \( "$work/flares.small.png" "$work/mirrors.small.png" +append \) \
         \( "$work/swarm.small.png" "$work/textures.small.png" +append \) -append docs/examples.png
-echo "wrote docs/demo.png and docs/examples.png"
+# -self_ilum 0, 1 and 2 on the same red, left to right, under one light;
+# the middle band of the picture.
+mkdir "$work/self_ilum"
+cat > "$work/self_ilum/defs.tcl" <<'SCENE'
+raycam -from 0 -2 -8 -lookat 0 -1 0 -fog_color 0.55 0.65 0.8 -fog_start 1e9
+raymat floor -color 0.8 0.8 0.8 -self_ilum 1
+raymat w0 -color 1 0.3 0.2 -self_ilum 0
+raymat w1 -color 1 0.3 0.2 -self_ilum 1
+raymat w2 -color 1 0.3 0.2 -self_ilum 2
+rayobj floor -create plane -normal 0 -1 0 -mov 0
+rayobj w0 -create sphere -center -2.6 -1 0 -radius 1
+rayobj w1 -create sphere -center 0 -1 0 -radius 1
+rayobj w2 -create sphere -center 2.6 -1 0 -radius 1
+raylight 0 -position -4 -7 -5 -color 110 110 110
+SCENE
+snap "$work/self_ilum" 30 "$work/self_ilum.png"
+convert "$work/self_ilum.png" -crop 800x330+0+150 +repage docs/self_ilum.png
+echo "wrote docs/demo.png, docs/examples.png and docs/self_ilum.png"
