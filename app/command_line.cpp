@@ -171,10 +171,10 @@ static const command_line_option command_line_options[] = {
      "who fills the picture: the GL from quads, or the tracing threads (default: cpu on "
      "a software GL, gl on hardware)"},
     {"--script-limit", "SECONDS", read_script_limit, offsetof(run_options, script_limit),
-     "stop a script run (start-up, rebuild, per-frame, event) after this long (default 2; 0: "
-     "never)"},
+     "stop a script run (start-up, rebuild, per-frame, event) that computes for longer "
+     "(default 2; 0: never)"},
     {"--quiet", nullptr, set_true, offsetof(run_options, quiet),
-     "only the once-a-second report, errors and the script's own output"},
+     "only errors, the script's own output and what was written"},
 };
 
 static void print_usage(FILE *to)

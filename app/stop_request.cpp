@@ -25,7 +25,7 @@ static void (*before_stop)() = nullptr;
 
 static double limit_seconds = 0;  // 0: no script limit
 static int run_counting = 0;      // between begin_script_run and end_script_run
-static double run_start = 0;      // monotonic seconds at begin_script_run
+static double run_start = 0;      // script_seconds() at begin_script_run
 static int limit_passed = 0;      // the run begun last went over the limit
 
 // Every interpreter with the stop check: the program's and their children.
@@ -48,10 +48,13 @@ void install_stop_signals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-static double monotonic_seconds()
+// The processor time of the program's thread, which runs every script:
+// the limit counts the work a script does, so a loaded machine, which
+// stretches the wall clock, does not stop a scene that builds in time.
+static double script_seconds()
 {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
@@ -94,7 +97,7 @@ static void check_for_stop(ClientData, Tcl_Interp *interp)
 {
     if (!stop_signal && !window_stop && quit_requested()) window_stop = 1;
     if (!limit_passed && run_counting && limit_seconds > 0 &&
-        monotonic_seconds() - run_start > limit_seconds) {
+        script_seconds() - run_start > limit_seconds) {
         limit_passed = 1;
     }
     if (stop_signal || window_stop || limit_passed) {
@@ -165,7 +168,7 @@ void begin_script_run()
         }
         limit_passed = 0;
     }
-    run_start = monotonic_seconds();
+    run_start = script_seconds();
     run_counting = 1;
 }
 

@@ -23,7 +23,9 @@ void watch_for_stop(Tcl_Interp *interp);
 // a script was running.
 int stop_requested();
 
-// The longest one evaluation may run, in seconds; 0: no limit.
+// The longest one evaluation may run, in seconds of the processor time of
+// the program's thread (a script that waits, as in "after 5000", is not
+// counted while it waits); 0: no limit.
 void set_script_limit(double seconds);
 double script_limit();
 

@@ -66,7 +66,6 @@ TEST(script_limit, runaway_start_up_ends_a_headless_run)
     } cases[] = {
         {"loop", "while 1 {incr n}\n"},
         {"caught loop", "catch {while 1 {}}\nputs caught\n"},
-        {"sleep", "after 3000\nputs slept\n"},
         {"child", "set c [interp create]\n$c eval {while 1 {}}\nputs caught\n"},
         {"caught in a safe child",
          "set c [interp create -safe]\ncatch {$c eval {while 1 {}}}\n"
@@ -82,22 +81,24 @@ TEST(script_limit, runaway_start_up_ends_a_headless_run)
         EXPECT_NE(run.err.find(limit_message), std::string::npos) << c.what << "\n" << run.err;
         EXPECT_EQ(run.err.find("time limit exceeded"), std::string::npos) << c.what;
         EXPECT_EQ(run.out.find("caught"), std::string::npos) << c.what;
-        // The sleep cannot be cut short; every case ends soon after it.
         EXPECT_LT(seconds, 8) << c.what;
     }
-    // The default limit is 2 s, and 0 turns it off.
-    std::string dir = make_scene_dir("limit-default",
-                                     "set e [expr {[clock milliseconds] + 1000}]\n"
-                                     "while {[clock milliseconds] < $e} {}\nputs second\n"
-                                     "set e [expr {[clock milliseconds] + 1500}]\n"
-                                     "while {[clock milliseconds] < $e} {}\nputs third\n");
-    program_run run = run_raytracer(dir, {"--headless"}, 20);
-    EXPECT_NE(run.out.find("second\n"), std::string::npos);
-    EXPECT_EQ(run.out.find("third\n"), std::string::npos);
+    // The default limit is 2 s of the program's processor time, and 0
+    // turns it off (a loop of 2.5 s of the wall clock runs through).
+    std::string dir = make_scene_dir("limit-default", "while 1 {}\n");
+    auto began = std::chrono::steady_clock::now();
+    program_run run = run_raytracer(dir, {"--headless"}, 30);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("the script limit of 2 s"), std::string::npos) << run.err;
-    run = run_raytracer(dir, {"--headless", "--script-limit", "0", "--frames", "1"}, 20);
+    EXPECT_GE(seconds, 2);
+    dir = make_scene_dir("limit-off",
+                         "set e [expr {[clock milliseconds] + 2500}]\n"
+                         "while {[clock milliseconds] < $e} {}\nputs through\n");
+    run = run_raytracer(dir, {"--headless", "--script-limit", "0", "--frames", "1"}, 30);
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("third\n"), std::string::npos);
+    EXPECT_NE(run.out.find("through\n"), std::string::npos);
 }
 
 // The command that ran away is suspended: the frames go on (the run

@@ -40,11 +40,20 @@ protected:
     {
         xdotool("windowfocus --sync " + std::to_string(id) + " key " + keys);
     }
-    // The window's picture once it has had time to show what was asked.
+    // The window's picture once it has stopped changing (two grabs 300 ms
+    // apart nearly the same), at most 6 s after the call: a busy machine
+    // may take several frames to show a move.
     picture settled_grab(unsigned long id)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        return server.grab(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        picture last = server.grab(id);
+        for (int i = 0; i < 20; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            picture now = server.grab(id);
+            if (share_within(last, now, 2) > 0.99) return now;
+            last = now;
+        }
+        return last;
     }
     xvfb_server server;
 };
@@ -188,10 +197,12 @@ TEST_F(window_live, camera_moves_prints_and_returns)
         "rayobj green -create sphere -center 0 -1.5 0 -radius 1.5\n"
         "rayobj red -create cube -center 3 -1 2 -radius 1\n"
         "raylight 0 -position 4 -8 -4 -color 70 70 70\n";
-    write_file(home + "/defs.tcl", scene);
+    write_file(home + "/defs.tcl",
+               scene + "rayctl -command {if {$::ray(frame) == 3} {puts drawn}}\n");
     auto run = start(home, {"--windowed", "--quiet"});
     auto w = server.wait_for_window("GLSample");
     ASSERT_TRUE(w.viewable);
+    ASSERT_NE(wait_for(home, "out", "drawn\n"), std::string::npos);
     picture script_view = settled_grab(w.id);
     ASSERT_TRUE(script_view.ok());
 
