@@ -17,6 +17,11 @@
 // the distance).  The intersection tests report hits up to about 0.0007 of
 // the distance off an object (a grazing sphere test), far inside this.
 static const double angular_slack = 1e-3;
+// The slack of the regions that decide whether a block splits: what an
+// interior ray may meet that a full trace also shows there (the grazing
+// hits that the lists' slack covers show as no more than a pixel's
+// sliver).  Shadow volumes widen by the same share of their size.
+static const double split_slack = 1e-4;
 
 // ------------------------------------------------------------ geometry
 
@@ -59,6 +64,7 @@ void make_view_pyramid(const vec3 &apex, const vec3 edge[4], float reach, view_p
     vnormalise(&sum);
     p->axis = sum;
     p->reach = reach;
+    p->slack = angular_slack;
     p->near_normal = vec3{0, 0, 0};
     p->near_offset = 0;
     for (int c = 0; c < 4; c++) p->start[c] = 0;
@@ -82,7 +88,7 @@ void make_view_pyramid(const vec3 &apex, const vec3 edge[4], float reach, view_p
 // Whether a closed box may meet the (widened) pyramid.
 static int box_meets_pyramid(const double lo[3], const double hi[3], const view_pyramid *p)
 {
-    const double slack = angular_slack * farthest_distance(p->apex, lo, hi);
+    const double slack = p->slack * farthest_distance(p->apex, lo, hi);
     for (int i = 0; i < 4; i++) {
         if (box_max_along(p->side[i], p->apex, lo, hi) < -slack) return 0;
     }
@@ -126,7 +132,7 @@ static int plane_meets_pyramid(const scene_object *obj, const view_pyramid *p)
         }
         farthest = std::fmax(farthest, length);
     }
-    const double slack = angular_slack * farthest * n_length + 1e-6 * n_length;
+    const double slack = p->slack * farthest * n_length + 1e-6 * n_length;
     int below = 0, above = 0;
     for (int c = 0; c < 4; c++) {
         const double value =
@@ -140,8 +146,8 @@ static int plane_meets_pyramid(const scene_object *obj, const view_pyramid *p)
         } else {
             // Along the edge without end: it reaches either side it heads to.
             const double heading = vdot(obj->normal, p->edge[c]) / n_length;
-            if (heading < angular_slack) below = 1;
-            if (heading > -angular_slack) above = 1;
+            if (heading < p->slack) below = 1;
+            if (heading > -p->slack) above = 1;
         }
     }
     return below && above;
@@ -166,7 +172,7 @@ static int object_box(const scene_object *obj, double lo[3], double hi[3])
 static int ball_meets_pyramid(const vec3 &centre, double radius, const view_pyramid *p)
 {
     const vec3 off = vsub(centre, p->apex);
-    const double slack = angular_slack * (std::sqrt(vdot(off, off)) + radius);
+    const double slack = p->slack * (std::sqrt(vdot(off, off)) + radius);
     for (int i = 0; i < 4; i++) {
         if (vdot(p->side[i], off) < -(radius + slack)) return 0;
     }
@@ -213,7 +219,7 @@ static capsule make_capsule(const vec3 &light_at, const vec3 &centre, double rad
     const double d[3] = {double(centre.x) - light_at.x, double(centre.y) - light_at.y,
                          double(centre.z) - light_at.z};
     c.length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    c.slack = 1e-3 * (c.length + radius) + 1e-6;
+    c.slack = split_slack * (c.length + radius) + 1e-6;
     c.everything = !(radius < 0.999 * c.length);
     if (c.everything) return c;
     for (int i = 0; i < 3; i++) c.axis[i] = d[i] / c.length;
@@ -319,7 +325,7 @@ static void make_patch_hull(const vec3 &light_at, const vec3 point[4], patch_hul
         h->corner[c + 1] = point[c];
         size = std::fmax(size, distance(light_at, point[c]));
     }
-    h->slack = 1e-3 * size + 1e-6;
+    h->slack = split_slack * size + 1e-6;
     static const int around[5] = {0, 1, 3, 2, 0};
     for (int i = 0; i < 4; i++) {
         const vec3 &a = point[around[i]], &b = point[around[i + 1]];
@@ -749,6 +755,7 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
         // Every corner left the scene: so does every ray between them
         // unless something lies in the pyramid at all.
         make_view_pyramid(apex, edge, INFINITY, &p);
+        p.slack = split_slack;
         cut_at_mirror(&p, mirror, start);
         return other_in_pyramid(block, &p, excluded, -1);
     }
@@ -765,6 +772,7 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
         far = std::fmax(far, distance(apex, point[c]));
     }
     make_view_pyramid(apex, edge, static_cast<float>(far * (1 + 1e-4) + 1e-6), &p);
+    p.slack = split_slack;
     cut_at_mirror(&p, mirror, start);
     if (other_in_pyramid(block, &p, seen, excluded)) return 1;
 

@@ -26,6 +26,9 @@ struct view_pyramid {
     vec3 side[4];  // unit inward normals of the side planes, each through the apex
     vec3 axis;     // unit mean of the edges
     float reach;   // INFINITY: not cut
+    // How far outside a ray may pass and still count as inside, in
+    // radians seen from the apex (make_view_pyramid sets what lists need).
+    double slack;
     // Near cut: the points p with near_normal . p >= near_offset; a zero
     // near_normal (and start 0) for none.
     vec3 near_normal;
@@ -38,8 +41,8 @@ struct view_pyramid {
 void make_view_pyramid(const vec3 &apex, const vec3 edge[4], float reach, view_pyramid *p);
 
 // Whether a ray of the pyramid may hit the object: 0 only when none can,
-// with room for the rounding of the intersection tests (a ray a few
-// thousandths of a radian outside counts as inside).  Removed and unmade
+// with room for the rounding of the intersection tests (a ray the
+// pyramid's slack outside counts as inside).  Removed and unmade
 // objects never meet it; an object whose bounds are not finite and whose
 // kind has no plane fields always does.
 int object_meets_pyramid(const scene_object *obj, const view_pyramid *p);
