@@ -55,8 +55,9 @@ TEST(fill, the_threads_fill_the_picture_the_gl_draws)
 TEST(fill, the_path_is_named_and_checked)
 {
     std::string dir = make_scene_dir("fillname", "");
-    // Headless the GL is Mesa's software renderer: the threads fill.
-    program_run run = run_raytracer(dir, {"--headless", "--frames", "1"});
+    // Headless the GL is Mesa's software renderer: the threads fill (the
+    // program's own choice, also when the tests run on --fill gl).
+    program_run run = run_raytracer(dir, {"--headless", "--frames", "1"}, 60, {"-RT_TEST_FILL"});
     EXPECT_NE(run.out.find("fill: cpu (GL renderer llvmpipe"), std::string::npos) << run.out;
     run = run_raytracer(dir, {"--headless", "--frames", "1", "--fill", "gl"});
     EXPECT_NE(run.out.find("fill: gl (GL renderer"), std::string::npos) << run.out;
