@@ -215,6 +215,7 @@ static void write_screenshot(main_loop *loop)
         return;
     }
     if (loop->start_folder[0] && std::strcmp(loop->start_folder, loop->scene.where.folder) != 0) {
+        loop->screenshot_number--;  // the number the scene's folder could not take
         std::string second = free_screenshot_path(loop, loop->start_folder);
         std::string second_error;
         if (write_snapshot(second, &second_error)) {

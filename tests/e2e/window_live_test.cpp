@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,18 @@ protected:
             last = now;
         }
         return last;
+    }
+    // The window's picture once it meets shown, or the last one grabbed
+    // after 10 s.
+    template <typename Test>
+    picture grab_when(unsigned long id, Test shown)
+    {
+        picture now = server.grab(id);
+        for (int i = 0; i < 50 && !shown(now); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            now = server.grab(id);
+        }
+        return now;
     }
     xvfb_server server;
 };
@@ -125,14 +139,19 @@ TEST_F(window_live, broken_start_up_waits_for_a_fixed_save)
         ASSERT_NE(wait_for(dir, "err", "waiting for defs.tcl to be saved again"), std::string::npos)
             << c.what;
         EXPECT_NE(file_text(dir + "/.stderr").find(c.error), std::string::npos) << c.what;
-        picture waiting = settled_grab(w.id);
+        picture waiting = grab_when(w.id, [](const picture &p) {
+            return count_near(p, error_text[0], error_text[1], error_text[2]) > 50;
+        });
         EXPECT_GT(count_near(waiting, error_text[0], error_text[1], error_text[2]), 50)
             << c.what << ": the error over the picture";
 
         write_file(dir + "/defs.tcl", std::string(green_ball) + "puts fixed\n");
         EXPECT_NE(wait_for(dir, "out", "reloaded: defs.tcl\n"), std::string::npos) << c.what;
         EXPECT_NE(output_so_far(dir).find("fixed\n"), std::string::npos) << c.what;
-        picture fixed = settled_grab(w.id);
+        picture fixed = grab_when(w.id, [](const picture &p) {
+            return count_near(p, 51, 255, 51) > 10000 &&
+                   count_near(p, error_text[0], error_text[1], error_text[2]) < 10;
+        });
         EXPECT_GT(count_near(fixed, 51, 255, 51), 10000) << c.what << ": the ball";
         EXPECT_LT(count_near(fixed, error_text[0], error_text[1], error_text[2]), 10) << c.what;
         press(w.id, "Escape");
@@ -250,4 +269,49 @@ TEST_F(window_live, camera_moves_prints_and_returns)
 
     press(w.id, "Escape");
     EXPECT_EQ(run.get().exit_code, 1);
+}
+
+// F12 when the scene's folder cannot be written (here it is gone: a root
+// user may write into any folder that exists) writes into the folder the
+// program was started in and says so.
+TEST_F(window_live, screenshot_falls_back_to_the_starting_folder)
+{
+    std::string home = make_temp_dir("shot-fallback");
+    std::string scene = home + "/scene";
+    ASSERT_EQ(mkdir(scene.c_str(), 0755), 0);
+    write_file(scene + "/defs.tcl", std::string(green_ball) + "puts ready\n");
+    auto run = start(home, {"--windowed", "--quiet", "scene"});
+    auto w = server.wait_for_window("GLSample");
+    ASSERT_TRUE(w.viewable);
+    ASSERT_NE(wait_for(home, "out", "ready\n"), std::string::npos);
+    ASSERT_EQ(std::rename(scene.c_str(), (home + "/moved").c_str()), 0);
+    press(w.id, "F12");
+    EXPECT_NE(wait_for(home, "out", "screenshot: " + home + "/screenshot-0001.png\n"),
+              std::string::npos)
+        << output_so_far(home) << file_text(home + "/.stderr");
+    EXPECT_NE(file_text(home + "/.stderr").find("written into the starting folder instead"),
+              std::string::npos);
+    struct stat st;
+    EXPECT_EQ(stat((home + "/screenshot-0001.png").c_str(), &st), 0);
+    press(w.id, "Escape");
+    EXPECT_EQ(run.get().exit_code, 1);
+}
+
+// Closing the window while the start-up script waits in vwait, with timer
+// events running, ends the program with no complaint from Tcl's background
+// error handler.
+TEST_F(window_live, closing_the_window_during_vwait_ends_quietly)
+{
+    std::string dir = make_scene_dir(
+        "vwait-close",
+        "proc tick {} {incr ::n; after 5 tick}\ntick\nputs waiting\nvwait forever\n");
+    auto run = start(dir, {"--windowed"});
+    auto w = server.wait_for_window("GLSample");
+    ASSERT_NE(wait_for(dir, "out", "waiting\n"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.ask_to_close(w.id);
+    program_run closed = run.get();
+    EXPECT_EQ(closed.exit_code, 1);
+    EXPECT_EQ(closed.err.find("background error"), std::string::npos) << closed.err;
+    EXPECT_EQ(closed.err.find("TCL TRACE"), std::string::npos) << closed.err;
 }
