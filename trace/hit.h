@@ -11,10 +11,9 @@ struct hit_record {
     vec3 normal;          // the kind's normal at point; not always of unit length
     const material *mat;  // the object's material
     float u, v;           // texture coordinates in texels; set only for a textured material
-    // Left by the intersect slot of the kinds that need them later: a
-    // triangle's barycentrics (tri_u once its determinant passes, tri_v
-    // once tri_u passes, hit or not) and the normal of the face a cube hit
-    // entered (on a hit only).
+    // Left by the intersect slot of the kinds that need them later, on a
+    // hit only: a triangle's barycentrics (the weights of v1 and v2) and
+    // the normal of the face a cube hit entered.
     float tri_u, tri_v;
     vec3 face_normal;
 };

@@ -4,6 +4,7 @@
 
 #include "trace/shading.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/camera.h"
@@ -98,6 +99,25 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
     return first;
 }
 
+// How far from a surface point a ray that leaves it starts: a shadow ray
+// toward its light, and a mirror ray when it meets something nearer.  The
+// hit point is known only to some units in the last place of the sum of
+// its largest coordinate and its distance t from the ray's origin (unit
+// directions), so it may lie a hair behind its surface; a ray started
+// right at it could then meet the surface it leaves, where that surface
+// goes on in another object (the neighbour of a mesh triangle past their
+// shared edge): a dotted line along the edge, of shadow or of the mirror
+// seeing itself.  Such meetings lie within 3e-7 of that scale, even for
+// rays that graze the surface at a degree; four millionths (some sixty
+// units in the last place) clear them with a margin and stay far below
+// what a pixel spans there.  An object nearer than that to the point is
+// not seen from it.
+static float leaving_clearance(const hit_record *hit)
+{
+    const vec3 &p = hit->point;
+    return 4e-6f * (std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) + hit->t);
+}
+
 // The common start of both shadings: the sample's identity, texture and
 // coordinates (the hit's u and v), then the light of slots 0..3 summed into *received.  A
 // light is skipped whole when maxdist is not greater than its squared
@@ -127,6 +147,7 @@ static void gather_light(const hit_record *hit, const block_candidates *block, s
     const int level = reflection_depth - (reflective ? 1 : 0);
     path_hit *path =
         path_sample && level < path_sample->path_length ? &path_sample->path[level] : nullptr;
+    const float clearance = leaving_clearance(hit);
 
     for (int i = 0; i < shading_lights; i++) {
         const light *lamp = light_slots[i];
@@ -138,8 +159,10 @@ static void gather_light(const hit_record *hit, const block_candidates *block, s
         if (!(d > 0)) continue;
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
         const int listed = block && block->occluders_gathered && level == 0;
-        int blocker = shadow_test(point, &dir, d, index, listed ? block->occluders[i] : nullptr,
-                                  listed ? block->occluder_count[i] : 0, s, signature, reflective);
+        vec3 start = vadd(*point, vscale(dir, clearance));
+        int blocker =
+            shadow_test(&start, &dir, d - clearance, index, listed ? block->occluders[i] : nullptr,
+                        listed ? block->occluder_count[i] : 0, s, signature, reflective);
         if (path) path->light_occluder[i] = blocker;
         if (blocker >= 0) {
             if (!reflective && mat->shadow_ids) {
@@ -221,7 +244,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
         vec3 origin = hit->point;
         ray reflected{&origin, &mirror};
         int seen = hit->object;
-        trace_reflection(&q, &reflected, &seen, &signature);
+        trace_reflection(&q, &reflected, &seen, &signature, leaving_clearance(hit));
     }
 
     weight = weight / static_cast<float>(reflection_depth);
@@ -240,8 +263,11 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 // byte and shadow byte (nothing for a miss), weighted and after the bytes
 // folded so far: with a plain sum, a mirror seeing an object and a mirror
 // seeing a chain of mirrors whose bytes add up the same would look alike
-// to the block walk, which would then not split between them.
-void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature)
+// to the block walk, which would then not split between them.  A hit
+// nearer than clearance is the surface the ray leaves, met again past an
+// edge it shares with a neighbour: the search goes on from there (only
+// then, so every other mirror ray is traced from the point itself).
+void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, float clearance)
 {
     if (reflection_depth >= max_reflection_depth) {
         *q = vec3{0, 0, 0};
@@ -252,6 +278,12 @@ void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature)
 
     hit_record hit;
     int found = find_nearest_hit(r, *index, nullptr, &hit);
+    if (found && hit.t < clearance) {
+        vec3 start = ray_point(r, clearance);
+        ray onward{&start, r->direction};
+        found = find_nearest_hit(&onward, *index, nullptr, &hit);
+        hit.t += clearance;  // from the mirror, for the fog
+    }
     record_path_hit(reflection_depth, found ? hit.object : -1, &hit.point);
     if (found) {
         *index = hit.object;

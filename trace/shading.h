@@ -18,8 +18,9 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 
 // Traces one mirror ray against the whole scene.  *index names the object
 // the ray leaves on entry and the object hit (0 for a miss) on return;
-// *signature folds in what the ray sees.
-void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature);
+// *signature folds in what the ray sees.  A hit nearer than clearance is
+// taken for the surface the ray leaves and passed over.
+void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, float clearance = 0);
 
 // While a point is traced (trace_point), its sample's path records what
 // each level meets: begin_path starts it with the primary ray's hit

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "trace/primitives.h"
 
@@ -272,15 +276,19 @@ TEST(triangle, two_sided_hits_and_barycentrics)
     } cases[] = {
         {{"front", {0.25f, 0.25f, -1}, {0, 0, 1}, 1, 1}, 0.25f, 0.25f},
         {{"back", {0.25f, 0.25f, 1}, {0, 0, -1}, 1, 1}, 0.25f, 0.25f},
+        {{"slanted", {-0.75f, 0.25f, -1}, {1, 0, 1}, 1, 1}, 0.25f, 0.25f},
         {{"on the hypotenuse", {0.5f, 0.5f, -1}, {0, 0, 1}, 1, 1}, 0.5f, 0.5f},
         {{"at v1", {1, 0, -2}, {0, 0, 1}, 1, 2}, 1, 0},
-        {{"beyond the hypotenuse", {0.75f, 0.75f, -1}, {0, 0, 1}, 0, 0}, 0.75f, 0.75f},
-        {{"left of v0-v2", {-0.1f, 0.5f, -1}, {0, 0, 1}, 0, 0}, -0.1f, -7},
-        {{"below v0-v1", {0.5f, -0.1f, -1}, {0, 0, 1}, 0, 0}, 0.5f, -0.1f},
-        {{"behind the origin", {0.25f, 0.25f, 1}, {0, 0, 1}, 0, 0}, 0.25f, 0.25f},
-        {{"origin in the triangle: t = 0", {0.25f, 0.25f, 0}, {0, 0, 1}, 0, 0}, 0.25f, 0.25f},
+        {{"at v2, along the longest axis y", {0, -1, 1}, {0, 2, -1}, 1, 1}, 0, 1},
+        {{"beyond the hypotenuse", {0.75f, 0.75f, -1}, {0, 0, 1}, 0, 0}, -7, -7},
+        {{"left of v0-v2", {-0.1f, 0.5f, -1}, {0, 0, 1}, 0, 0}, -7, -7},
+        {{"below v0-v1", {0.5f, -0.1f, -1}, {0, 0, 1}, 0, 0}, -7, -7},
+        {{"a millionth outside v0-v1", {0.5f, -1e-6f, -1}, {0, 0, 1}, 0, 0}, -7, -7},
+        {{"behind the origin", {0.25f, 0.25f, 1}, {0, 0, 1}, 0, 0}, -7, -7},
+        {{"origin in the triangle: t = 0", {0.25f, 0.25f, 0}, {0, 0, 1}, 0, 0}, -7, -7},
         {{"in the plane", {-1, 0.25f, 0}, {1, 0, 0}, 0, 0}, -7, -7},
-        {{"nearly in the plane", {-1, 0.25f, 0}, {1, 0, 1e-7f}, 0, 0}, -7, -7},
+        {{"nearly in the plane, beside it", {-1, 0.25f, 0}, {1, 0, 1e-7f}, 0, 0}, -7, -7},
+        {{"no direction", {0.25f, 0.25f, -1}, {0, 0, 0}, 0, 0}, -7, -7},
     };
     for (const auto &k : cases) {
         vec3 origin = k.c.origin, direction = k.c.direction;
@@ -292,55 +300,148 @@ TEST(triangle, two_sided_hits_and_barycentrics)
         EXPECT_EQ(hit != 0, k.c.hit != 0) << k.c.what;
         if (hit) {
             EXPECT_FLOAT_EQ(record.t, k.c.t) << k.c.what;
+        } else {
+            EXPECT_EQ(record.t, -1) << k.c.what;
         }
         EXPECT_FLOAT_EQ(record.tri_u, k.tri_u) << k.c.what;
         EXPECT_FLOAT_EQ(record.tri_v, k.tri_v) << k.c.what;
     }
 }
 
-// A floor of 12 x 12 unit tiles in y = 0, two triangles each, seen from
-// (0, -8, -10): a ray through a point of an edge that two triangles share
-// (a tile's diagonal, or the edge between two tiles along x or along z)
-// hits at least one of them.  Rounding used to leave some of these rays
-// between the two, drawn as dots of the background along the edges.
-TEST(triangle, a_ray_through_a_shared_edge_hits_one_of_its_triangles)
+// Whether a triangle is hit does not depend on its size: a triangle a
+// ten-thousandth across (a mesh modelled in metres, seen from close by) is
+// hit where one a thousand across is, head-on and at a slant.
+TEST(triangle, small_and_large_triangles_are_hit_alike)
 {
-    auto tile = [](int i, int j, int second) {
-        float a = float(i), b = float(i + 1), c = float(j), d = float(j + 1);
-        return second ? triangle(vec3{b, 0, c}, vec3{b, 0, d}, vec3{a, 0, d})
-                      : triangle(vec3{a, 0, c}, vec3{b, 0, c}, vec3{a, 0, d});
+    for (float size : {1e-4f, 1e-3f, 1.0f, 1e3f}) {
+        scene_object obj = triangle(vec3{0, 0, 0}, vec3{size, 0, 0}, vec3{0, size, 0});
+        const vec3 directions[] = {{0, 0, 1}, {0.6f, 0, 0.8f}, {0, -0.96f, 0.28f}};
+        for (vec3 direction : directions) {
+            // Through the point (size / 4, size / 4, 0), from 3 * size away.
+            float back = 3 * size;
+            vec3 origin{size / 4 - back * direction.x, size / 4 - back * direction.y,
+                        -back * direction.z};
+            ray r = {&origin, &direction};
+            hit_record hit{};
+            ASSERT_TRUE(triangle_intersect(&r, &obj, &hit)) << size << " " << direction.y;
+            EXPECT_NEAR(hit.t, back, 1e-5 * back);
+            EXPECT_NEAR(hit.tri_u, 0.25f, 1e-5);
+            EXPECT_NEAR(hit.tri_v, 0.25f, 1e-5);
+        }
+    }
+}
+
+// Meshes whose triangles share edges and vertices, seen from several eyes
+// above and below them: every ray aimed at a point of a shared edge hits
+// one of the two triangles holding it (or both), and every ray aimed at a
+// shared vertex hits one of the triangles around it: never none, so the
+// background cannot show through a crack.  No eye sees a mesh edge-on, so
+// each aimed ray passes through the mesh's surface there.  The meshes: a
+// flat floor of unit tiles (edges along the axes and diagonals), a bumpy
+// grid with slanted edges and no two neighbours in one plane, and a fan
+// of thin triangles about one vertex.
+TEST(triangle, rays_through_shared_edges_and_vertices_find_no_crack)
+{
+    struct mesh {
+        const char *what;
+        std::vector<vec3> vertices;
+        std::vector<std::array<int, 3>> faces;
     };
-    auto hits = [](scene_object obj, vec3 origin, vec3 target) {
-        vec3 direction{target.x - origin.x, target.y - origin.y, target.z - origin.z};
-        float inv = 1 / std::sqrt(direction.x * direction.x + direction.y * direction.y +
-                                  direction.z * direction.z);
-        direction = vec3{direction.x * inv, direction.y * inv, direction.z * inv};
-        ray r = {&origin, &direction};
-        hit_record hit;
-        return triangle_intersect(&r, &obj, &hit) != 0;
-    };
-    const vec3 eye{0, -8, -10};
-    int rays = 0, misses = 0;
-    for (int i = -6; i < 5; i++) {
-        for (int j = -6; j < 5; j++) {
-            for (int k = 1; k < 40; k++) {
-                float f = k / 40.0f;
-                const struct {
-                    scene_object first, second;
-                    vec3 point;
-                } edges[] = {
-                    {tile(i, j, 0), tile(i, j, 1), vec3{i + 1 - f, 0, j + f}},     // diagonal
-                    {tile(i, j, 1), tile(i + 1, j, 0), vec3{i + 1.0f, 0, j + f}},  // along z
-                    {tile(i, j, 1), tile(i, j + 1, 0), vec3{i + f, 0, j + 1.0f}},  // along x
-                };
-                for (const auto &e : edges) {
-                    rays++;
-                    if (!hits(e.first, eye, e.point) && !hits(e.second, eye, e.point)) misses++;
+    auto grid = [](const char *what, int n, vec3 (*at)(int, int)) {
+        mesh m{what, {}, {}};
+        for (int i = 0; i <= n; i++) {
+            for (int j = 0; j <= n; j++) m.vertices.push_back(at(i, j));
+        }
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < n; j++) {
+                int a = i * (n + 1) + j, b = a + n + 1, c = a + 1, d = b + 1;
+                if ((i + j) % 2) {
+                    m.faces.push_back({a, b, c});
+                    m.faces.push_back({b, d, c});
+                } else {
+                    m.faces.push_back({a, b, d});
+                    m.faces.push_back({a, d, c});
                 }
             }
         }
+        return m;
+    };
+    mesh fan{"fan of 40 thin triangles", {vec3{0.31f, 0.17f, -0.23f}}, {}};
+    for (int k = 0; k < 40; k++) {
+        float angle = 0.157f * k + 0.01f * (k % 3);
+        fan.vertices.push_back(vec3{0.31f + 3 * std::cos(angle), 0.17f + 0.2f * std::sin(3 * angle),
+                                    -0.23f + 3 * std::sin(angle)});
+        fan.faces.push_back({0, k + 1, (k + 1) % 40 + 1});
     }
-    EXPECT_EQ(misses, 0) << "of " << rays << " rays";
+    const mesh meshes[] = {
+        grid("flat floor", 12,
+             [](int i, int j) {
+                 return vec3{i - 6.0f, 0, j - 6.0f};
+             }),
+        grid("bumpy grid", 10,
+             [](int i, int j) {
+                 return vec3{0.7f * i - 3.5f + 0.13f * std::sin(1.3f * j),
+                             0.15f * std::sin(0.9f * i + 0.3f) * std::cos(1.1f * j),
+                             0.6f * j - 3.1f + 0.11f * std::cos(0.7f * i)};
+             }),
+        fan,
+    };
+    const vec3 eyes[] = {{0, -8, -10}, {7.3f, -11, 4.1f}, {-2.9f, 9.5f, -3.3f}, {0.4f, 14, 0.2f}};
+
+    auto hits = [](const mesh &m, int face, vec3 eye, vec3 target) {
+        const std::array<int, 3> &f = m.faces[face];
+        scene_object obj = triangle(m.vertices[f[0]], m.vertices[f[1]], m.vertices[f[2]]);
+        vec3 direction{target.x - eye.x, target.y - eye.y, target.z - eye.z};
+        vnormalise(&direction);
+        ray r = {&eye, &direction};
+        hit_record hit;
+        return triangle_intersect(&r, &obj, &hit) != 0;
+    };
+    for (const mesh &m : meshes) {
+        // The faces around each vertex and on each edge (an edge held by
+        // two faces is shared).
+        std::map<int, std::vector<int>> around;
+        std::map<std::pair<int, int>, std::vector<int>> on_edge;
+        for (int face = 0; face < int(m.faces.size()); face++) {
+            for (int e = 0; e < 3; e++) {
+                int p = m.faces[face][e], q = m.faces[face][(e + 1) % 3];
+                around[p].push_back(face);
+                on_edge[{std::min(p, q), std::max(p, q)}].push_back(face);
+            }
+        }
+        // Vertices on an edge of one face only: the faces about them do not
+        // close around them.
+        std::set<int> on_rim;
+        for (const auto &edge : on_edge) {
+            if (edge.second.size() < 2) {
+                on_rim.insert(edge.first.first);
+                on_rim.insert(edge.first.second);
+            }
+        }
+        int rays = 0, cracks = 0;
+        auto aim = [&](const std::vector<int> &faces, vec3 eye, vec3 target) {
+            bool any = false;
+            for (int face : faces) any = any || hits(m, face, eye, target);
+            rays++;
+            if (!any) cracks++;
+        };
+        for (vec3 eye : eyes) {
+            for (const auto &edge : on_edge) {
+                if (edge.second.size() < 2) continue;
+                vec3 p = m.vertices[edge.first.first], q = m.vertices[edge.first.second];
+                for (int k = 1; k < 32; k++) {
+                    float f = k / 32.0f;
+                    aim(edge.second, eye,
+                        vec3{p.x + f * (q.x - p.x), p.y + f * (q.y - p.y), p.z + f * (q.z - p.z)});
+                }
+            }
+            for (const auto &vertex : around) {
+                if (!on_rim.count(vertex.first)) aim(vertex.second, eye, m.vertices[vertex.first]);
+            }
+        }
+        EXPECT_EQ(cracks, 0) << m.what << ": of " << rays << " rays";
+        EXPECT_GT(rays, 1000) << m.what;
+    }
 }
 
 TEST(triangle, texture_coords_come_from_the_last_test)

@@ -178,6 +178,37 @@ TEST_F(shading, what_blocks_a_light)
     }
 }
 
+// A shadow ray does not meet the surface it leaves where that surface goes
+// on in another object, such as a mesh's next triangle, which the shaded
+// point (rounded a ten-millionth behind it) sees that near; but an object
+// a hundredth above the point shadows it.  The light stands low, so the
+// shadow ray runs at a slant of 17 degrees along the surface.
+TEST_F(shading, a_shadow_ray_leaves_its_surface_but_meets_what_lies_above)
+{
+    const struct {
+        const char *what;
+        float height;  // of the triangle over the shaded point
+        int lit;
+    } cases[] = {
+        {"the surface's next triangle", 1e-7f, 1},
+        {"a triangle just above", 0.01f, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_scene_state();
+        fog_start = 1000;
+        surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
+        floor = add_plane(vec3{0, 1, 0}, 0, surface);
+        add_triangle(vec3{-1, c.height, -1}, vec3{5, c.height, 0}, vec3{-1, c.height, 1},
+                     vec3{0, 1, 0}, surface);
+        set_light(0, vec3{10, 3, 0}, vec3{100, 100, 100});
+        reset_block_candidates(block);
+        sample s = shade_floor();
+        EXPECT_EQ(s.color.x > 0, c.lit != 0);
+        EXPECT_EQ(s.occluder_count, c.lit ? 0 : 1);
+    }
+}
+
 // Behind the surface a light adds nothing, but its occluder is still
 // recorded and marks the identity.  With shadow_ids 0 the identity stays
 // bare; the shadow and the records are the same.
