@@ -137,6 +137,7 @@ int main(int argc, char **argv)
         {"spheres on a floor, 4 lights, mirror, fog", demo_scene},
         {"1000 indexed spheres", indexed_sphere_lattice},
         {"two mirrors facing each other", facing_mirrors},
+        {"torus of 2000 indexed triangles", indexed_triangle_torus},
     };
 
     std::printf("grid 256 x 256; block edge 8 (adaptive) against edge 1 (every point)\n\n");

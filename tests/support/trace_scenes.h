@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "trace/trace_grid.h"
@@ -180,4 +181,40 @@ inline void indexed_sphere_lattice()
     }
     build_index_quietly();
     set_light(0, vec3{-20, -30, -30}, vec3{2000, 2000, 2000});
+}
+
+// A torus of 2000 indexed triangles (50 steps round its axis, 20 round
+// its tube; radii 3 and 1) standing over a floor, seen at a slant and lit
+// by one light: a mesh whose triangles share every edge and vertex.
+inline void indexed_triangle_torus()
+{
+    aim_camera(vec3{0, -7, -10}, vec3{0, -1, 0});
+    material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.7f}, 1);
+    material *mesh = scene_material("mesh", vec3{0.9f, 0.6f, 0.3f}, 1);
+    add_plane(vec3{0, -1, 0}, 0, floor_mat);
+    const int around = 50, tube = 20;
+    const float big = 3, small = 1, pi = 3.14159265f;
+    // Point and outward normal at step i round the axis, j round the tube;
+    // the axis is tilted a little toward the camera.
+    auto at = [&](int i, int j, vec3 *normal) {
+        float a = 2 * pi * i / around, b = 2 * pi * j / tube;
+        vec3 n{std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b)};
+        vec3 p{big * std::cos(a) + small * n.x, small * n.y, big * std::sin(a) + small * n.z};
+        // Tilted 0.5 radians about x, lifted 2.5 over the floor (y up is -y).
+        float c = std::cos(0.5f), s = std::sin(0.5f);
+        if (normal) *normal = vec3{n.x, c * n.y - s * n.z, s * n.y + c * n.z};
+        return vec3{p.x, c * p.y - s * p.z - 2.5f, s * p.y + c * p.z};
+    };
+    for (int i = 0; i < around; i++) {
+        for (int j = 0; j < tube; j++) {
+            vec3 n;
+            at(i, j, &n);
+            vec3 a = at(i, j, nullptr), b = at(i + 1, j, nullptr);
+            vec3 c = at(i + 1, j + 1, nullptr), d = at(i, j + 1, nullptr);
+            add_triangle(a, b, c, n, mesh, 1);
+            add_triangle(a, c, d, n, mesh, 1);
+        }
+    }
+    build_index_quietly();
+    set_light(0, vec3{-6, -12, -8}, vec3{60, 60, 60});
 }
