@@ -22,7 +22,7 @@ static const struct {
     {"raymat", raymat_command},     {"rayobj", rayobj_command},
     {"raycam", raycam_command},     {"rayctl", rayctl_command},
     {"raylight", raylight_command}, {"rayscreenmode", rayscreenmode_command},
-    {"rayedit", rayedit_command},
+    {"rayedit", rayedit_command},   {"raymesh", raymesh_command},
 };
 
 void register_commands(Tcl_Interp *target)

@@ -2,6 +2,7 @@
 
 #include "app/saved_scene.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/primitives.h"
 
 struct saved_scene {
     std::vector<scene_object> objects, aux_objects;
+    std::vector<std::array<vec3, 3>> aux_vertex_normals;  // of smooth mesh triangles
     std::vector<material> materials;
     int default_material_index;
     texture_entry textures[max_textures];
@@ -43,6 +46,10 @@ saved_scene *save_scene()
     s->fullscreen = display_fullscreen();
     s->objects.assign(object_pool, object_pool + object_count);
     s->aux_objects.assign(object_pool + aux_base, object_pool + aux_object_count);
+    for (int k = aux_base; k < aux_object_count; k++) {
+        const vec3 *n = mesh_vertex_normals[k - aux_base];
+        s->aux_vertex_normals.push_back({n[0], n[1], n[2]});
+    }
     s->materials.assign(material_table, material_table + material_count);
     s->default_material_index =
         default_material ? static_cast<int>(default_material - material_table) : -1;
@@ -118,7 +125,12 @@ void restore_scene(saved_scene *s)
     object_count = static_cast<int>(s->objects.size());
     for (int k = 0; k < object_count; k++) object_pool[k] = s->objects[k];
     aux_object_count = aux_base + static_cast<int>(s->aux_objects.size());
-    for (int k = aux_base; k < aux_object_count; k++) object_pool[k] = s->aux_objects[k - aux_base];
+    for (int k = aux_base; k < aux_object_count; k++) {
+        object_pool[k] = s->aux_objects[k - aux_base];
+        for (int c = 0; c < 3; c++) {
+            mesh_vertex_normals[k - aux_base][c] = s->aux_vertex_normals[k - aux_base][c];
+        }
+    }
     material_count = static_cast<int>(s->materials.size());
     for (int k = 0; k < material_count; k++) material_table[k] = s->materials[k];
     default_material =

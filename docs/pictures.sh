@@ -16,6 +16,7 @@ snap() {  # snap SCENE FRAMES OUT
 }
 
 snap examples/demo 60 docs/demo.png
+snap examples/meshes 3 docs/meshes.png
 for scene in flares mirrors swarm textures; do
     snap "examples/$scene" 60 "$work/$scene.png"
     convert "$work/$scene.png" -resize 400x300 "$work/$scene.small.png"
@@ -39,4 +40,4 @@ raylight 0 -position -4 -7 -5 -color 110 110 110
 SCENE
 snap "$work/self_ilum" 30 "$work/self_ilum.png"
 convert "$work/self_ilum.png" -crop 800x330+0+150 +repage docs/self_ilum.png
-echo "wrote docs/demo.png, docs/examples.png and docs/self_ilum.png"
+echo "wrote docs/demo.png, docs/meshes.png, docs/examples.png and docs/self_ilum.png"

@@ -8,6 +8,7 @@ int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv
 int raytex_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int raymat_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int rayobj_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
+int raymesh_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int rayedit_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int raycam_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);

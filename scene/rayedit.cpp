@@ -3,6 +3,7 @@
 //   rayedit handle [-center x y z] [-radius r] [-normal x y z] [-mov d]
 //           [-v0 x y z] [-v1 x y z] [-v2 x y z] [-material name]
 //   rayedit handle -delete
+//   rayedit meshhandle -delete | -material name    (scene/meshes.h)
 //
 // The options are rayobj's (scene/object_options.h), read into a copy of
 // the object, which is completed as rayobj completes a new one: bounds,
@@ -16,6 +17,7 @@
 
 #include "app/option_scanner.h"
 #include "scene/commands.h"
+#include "scene/meshes.h"
 #include "scene/object_handles.h"
 #include "scene/object_options.h"
 #include "scene/scene.h"
@@ -48,6 +50,7 @@ static int delete_object(Tcl_Interp *interp, int slot, int argc)
 int rayedit_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc < 2) return usage_error(interp, rayedit_usage);
+    if (is_mesh_handle(argv[1])) return rayedit_mesh(interp, argc, argv);
     int slot = find_object_handle(interp, "rayedit", argv[1]);
     if (slot < 0) return TCL_ERROR;
     for (int i = 2; i < argc; i++) {

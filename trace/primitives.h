@@ -35,6 +35,15 @@ void triangle_normal(const scene_object *obj, hit_record *hit);
 void triangle_coords(const scene_object *obj, hit_record *hit);
 void triangle_bounds(scene_object *obj);
 
+// The triangles of a loaded mesh (raymesh) that are shaded smooth: a
+// triangle whose normal at a hit is its three vertex normals in
+// mesh_vertex_normals[slot - aux_base] mixed by the hit's barycentrics and
+// made unit length.  Only auxiliary slots hold them; the row is not among
+// the kinds rayobj knows by name.
+void smooth_triangle_normal(const scene_object *obj, hit_record *hit);
+extern vec3 mesh_vertex_normals[max_objects - aux_base][3];
+extern const object_kind smooth_triangle_kind;
+
 // The intersect slot of a removed object, and of one not yet made: never
 // hit.
 int removed_intersect(const ray *r, const scene_object *obj, hit_record *hit);

@@ -14,6 +14,7 @@
 #include "scene/scene.h"
 #include "scene/settings.h"
 #include "tests/support/run_program.h"
+#include "trace/primitives.h"
 
 namespace {
 
@@ -90,6 +91,35 @@ TEST(saved_scene, a_failed_reload_puts_back_every_setting_of_the_last_good_scrip
     ASSERT_EQ(reload_scene(&scene, &error), 0);
     EXPECT_NE(error.find("broken"), std::string::npos) << error;
     EXPECT_EQ(settings_now(), before);
+
+    Tcl_DeleteInterp(interp);
+    interp = nullptr;
+    reset_program_state();
+}
+
+// The vertex normals of a mesh's smooth triangles come back too: the
+// failing script's mesh took the same slots with other normals.
+TEST(saved_scene, a_failed_reload_puts_back_the_normals_of_mesh_triangles)
+{
+    std::string dir = make_temp_dir("saved_mesh");
+    write_file(dir + "/up.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n");
+    write_file(dir + "/side.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nf 1//1 2//1 3//1\n");
+    reset_program_state();
+    interp = create_interpreter(0);
+    ASSERT_EQ(Tcl_Eval(interp, ("raymesh m -file " + dir + "/up.obj").c_str()), TCL_OK)
+        << Tcl_GetStringResult(interp);
+
+    scene_script scene = {};
+    std::string path = dir + "/defs.tcl";
+    std::snprintf(scene.where.folder, sizeof scene.where.folder, "%s", dir.c_str());
+    std::snprintf(scene.where.file, sizeof scene.where.file, "%s", path.c_str());
+    write_file(path, "raymesh m -file " + dir + "/side.obj\nerror broken\n");
+    std::string error;
+    ASSERT_EQ(reload_scene(&scene, &error), 0);
+    EXPECT_NE(error.find("broken"), std::string::npos) << error;
+    EXPECT_EQ(aux_object_count, aux_base + 1);
+    EXPECT_EQ(mesh_vertex_normals[0][0].x, 0);
+    EXPECT_EQ(mesh_vertex_normals[0][0].z, 1);
 
     Tcl_DeleteInterp(interp);
     interp = nullptr;

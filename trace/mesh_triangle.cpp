@@ -1,0 +1,20 @@
+// Smooth mesh triangles: hit, bounded and mapped as triangles, shaded with
+// the normal mixed from their three vertex normals.
+
+#include <cmath>
+
+#include "trace/primitives.h"
+#include "trace/vec.h"
+
+vec3 mesh_vertex_normals[max_objects - aux_base][3];
+
+// n0 (1 - u - v) + n1 u + n2 v, of unit length; the face normal the object
+// holds when the mix cancels out (opposed vertex normals).
+void smooth_triangle_normal(const scene_object *obj, hit_record *hit)
+{
+    const vec3 *n = mesh_vertex_normals[hit->object - aux_base];
+    const float u = hit->tri_u, v = hit->tri_v;
+    vec3 mixed = vadd(vscale(n[0], 1 - u - v), vadd(vscale(n[1], u), vscale(n[2], v)));
+    const float length = std::sqrt(vdot(mixed, mixed));
+    hit->normal = length > 0 ? vscale(mixed, 1 / length) : obj->normal;
+}
