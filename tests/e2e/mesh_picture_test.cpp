@@ -50,8 +50,7 @@ std::string uv_sphere(int rings, int slices)
 // normals is a level or two; a facet's step is more), the flat mesh
 // differs from the sphere on at least three times as many pixels as the
 // smooth one, which follows the sphere on 98 % of the picture: what
-// differs is the outline, a polygon inside the circle, and the seams
-// where shadow rays leave along an edge two triangles share.  The smooth
+// differs is mostly the outline, a polygon inside the circle.  The smooth
 // mesh at the default block edge agrees with its full trace on 99 % of
 // the pixels within 16 levels.
 TEST(mesh_pictures, a_smooth_mesh_is_closer_to_the_sphere_than_a_flat_one)
