@@ -20,6 +20,7 @@
 #include "recon/batches.h"
 #include "recon/pixel_fill.h"
 #include "recon/sample.h"
+#include "scene/camera.h"
 #include "scene/console.h"
 #include "scene/settings.h"
 #include "trace/primary.h"
@@ -138,8 +139,8 @@ static void draw_mixed_now(const vec3 colors[4], int x, int y, int size)
     if (past_grid) hand_on_gathered_quads();
 }
 
-// One frame, in an order that matters: the view transform first (the
-// flares and every ray of the frame use it), then the swap that shows the
+// One frame, in an order that matters: the view's shape and transform
+// first (the flares and every ray of the frame use them), then the swap that shows the
 // previous frame, then clearing, the walk (which draws mixed blocks at
 // once), the texture batches in ascending name, the fog layer of textured
 // quads, the untextured batch and the lens flares in their 256 x 256
@@ -204,6 +205,7 @@ static void render_filled_frame(frame_times *times, double start)
 void render_frame(frame_times *times)
 {
     double start = milliseconds_now();
+    fit_view_to_window(screen_width, screen_height);
     update_view_transform(view_transform);
     present();
     if (frame_fill == fill_cpu) {

@@ -19,19 +19,42 @@ vec3 fog_color;
 float fog_start;
 float fog_scale = 0.01f;
 
-// Width over height of the view.
+// Width over height of the view in a 4:3 window.
 static const float view_aspect = 1.4f;
+static const float start_fov = 45;
 
-// tan of half the 45 degree vertical field of view, times the length of
-// the (unit) view direction, with every step rounded to a float:
-// 0.41421357.
-static float start_half_height()
+// tan of half the angle, times the length of the (unit) view direction,
+// with every step rounded to a float.
+float fov_half_height(float degrees)
 {
-    float angle = static_cast<float>(3.141592653589793 * 45 / 180);
+    float angle = static_cast<float>(3.141592653589793 * degrees / 180);
     float half_angle = static_cast<float>(angle / 2.0);
     float tangent = static_cast<float>(std::tan(static_cast<double>(half_angle)));
     float direction_length = 1;
     return tangent * direction_length;
+}
+
+void set_field_of_view(float degrees)
+{
+    current_camera->half_height = fov_half_height(degrees);
+    if (view_half_height == 0) return;  // no look_at yet: rays look straight ahead
+    view_half_height = current_camera->half_height;
+    half_width = current_camera->aspect * view_half_height;
+}
+
+// (3 width) / (4 height) is exactly 1 in a 4:3 window, so such a window
+// keeps 1.4f to the bit.
+float window_view_aspect(int width, int height)
+{
+    if (width <= 0 || height <= 0) return view_aspect;
+    double shape = (3.0 * width) / (4.0 * height);
+    return static_cast<float>(static_cast<double>(view_aspect) * shape);
+}
+
+void fit_view_to_window(int width, int height)
+{
+    current_camera->aspect = window_view_aspect(width, height);
+    half_width = current_camera->aspect * view_half_height;
 }
 
 void reset_camera()
@@ -39,7 +62,7 @@ void reset_camera()
     the_camera.dir = vec3{0, 0, 1};
     the_camera.from = vec3{0, -3, 0};
     the_camera.up = vec3{0, 1, 0};
-    the_camera.half_height = start_half_height();
+    the_camera.half_height = fov_half_height(start_fov);
     the_camera.aspect = view_aspect;
     current_camera = &the_camera;
 

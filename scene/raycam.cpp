@@ -1,20 +1,22 @@
-// The raycam command: eye, target and fog.
+// The raycam command: eye, target, field of view and fog.
 //
 //   raycam [-from x y z] [-lookat x y z] [-fog_color r g b]
-//          [-fog_start t] [-fog_depth n]
+//          [-fog_start t] [-fog_depth n] [-fov degrees]
 //
 // Eye and target are kept between calls, and every call re-aims the
 // camera at them, so a call that only changes the fog keeps the view.  A
 // refused call changes nothing: the values are gathered in a copy.
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/option_scanner.h"
 #include "scene/camera.h"
 #include "scene/commands.h"
 
 static const char raycam_usage[] =
-    "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n";
+    "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n "
+    "-fov degrees";
 
 enum {
     option_from,
@@ -22,6 +24,7 @@ enum {
     option_fog_color,
     option_fog_start,
     option_fog_depth,
+    option_fov,
 };
 
 // In the order an unknown option's message lists them.  -fog_depth is
@@ -29,7 +32,7 @@ enum {
 static const scan_option raycam_options[] = {
     {"-from", scan_floats, 3},          {"-lookat", scan_floats, 3},
     {"-fog_color", scan_floats, 3},     {"-fog_start", scan_floats, 1},
-    {"-fog_depth", scan_reciprocal, 0},
+    {"-fog_depth", scan_reciprocal, 0}, {"-fov", scan_floats, 1},
 };
 static const int raycam_option_count = sizeof raycam_options / sizeof raycam_options[0];
 
@@ -38,6 +41,8 @@ struct raycam_call {
     vec3 from, lookat, fog_color;
     float fog_start, fog_scale;
     int aimed;  // -from or -lookat was given
+    float fov;  // vertical field of view in degrees, when fov_given
+    bool fov_given;
 };
 
 static scan_result raycam_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
@@ -55,6 +60,10 @@ static scan_result raycam_option(void *ctx, Tcl_Interp *, int option, scan_targe
         target->floats = &call->lookat.x;
         call->aimed = 1;
         break;
+    case option_fov:
+        target->floats = &call->fov;
+        call->fov_given = true;
+        break;
     }
     return scan_continue;
 }
@@ -67,12 +76,25 @@ int raycam_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, raycam_usage);
 
-    raycam_call call = {camera_from, camera_lookat, fog_color, fog_start, fog_scale, 0};
+    raycam_call call = {camera_from, camera_lookat, fog_color, fog_start, fog_scale, 0, 0, false};
     const scan_handlers handlers = {raycam_option, nullptr};
     if (option_scanner(interp, argc, argv, raycam_options, raycam_option_count, &handlers, &call) !=
         TCL_OK) {
         return TCL_ERROR;
     }
+    if (call.fov_given && !(call.fov > 0 && call.fov < 180)) {
+        // The last -fov given is the one that counts.
+        const char *word = "";
+        for (int i = 1; i + 1 < argc; i++) {
+            if (std::strcmp(argv[i], "-fov") == 0) word = argv[i + 1];
+        }
+        Tcl_SetObjResult(interp,
+                         Tcl_ObjPrintf("raycam: -fov expects an angle in degrees between 0 and "
+                                       "180 (both excluded), got \"%s\"",
+                                       word));
+        return TCL_ERROR;
+    }
+    if (call.fov_given) set_field_of_view(call.fov);
     camera_from = call.from;
     camera_lookat = call.lookat;
     fog_color = call.fog_color;

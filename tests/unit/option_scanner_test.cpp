@@ -156,8 +156,8 @@ TEST_F(option_scanner_script, every_mistake_is_an_error_naming_the_bad_word_and_
         {"raylight 1 -positon 1 2 3",
          "raylight: unknown option \"-positon\": must be -position, -color, -maxdist, or -remove"},
         {"raycam -form 0 0 -5",
-         "raycam: unknown option \"-form\": must be -from, -lookat, -fog_color, -fog_start, or "
-         "-fog_depth"},
+         "raycam: unknown option \"-form\": must be -from, -lookat, -fog_color, -fog_start, "
+         "-fog_depth, or -fov"},
         {"rayctl -trace_qualty 4",
          "rayctl: unknown option \"-trace_qualty\": must be -trace_quality, -lensflares, "
          "-force_fps, -command, or -index_shadows"},

@@ -33,7 +33,8 @@ TEST_F(raycam_test, no_words_gives_the_usage_line)
 {
     EXPECT_EQ(eval("raycam"), TCL_ERROR);
     EXPECT_EQ(result(),
-              "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n");
+              "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n "
+              "-fov degrees");
 }
 
 TEST_F(raycam_test, start_up_values_before_any_look_at)
@@ -134,6 +135,58 @@ TEST_F(raycam_test, undefined_views_keep_the_camera_and_warn)
     EXPECT_EQ(errors,
               "raycam: the view from (0, 10, 0) to (0, 0, 0) runs along the up axis or is not "
               "a number; the camera keeps its previous position and direction\n");
+}
+
+// -fov sets the vertical extent (45 gives the start-up value to the bit)
+// and the horizontal one with it; a set before any look_at waits for it.
+// Angles outside 0 < fov < 180 are refused naming the word, and the call
+// changes nothing.
+TEST_F(raycam_test, fov_sets_the_vertical_field_of_view)
+{
+    EXPECT_EQ(fov_half_height(45), 0.41421357f);
+    ASSERT_EQ(eval("raycam -fov 90"), TCL_OK);
+    EXPECT_FLOAT_EQ(current_camera->half_height, 1);
+    EXPECT_EQ(view_half_height, 0);
+    ASSERT_EQ(eval("raycam -from 0 0 -5 -lookat 0 0 0"), TCL_OK);
+    EXPECT_FLOAT_EQ(view_half_height, 1);
+    EXPECT_FLOAT_EQ(half_width, 1.4f);
+
+    ASSERT_EQ(eval("raycam -fov 60"), TCL_OK);
+    EXPECT_FLOAT_EQ(view_half_height, std::tan(M_PI / 6));
+    EXPECT_FLOAT_EQ(half_width, 1.4f * std::tan(M_PI / 6));
+
+    const char *refused[] = {"0", "180", "-10", "200", "1e3"};
+    for (const char *word : refused) {
+        ASSERT_EQ(eval(std::string("raycam -fog_start 7 -fov ") + word), TCL_ERROR) << word;
+        EXPECT_EQ(result(), std::string("raycam: -fov expects an angle in degrees between 0 and "
+                                        "180 (both excluded), got \"") +
+                                word + "\"");
+    }
+    EXPECT_FLOAT_EQ(view_half_height, std::tan(M_PI / 6));
+    EXPECT_NE(fog_start, 7);
+    EXPECT_EQ(eval("raycam -fov abc"), TCL_ERROR);
+    EXPECT_EQ(result(), "raycam: -fov expects a number, got \"abc\"");
+}
+
+// The horizontal extent follows the window's shape: exactly 1.4 in any
+// 4:3 window, in proportion elsewhere.
+TEST_F(raycam_test, the_view_is_as_wide_as_the_window)
+{
+    ASSERT_EQ(eval("raycam -from 0 0 -5 -lookat 0 0 0"), TCL_OK);
+    const float before = half_width;
+    const struct {
+        int width, height;
+        float aspect;
+    } cases[] = {{800, 600, 1.4f},          {320, 240, 1.4f},
+                 {1920, 1440, 1.4f},        {1280, 720, 1.4f * 16 / 9 * 3 / 4},
+                 {600, 800, 1.4f * 9 / 16}, {400, 400, 1.05f}};
+    for (const auto &c : cases) {
+        fit_view_to_window(c.width, c.height);
+        EXPECT_FLOAT_EQ(current_camera->aspect, c.aspect) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(half_width, c.aspect * view_half_height) << c.width << "x" << c.height;
+    }
+    fit_view_to_window(800, 600);
+    EXPECT_EQ(half_width, before);  // to the bit
 }
 
 TEST(look_at, refuses_without_changing_anything)
