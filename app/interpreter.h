@@ -9,7 +9,6 @@ extern Tcl_Interp *interp;
 // Creates an interpreter with Tcl (and Tk when with_tk; its failure, as
 // without a display, is not an error) and the script commands registered.
 Tcl_Interp *create_interpreter(int with_tk);
-void register_commands(Tcl_Interp *target);
 
 // Clears the flares and every scene table, setting and camera value to its
 // start-up state and creates the "default" material (reset_scene_state):

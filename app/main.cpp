@@ -41,6 +41,7 @@
 #include "scene/console.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/default_camera.h"
 #include "trace/spatial_index.h"
 
 typedef void (*cycle_clock_fn)(uint64_t *count);

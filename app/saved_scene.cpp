@@ -13,6 +13,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 
 struct saved_scene {

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "trace/vec.h"
+#include "scene/vec.h"
 
 struct view_navigation {
     int moved;                        // the user's view replaces the script's

@@ -7,13 +7,13 @@
 
 #include <cmath>
 
-#include "display/grid.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "scene/vec.h"
 #include "trace/primary.h"
 #include "trace/primitives.h"
 #include "trace/ray.h"
-#include "trace/vec.h"
+#include "trace/trace_grid.h"
 
 // Indexed by flare number.  rayflare fills a slot; the pass reads slots
 // 1 .. max_flares - 1 (rayflare refuses slot 0, which is never drawn).

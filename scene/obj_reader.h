@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/vec.h"
+#include "scene/vec.h"
 
 struct obj_corner {
     int position;  // index into positions

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "scene/vec.h"
 #include "trace/primitives.h"
-#include "trace/vec.h"
 
 vec3 mesh_vertex_normals[max_objects - aux_base][3];
 

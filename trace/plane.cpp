@@ -3,8 +3,8 @@
 
 #include <limits>
 
+#include "scene/vec.h"
 #include "trace/primitives.h"
-#include "trace/vec.h"
 
 // Hits nearer than this are the surface a ray leaves, not a new hit.  A
 // double, so a distance of exactly 0.0001f (just below it) is a miss.

@@ -4,12 +4,12 @@
 #include "trace/primary.h"
 
 #include "scene/camera.h"
+#include "scene/vec.h"
 #include "trace/check.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
 #include "trace/trace_grid.h"
-#include "trace/vec.h"
 
 float view_transform[16];
 

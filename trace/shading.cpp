@@ -9,10 +9,10 @@
 
 #include "scene/camera.h"
 #include "scene/settings.h"
+#include "scene/vec.h"
 #include "trace/primary.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
-#include "trace/vec.h"
 
 thread_local int reflection_depth = 0;
 

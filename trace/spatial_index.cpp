@@ -11,6 +11,7 @@
 
 #include "scene/console.h"
 #include "trace/check.h"
+#include "trace/object_pool.h"
 #include "trace/primary.h"
 #include "trace/primitives.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "scene/vec.h"
 #include "trace/primitives.h"
-#include "trace/vec.h"
 
 // 256 / pi: maps an angle in 0 .. pi onto the 256 texels of a texture.
 static const float texels_per_radian = 81.48733f;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/vec.h"
 #include "trace/primitives.h"
-#include "trace/vec.h"
 
 // The components of v in the order (kx, ky, kz): kz the axis along which
 // the ray's direction is longest, kx and ky the two others in cyclic order.

@@ -8,15 +8,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "trace/trace_grid.h"
 #include "recon/batches.h"
 #include "recon/sample.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
+#include "trace/trace_grid.h"
 
 // A fresh tracer state (the start-up sequence's tables, camera and
 // settings) with the start-up camera axes of a camera at the

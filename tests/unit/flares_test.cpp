@@ -12,12 +12,12 @@
 #include "app/interpreter.h"
 #include "display/textures.h"
 #include "flares/flares.h"
+#include "scene/vec.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/run_program.h"
 #include "tests/support/script_test.h"
 #include "tests/support/trace_scenes.h"
 #include "trace/primary.h"
-#include "trace/vec.h"
 
 namespace {
 

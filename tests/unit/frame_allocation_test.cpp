@@ -11,6 +11,7 @@
 #include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
 #include "tests/support/trace_scenes.h"
+#include "trace/object_pool.h"
 
 static std::atomic<long> allocations{0};
 

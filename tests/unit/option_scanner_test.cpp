@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/option_scanner.h"
+#include "commands/option_scanner.h"
 #include "flares/flares.h"
 #include "scene/camera.h"
 #include "scene/scene.h"

@@ -6,6 +6,7 @@
 
 #include "scene/scene.h"
 #include "tests/support/script_test.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 

@@ -10,6 +10,7 @@
 #include "scene/scene.h"
 #include "tests/support/run_program.h"
 #include "tests/support/script_test.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 
 namespace {

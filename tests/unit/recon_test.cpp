@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/trace_scenes.h"
+#include "trace/object_pool.h"
 #include "trace/primary.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "scene/settings.h"
 #include "tests/support/trace_scenes.h"
+#include "trace/object_pool.h"
 #include "trace/primary.h"
 
 namespace {

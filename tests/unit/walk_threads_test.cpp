@@ -10,6 +10,7 @@
 #include "recon/walk_threads.h"
 #include "tests/support/drawn_corners.h"
 #include "tests/support/trace_scenes.h"
+#include "trace/object_pool.h"
 
 namespace {
 

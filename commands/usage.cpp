@@ -1,6 +1,6 @@
 // Shared by the script commands.
 
-#include "scene/commands.h"
+#include "commands/commands.h"
 
 int usage_error(Tcl_Interp *interp, const char *usage)
 {

@@ -13,7 +13,7 @@
 // unless -material names one; the name word is not stored.  The file is
 // read and checked whole before anything reaches the pool: a bad file
 // or a model larger than the room left is refused with nothing made.
-// The result is the mesh's handle (scene/meshes.h).
+// The result is the mesh's handle (commands/meshes.h).
 
 #include <cmath>
 #include <cstdio>
@@ -22,15 +22,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/option_scanner.h"
-#include "scene/commands.h"
-#include "scene/meshes.h"
+#include "commands/commands.h"
+#include "commands/meshes.h"
+#include "commands/object_options.h"
+#include "commands/option_scanner.h"
 #include "scene/obj_reader.h"
-#include "scene/object_options.h"
 #include "scene/scene.h"
+#include "scene/vec.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
-#include "trace/vec.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <cstdio>
 
-#include "app/option_scanner.h"
-#include "scene/commands.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "scene/scene.h"
 
 static const char raylight_usage[] =

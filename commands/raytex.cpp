@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/option_scanner.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "display/textures.h"
-#include "scene/commands.h"
 #include "scene/console.h"
 #include "scene/perlin.h"
 #include "scene/ppm.h"

@@ -3,9 +3,9 @@
 //   rayedit handle [-center x y z] [-radius r] [-normal x y z] [-mov d]
 //           [-v0 x y z] [-v1 x y z] [-v2 x y z] [-material name]
 //   rayedit handle -delete
-//   rayedit meshhandle -delete | -material name    (scene/meshes.h)
+//   rayedit meshhandle -delete | -material name    (commands/meshes.h)
 //
-// The options are rayobj's (scene/object_options.h), read into a copy of
+// The options are rayobj's (commands/object_options.h), read into a copy of
 // the object, which is completed as rayobj completes a new one: bounds,
 // 1 / radius, triangle edges and the reflective shading follow the change,
 // and an indexed object is indexed again before the next frame.  The
@@ -15,12 +15,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/option_scanner.h"
-#include "scene/commands.h"
-#include "scene/meshes.h"
-#include "scene/object_handles.h"
-#include "scene/object_options.h"
+#include "commands/commands.h"
+#include "commands/meshes.h"
+#include "commands/object_handles.h"
+#include "commands/object_options.h"
+#include "commands/option_scanner.h"
 #include "scene/scene.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
 

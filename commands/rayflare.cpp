@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/option_scanner.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "display/textures.h"
 #include "flares/flares.h"
-#include "scene/commands.h"
 #include "scene/console.h"
 #include "scene/ppm.h"
 #include "scene/scene.h"

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/option_scanner.h"
-#include "scene/commands.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "scene/console.h"
 #include "scene/scene.h"
 

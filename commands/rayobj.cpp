@@ -3,23 +3,24 @@
 //   rayobj objname -create kind [-center x y z] [-radius r] [-normal x y z]
 //          [-mov d] [-v0 x y z] [-v1 x y z] [-v2 x y z] [-material name]
 //
-// The options are those of scene/object_options.h.  The object name is not
+// The options are those of commands/object_options.h.  The object name is not
 // stored; it is the material name unless -material is given.  Each -create
 // or -auxcreate starts another object of the kind that follows it; the
 // call's one material serves them all.  A call is all or nothing: the
 // objects are gathered aside and reach the pool only once every one of
 // them is complete and there is room for all.  The result is the handle
-// of each object made (scene/object_handles.h), in order: a list when
+// of each object made (commands/object_handles.h), in order: a list when
 // there are several.
 
 #include <cstdio>
 
-#include "app/option_scanner.h"
-#include "scene/commands.h"
+#include "commands/commands.h"
+#include "commands/object_handles.h"
+#include "commands/object_options.h"
+#include "commands/option_scanner.h"
 #include "scene/console.h"
-#include "scene/object_handles.h"
-#include "scene/object_options.h"
 #include "scene/scene.h"
+#include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
 

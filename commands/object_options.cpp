@@ -1,10 +1,10 @@
 // The object options shared by the commands that make or change objects.
 
-#include "scene/object_options.h"
+#include "commands/object_options.h"
 
 #include <cstdio>
 
-#include "app/option_scanner.h"
+#include "commands/option_scanner.h"
 #include "scene/console.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"

@@ -1,6 +1,6 @@
 // The option scanner shared by the script commands.
 
-#include "app/option_scanner.h"
+#include "commands/option_scanner.h"
 
 #include <climits>
 #include <cfloat>

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "app/option_scanner.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "recon/sample.h"
-#include "scene/commands.h"
 #include "scene/settings.h"
 
 static const char rayctl_usage[] = "Usage: rayctl -trace_quality n -lensflares n -force_fps";

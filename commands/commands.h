@@ -1,8 +1,11 @@
-// The script commands, each in a file of its own; app/interpreter.cpp
-// registers them in this order.
+// The script commands, each in a file of its own, and their registration.
 #pragma once
 
 #include <tcl.h>
+
+// Creates every script command in the interpreter, in the order of the
+// table in commands/register.cpp.
+void register_scene_commands(Tcl_Interp *target);
 
 int rayflare_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int raytex_command(ClientData, Tcl_Interp *interp, int argc, const char **argv);

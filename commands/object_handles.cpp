@@ -1,12 +1,13 @@
 // Writing and reading object handles.
 
-#include "scene/object_handles.h"
+#include "commands/object_handles.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/option_scanner.h"
+#include "commands/option_scanner.h"
 #include "scene/scene.h"
+#include "trace/object_pool.h"
 
 void format_object_handle(int slot, char handle[object_handle_size])
 {

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/option_scanner.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "scene/camera.h"
-#include "scene/commands.h"
 
 static const char raycam_usage[] =
     "Usage: raycam -from x y z -lookat x y z -fog_color r g b -fog_start n -fog_depth n "

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/option_scanner.h"
+#include "commands/commands.h"
+#include "commands/option_scanner.h"
 #include "display/grid.h"
 #include "display/textures.h"
 #include "display/window.h"
 #include "flares/flares.h"
-#include "scene/commands.h"
 #include "scene/console.h"
 
 int rayscreenmode_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)

@@ -5,6 +5,8 @@
 
 #include "scene/camera.h"
 #include "scene/scene.h"
+#include "trace/default_camera.h"
+#include "trace/object_pool.h"
 
 // Whether an object has bounds of finite extent (planes and discs do not)
 // and is in the scene.
