@@ -12,7 +12,7 @@
 #include "scene/settings.h"
 #include "trace/object_pool.h"
 
-Tcl_Interp *interp = nullptr;
+Tcl_Interp *scene_interp = nullptr;
 
 Tcl_Interp *create_interpreter(int with_tk)
 {

@@ -4,7 +4,7 @@
 
 #include <tcl.h>
 
-extern Tcl_Interp *interp;
+extern Tcl_Interp *scene_interp;
 
 // Creates an interpreter with Tcl (and Tk when with_tk; its failure, as
 // without a display, is not an error) and the script commands registered.

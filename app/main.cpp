@@ -35,7 +35,7 @@
 #include "flares/flares.h"
 #include "platform/library.h"
 #include "platform/window_system.h"
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 #include "recon/walk_threads.h"
 #include "scene/camera.h"
 #include "scene/console.h"
@@ -102,7 +102,11 @@ static void aim_unaimed_camera()
                  camera_lookat.z);
 }
 
-// Start-up steps 1 to 11; leaves the cycle mark before the first frame in
+// Start-up, in this order: the cycle counter library and the start-up
+// state of every table, the display, the scene script (a failed one waits
+// for a fix in a window, ends a headless run), the camera of a scene that
+// never aimed it, the index of the auxiliary objects, the walk threads and
+// who fills the picture.  Leaves the cycle mark before the first frame in
 // the loop.
 static void start_up(char **argv, const run_options *options, main_loop *loop)
 {
@@ -289,9 +293,9 @@ static void run_script_step(main_loop *loop)
     double start = milliseconds_now();
     int run = (!loop->controls.paused && !loop->controls.suspended) || loop->controls.step;
     loop->controls.step = 0;
-    animation_before_frame(interp, run);
+    animation_before_frame(scene_interp, run);
     if (run && !frame_command.empty()) {
-        if (!run_frame_command(interp, frame_command, &loop->command_copy, &loop->errors)) {
+        if (!run_frame_command(scene_interp, frame_command, &loop->command_copy, &loop->errors)) {
             loop->controls.suspended = 1;
         }
     }

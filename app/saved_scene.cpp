@@ -34,14 +34,14 @@ struct saved_scene {
     float flare_mul[max_flares];
     int32_t flare_half_size[max_flares];
     uint8_t *flare_texels[max_flares];  // owned by the copy while it exists
-    int display_generation;             // the GL context the copy's texture names belong to
+    int context_number;                 // the GL context the copy's texture names belong to
     int screen_width, screen_height, fullscreen;  // the display's mode
 };
 
 saved_scene *save_scene()
 {
     saved_scene *s = new saved_scene;
-    s->display_generation = display_generation();
+    s->context_number = display_context_number();
     s->screen_width = screen_width;
     s->screen_height = screen_height;
     s->fullscreen = display_fullscreen();
@@ -169,7 +169,7 @@ void restore_scene(saved_scene *s)
     // it in its own mode: open it again in the saved one.  Either way the
     // context is without the saved scene's textures: upload them again
     // under their names.
-    if (s->display_generation != display_generation()) {
+    if (s->context_number != display_context_number()) {
         if (s->screen_width != screen_width || s->screen_height != screen_height ||
             s->fullscreen != display_fullscreen()) {
             close_display();
@@ -187,7 +187,7 @@ void discard_saved_scene(saved_scene *s)
 {
     // A script that re-opened the display (rayscreenmode) left the saved
     // names to a context that is gone; in the new one they may be its own.
-    int same_context = s->display_generation == display_generation();
+    int same_context = s->context_number == display_context_number();
     free_textures(s->textures, texture_table, same_context);
     if (same_context) free_flare_sprites(s->flare_texture, flare_texture);
     for (int i = 0; i < max_flares; i++) delete[] s->flare_texels[i];

@@ -150,10 +150,10 @@ int start_scene(scene_script *scene, int wait_for_fix, std::string *error)
     }
     const std::vector<std::string> *sourced = nullptr;
     std::vector<watched_file> before = {file_state(script_path(scene))};
-    interp = scene_interpreter(scene->with_tk, &sourced);
+    scene_interp = scene_interpreter(scene->with_tk, &sourced);
     reset_texture_table();
     saved_scene *empty = save_scene();
-    if (run_script(interp, scene, error)) {
+    if (run_script(scene_interp, scene, error)) {
         discard_saved_scene(empty);
         watch_files(scene, sourced, before);
         return 1;
@@ -165,9 +165,9 @@ int start_scene(scene_script *scene, int wait_for_fix, std::string *error)
     }
     // Read before the failed interpreter, which owns the list, is deleted.
     watch_files(scene, sourced, before);
-    Tcl_DeleteInterp(interp);
+    Tcl_DeleteInterp(scene_interp);
     restore_scene(empty);
-    interp = scene_interpreter(scene->with_tk, &sourced);
+    scene_interp = scene_interpreter(scene->with_tk, &sourced);
     return 0;
 }
 
@@ -230,18 +230,18 @@ int reload_scene(scene_script *scene, std::string *error)
     saved_scene *saved = save_scene();
     reset_program_state();
     const std::vector<std::string> *sourced = nullptr;
-    Tcl_Interp *old_interp = interp;
+    Tcl_Interp *old_interp = scene_interp;
     // The commands of the new script act on the program's interpreter.
-    interp = scene_interpreter(scene->with_tk, &sourced);
-    int good = run_script(interp, scene, error);
+    scene_interp = scene_interpreter(scene->with_tk, &sourced);
+    int good = run_script(scene_interp, scene, error);
     // Read before the failed interpreter, which owns the list, is deleted.
     watch_files(scene, sourced, before);
     if (good) {
         Tcl_DeleteInterp(old_interp);
         discard_saved_scene(saved);
     } else {
-        Tcl_DeleteInterp(interp);
-        interp = old_interp;
+        Tcl_DeleteInterp(scene_interp);
+        scene_interp = old_interp;
         restore_scene(saved);
     }
     build_aux_index();

@@ -10,7 +10,7 @@
 
 #include "commands/commands.h"
 #include "commands/option_scanner.h"
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 #include "scene/settings.h"
 
 static const char rayctl_usage[] = "Usage: rayctl -trace_quality n -lensflares n -force_fps";

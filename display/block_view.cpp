@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
 // Every corner point of the walk could be a leaf of its own.
 static const int max_leaf_records = max_corner_points;

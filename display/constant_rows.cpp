@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
 // For each grid point, 1 + the index of the one-colour quad whose top-left
 // corner lies there, or 0.  Filled and emptied again by each call, so it

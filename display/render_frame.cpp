@@ -18,8 +18,8 @@
 #include "display/window.h"
 #include "flares/flares.h"
 #include "recon/batches.h"
+#include "recon/block_walk.h"
 #include "recon/pixel_fill.h"
-#include "recon/sample.h"
 #include "scene/camera.h"
 #include "scene/console.h"
 #include "scene/settings.h"
@@ -44,7 +44,7 @@ static void draw_quads_apart(int merged, int inside, int vertices)
 // colour and texture-coordinate arrays enabled and GL_TEXTURE_2D on.
 static void draw_texture_batch(int slot)
 {
-    vertex_batch *vb = &batch[slot];
+    vertex_batch *vb = &texture_batch[slot];
     glBindTexture(GL_TEXTURE_2D, slot == 0 ? overflow_texture_id : slot);
     glVertexPointer(3, GL_FLOAT, 0, vb->vertices);
     glColorPointer(3, GL_FLOAT, 0, vb->colors);
@@ -139,13 +139,7 @@ static void draw_mixed_now(const vec3 colors[4], int x, int y, int size)
     if (past_grid) hand_on_gathered_quads();
 }
 
-// One frame, in an order that matters: the view's shape and transform
-// first (the flares and every ray of the frame use them), then the swap that shows the
-// previous frame, then clearing, the walk (which draws mixed blocks at
-// once), the texture batches in ascending name, the fog layer of textured
-// quads, the untextured batch and the lens flares in their 256 x 256
-// space.  Prints the frame's untextured quad count.  Leaves the grid size
-// as it found it.
+// The GL drawing the walk calls when a batch is full or a block is mixed.
 void install_frame_drawing()
 {
     flush_batch = flush_batch_now;
@@ -202,6 +196,14 @@ static void render_filled_frame(frame_times *times, double start)
     finish_frame(times, start);
 }
 
+// One frame, in an order that matters: the view's shape and transform
+// first (the flares and every ray of the frame use them), then the swap
+// that shows the previous frame, then clearing, the walk (which draws
+// mixed blocks at once), the texture batches in ascending name, the fog
+// layer of textured quads, the untextured batch and the lens flares in
+// their 256 x 256 space; with the picture filled by the walk threads, the
+// walk, the picture and the flares.  Prints the frame's untextured quad
+// count.  Leaves the grid size as it found it.
 void render_frame(frame_times *times)
 {
     double start = milliseconds_now();

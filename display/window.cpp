@@ -158,7 +158,7 @@ void open_display(int w, int h, int fullscreen)
     install_frame_drawing();
 }
 
-int display_generation() { return display_openings; }
+int display_context_number() { return display_openings; }
 
 const char *gl_renderer_name() { return reinterpret_cast<const char *>(glGetString(GL_RENDERER)); }
 

@@ -40,7 +40,7 @@ int display_mode_available(int width, int height, int fullscreen);
 void close_display();
 // How many times the display has been opened: a new number means a new GL
 // context, whose texture names are not those of the old one.
-int display_generation();
+int display_context_number();
 // The GL's renderer string in the current context, or null without one.
 const char *gl_renderer_name();
 // Whether the open display is the full screen (not a window).

@@ -11,18 +11,19 @@ static float texture_colors[texture_batches][texture_batch_vertices * 3];
 static float texture_coords[texture_batches][texture_batch_vertices * 2];
 static float texture_positions[texture_batches][texture_batch_vertices * 3];
 
-static constexpr vertex_batch texture_batch(int slot)
+static constexpr vertex_batch texture_slot_batch(int slot)
 {
     return vertex_batch{texture_colors[slot], texture_coords[slot], texture_positions[slot],
                         texture_batch_vertices};
 }
 
 static_assert(texture_batches == 20, "one entry per texture batch below");
-vertex_batch batch[texture_batches] = {
-    texture_batch(0),  texture_batch(1),  texture_batch(2),  texture_batch(3),  texture_batch(4),
-    texture_batch(5),  texture_batch(6),  texture_batch(7),  texture_batch(8),  texture_batch(9),
-    texture_batch(10), texture_batch(11), texture_batch(12), texture_batch(13), texture_batch(14),
-    texture_batch(15), texture_batch(16), texture_batch(17), texture_batch(18), texture_batch(19)};
+vertex_batch texture_batch[texture_batches] = {
+    texture_slot_batch(0),  texture_slot_batch(1),  texture_slot_batch(2),  texture_slot_batch(3),
+    texture_slot_batch(4),  texture_slot_batch(5),  texture_slot_batch(6),  texture_slot_batch(7),
+    texture_slot_batch(8),  texture_slot_batch(9),  texture_slot_batch(10), texture_slot_batch(11),
+    texture_slot_batch(12), texture_slot_batch(13), texture_slot_batch(14), texture_slot_batch(15),
+    texture_slot_batch(16), texture_slot_batch(17), texture_slot_batch(18), texture_slot_batch(19)};
 vertex_batch untextured_batch = {untextured_colors, nullptr, untextured_positions, batch_vertices};
 vertex_batch fog_layer_batch = {fog_layer_colors, nullptr, fog_layer_positions, batch_vertices};
 int batch_count[batch_slots];
@@ -47,7 +48,7 @@ static const vertex_batch *slot_batch(int slot)
 {
     if (slot == untextured_slot) return &untextured_batch;
     if (slot == fog_layer_slot) return &fog_layer_batch;
-    return &batch[slot];
+    return &texture_batch[slot];
 }
 
 // Makes room for one quad in a slot: a full batch is drawn as it is and
@@ -169,7 +170,7 @@ void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
     const float vy[4] = {y, y + size, y + size, y};
     int n = batch_count[b];
     for (int c = 0; c < 4; c++) {
-        put_vertex(&batch[b], n + c, corner[c]->color, vx[c], vy[c], corner[c], 1);
+        put_vertex(&texture_batch[b], n + c, corner[c]->color, vx[c], vy[c], corner[c], 1);
     }
     batch_count[b] = n + 4;
     append_untextured(s00, s10, s01, s11, x, y, size, 0);

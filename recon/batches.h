@@ -3,7 +3,7 @@
 // render_frame.
 #pragma once
 
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
 constexpr int texture_batches = 20;
 constexpr int untextured_slot = 20;
@@ -25,7 +25,8 @@ struct vertex_batch {
     int capacity;      // vertices
 };
 
-extern vertex_batch batch[texture_batches];
+// The batches of textured quads, one per texture slot 0 .. 19.
+extern vertex_batch texture_batch[texture_batches];
 // Untextured quads cover their part of the picture alone and may be drawn
 // without blending; the fog layer adds onto the textured quads below it.
 extern vertex_batch untextured_batch;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
 pixel_frame *leaf_fill = nullptr;
 

@@ -15,7 +15,7 @@
 // them.
 #pragma once
 
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
 constexpr int walk_stripes = 16;
 constexpr int max_walk_threads = 64;

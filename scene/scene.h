@@ -54,7 +54,8 @@ struct scene_object {
     uint32_t generation;
 };
 
-// 65535 slots: object and sample indices travel as 16-bit numbers in places.
+// 65535 slots, the pool's fixed size; a slot number fits the 24 bits a
+// sample's identity keeps for the object (trace/sample.h).
 constexpr int max_objects = 65535;
 // Direct objects live below aux_base, auxiliary (indexed) objects from it on.
 constexpr int aux_base = 1000;

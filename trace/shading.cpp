@@ -10,6 +10,7 @@
 #include "scene/camera.h"
 #include "scene/settings.h"
 #include "scene/vec.h"
+#include "trace/nearest_hit.h"
 #include "trace/primary.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"

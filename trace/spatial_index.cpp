@@ -11,6 +11,7 @@
 
 #include "scene/console.h"
 #include "trace/check.h"
+#include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 #include "trace/primary.h"
 #include "trace/primitives.h"
@@ -42,17 +43,17 @@ static long entries_left = 0;
 static int32_t unbounded_objects[max_objects + 1];
 static int unbounded_count = 0;
 // Objects already tested by the walk in progress: an object is stamped
-// when its stamp equals its walk's generation.  An object that reaches
+// when its stamp equals the pass number of its walk.  An object that reaches
 // across split planes sits in several leaves; a ray gets the same answer
 // from it every time, so each walk tests it once.  The nearest search and
 // the occluder search keep their own stamps.  Each thread that traces
 // has its own.
 static thread_local uint32_t nearest_stamp[max_objects];
-static thread_local uint32_t nearest_generation = 0;
+static thread_local uint32_t nearest_pass_number = 0;
 static thread_local uint32_t occluder_stamp[max_objects];
-static thread_local uint32_t occluder_generation = 0;
+static thread_local uint32_t occluder_pass_number = 0;
 static thread_local uint32_t region_stamp[max_objects];
-static thread_local uint32_t region_generation = 0;
+static thread_local uint32_t region_pass_number = 0;
 // The box around the bounds of every object the tree holds, x, y, z, set
 // when the root node is built; min above max for an empty tree.
 static double tree_min[3], tree_max[3];
@@ -435,8 +436,8 @@ static int visit_nearest_leaf(index_walk *w, const int32_t *list)
 {
     for (int i = 0; list[i] != 0; i++) {
         int k = list[i];
-        if (k == w->excluded || nearest_stamp[k] == nearest_generation) continue;
-        nearest_stamp[k] = nearest_generation;
+        if (k == w->excluded || nearest_stamp[k] == nearest_pass_number) continue;
+        nearest_stamp[k] = nearest_pass_number;
         const scene_object *obj = &object_pool[k];
         if (!obj->kind->intersect(w->r, obj, w->trial)) continue;
         take_hit(w->search, k, w->trial);
@@ -449,13 +450,13 @@ static int nearest_settled_before(const index_walk *w, float t)
     return w->search->found && w->search->best->t < t;
 }
 
-// Starts a new generation of a walk's stamps; when the count wraps, the
+// Starts a new pass number for a walk's stamps; when the count wraps, the
 // stamps are cleared so no object counts as stamped by chance.
-static void next_generation(uint32_t *stamp, uint32_t *generation)
+static void next_pass(uint32_t *stamp, uint32_t *pass)
 {
-    if (++*generation == 0) {
+    if (++*pass == 0) {
         for (int k = 0; k < max_objects; k++) stamp[k] = 0;
-        *generation = 1;
+        *pass = 1;
     }
 }
 
@@ -465,7 +466,7 @@ static void next_generation(uint32_t *stamp, uint32_t *generation)
 // leaves that hold no object the ray can hit) finds the same one.
 void search_index(const ray *r, int excluded, nearest_search *search)
 {
-    next_generation(nearest_stamp, &nearest_generation);
+    next_pass(nearest_stamp, &nearest_pass_number);
     hit_record trial;
     index_walk w{};
     w.r = r;
@@ -489,8 +490,8 @@ static int visit_occluder_leaf(index_walk *w, const int32_t *list)
 {
     for (int i = 0; list[i] != 0; i++) {
         int k = list[i];
-        if (k == w->excluded || occluder_stamp[k] == occluder_generation) continue;
-        occluder_stamp[k] = occluder_generation;
+        if (k == w->excluded || occluder_stamp[k] == occluder_pass_number) continue;
+        occluder_stamp[k] = occluder_pass_number;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
         if (!obj->kind->intersect(w->r, obj, &hit) || !(hit.t < w->distance)) continue;
@@ -510,7 +511,7 @@ static int occluders_never_settled(const index_walk *, float) { return 0; }
 int find_index_occluders(const ray *r, float distance, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context)
 {
-    next_generation(occluder_stamp, &occluder_generation);
+    next_pass(occluder_stamp, &occluder_pass_number);
     index_walk w{};
     w.r = r;
     w.excluded = excluded;
@@ -540,8 +541,8 @@ static int visit_region_leaf(region_walk *w, const int32_t *list)
 {
     for (int i = 0; list[i] != 0; i++) {
         int k = list[i];
-        if (region_stamp[k] == region_generation) continue;
-        region_stamp[k] = region_generation;
+        if (region_stamp[k] == region_pass_number) continue;
+        region_stamp[k] = region_pass_number;
         if (w->visit(k, w->context)) return 1;
     }
     return 0;
@@ -578,7 +579,7 @@ int visit_index_region(int (*cell_meets)(const double lo[3], const double hi[3],
                                          const void *context),
                        int (*visit)(int k, void *context), void *context)
 {
-    next_generation(region_stamp, &region_generation);
+    next_pass(region_stamp, &region_pass_number);
     region_walk w{cell_meets, visit, context};
     if (visit_region_leaf(&w, unbounded_objects)) return 1;
     if (node_count == 0 || !cell_meets(tree_min, tree_max, context)) return 0;

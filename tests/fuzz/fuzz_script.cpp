@@ -33,7 +33,7 @@
 #include "display/grid.h"
 #include "flares/flares.h"
 #include "recon/batches.h"
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
@@ -319,7 +319,7 @@ static void check_batch(int slot)
     if (n < 0 || n > batch_vertices || n % 4 != 0) fail("a batch count is broken");
     const vertex_batch *vb = slot == untextured_slot  ? &untextured_batch
                              : slot == fog_layer_slot ? &fog_layer_batch
-                                                      : &batch[slot];
+                                                      : &texture_batch[slot];
     const float width = static_cast<float>(covered_extent(grid_width));
     const float height = static_cast<float>(covered_extent(grid_height));
     for (int v = 0; v < n; v++) {
@@ -434,7 +434,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     Tcl_FindExecutable((*argv)[0]);
     reset_program_state();
     fuzz_interp = create_interpreter(0);
-    interp = fuzz_interp;
+    scene_interp = fuzz_interp;
     restrict_interpreter();
     for (int t = 0; t < 2; t++) {
         for (int i = 0; i < texel_block_bytes; i++) {

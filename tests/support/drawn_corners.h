@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "recon/batches.h"
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
 // Vertex values at one corner: r, g, b, u, v (u and v 0 when untextured).
 typedef std::array<float, 5> corner_values;
@@ -33,7 +33,7 @@ inline void collect_batch_slot(int slot)
 {
     const vertex_batch *vb = slot == untextured_slot  ? &untextured_batch
                              : slot == fog_layer_slot ? &fog_layer_batch
-                                                      : &batch[slot];
+                                                      : &texture_batch[slot];
     for (int n = 0; n < batch_count[slot]; n++) {
         const float *c = vb->colors + 3 * n;
         const float *t = vb->texcoords ? vb->texcoords + 2 * n : nullptr;

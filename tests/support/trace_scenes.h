@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "recon/batches.h"
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "recon/block_walk.h"
 #include "recon/pixel_fill.h"
-#include "recon/sample.h"
 
 namespace {
 

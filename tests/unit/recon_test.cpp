@@ -397,14 +397,14 @@ TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
     const int order[4] = {0, 2, 3, 1};
     for (int n = 0; n < 4; n++) {
         const sample &c = s[order[n]];
-        expect_color(&batch[3].colors[3 * n], c.color);
-        EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n], c.u / 256);
-        EXPECT_FLOAT_EQ(batch[3].texcoords[2 * n + 1], c.v / 256);
+        expect_color(&texture_batch[3].colors[3 * n], c.color);
+        EXPECT_FLOAT_EQ(texture_batch[3].texcoords[2 * n], c.u / 256);
+        EXPECT_FLOAT_EQ(texture_batch[3].texcoords[2 * n + 1], c.v / 256);
         expect_color(&fog_layer_batch.colors[3 * n], c.fog);
-        EXPECT_EQ(batch[3].vertices[3 * n], fog_layer_batch.vertices[3 * n]);
+        EXPECT_EQ(texture_batch[3].vertices[3 * n], fog_layer_batch.vertices[3 * n]);
     }
-    EXPECT_EQ(batch[3].vertices[0], 2.5f);
-    EXPECT_EQ(batch[3].vertices[6], 3.5f);
+    EXPECT_EQ(texture_batch[3].vertices[0], 2.5f);
+    EXPECT_EQ(texture_batch[3].vertices[6], 3.5f);
 }
 
 // Names 1..19 have their own batch; any other name shares batch 0, which

@@ -79,8 +79,8 @@ TEST(saved_scene, a_failed_reload_puts_back_every_setting_of_the_last_good_scrip
     std::string dir = make_temp_dir("saved_scene");
     std::string path = dir + "/defs.tcl";
     reset_program_state();
-    interp = create_interpreter(0);
-    ASSERT_EQ(Tcl_Eval(interp, good_script), TCL_OK) << Tcl_GetStringResult(interp);
+    scene_interp = create_interpreter(0);
+    ASSERT_EQ(Tcl_Eval(scene_interp, good_script), TCL_OK) << Tcl_GetStringResult(scene_interp);
     std::string before = settings_now();
 
     scene_script scene = {};
@@ -92,8 +92,8 @@ TEST(saved_scene, a_failed_reload_puts_back_every_setting_of_the_last_good_scrip
     EXPECT_NE(error.find("broken"), std::string::npos) << error;
     EXPECT_EQ(settings_now(), before);
 
-    Tcl_DeleteInterp(interp);
-    interp = nullptr;
+    Tcl_DeleteInterp(scene_interp);
+    scene_interp = nullptr;
     reset_program_state();
 }
 
@@ -105,9 +105,9 @@ TEST(saved_scene, a_failed_reload_puts_back_the_normals_of_mesh_triangles)
     write_file(dir + "/up.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n");
     write_file(dir + "/side.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nf 1//1 2//1 3//1\n");
     reset_program_state();
-    interp = create_interpreter(0);
-    ASSERT_EQ(Tcl_Eval(interp, ("raymesh m -file " + dir + "/up.obj").c_str()), TCL_OK)
-        << Tcl_GetStringResult(interp);
+    scene_interp = create_interpreter(0);
+    ASSERT_EQ(Tcl_Eval(scene_interp, ("raymesh m -file " + dir + "/up.obj").c_str()), TCL_OK)
+        << Tcl_GetStringResult(scene_interp);
 
     scene_script scene = {};
     std::string path = dir + "/defs.tcl";
@@ -121,8 +121,8 @@ TEST(saved_scene, a_failed_reload_puts_back_the_normals_of_mesh_triangles)
     EXPECT_EQ(mesh_vertex_normals[0][0].x, 0);
     EXPECT_EQ(mesh_vertex_normals[0][0].z, 1);
 
-    Tcl_DeleteInterp(interp);
-    interp = nullptr;
+    Tcl_DeleteInterp(scene_interp);
+    scene_interp = nullptr;
     reset_program_state();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/trace_scenes.h"
+#include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 #include "trace/primary.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/support/trace_scenes.h"
+#include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 #include "trace/primary.h"
 

@@ -1,5 +1,5 @@
-// The per-frame sample table, the corner cache and the adaptive block
-// walk, which owns the candidates of the blocks it walks.
+// The adaptive block walk, the per-frame sample table and corner cache it
+// fills, and the candidates of the blocks it walks.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,12 @@ struct block_walker {
 // corners at its dim rim would show as a dark square).
 constexpr float max_corner_spread = 0.1f;
 
+// The frame's walk over the whole grid (block_walk.cpp): traces the
+// corners of top-level blocks and refines them where they disagree, filling
+// the batches (or, on walk threads, the kept leaves or the filled picture).
+// Sets traced_points and leaf_blocks.
 void trace_frame_blocks();
+// For tests: one block walked with the frame's tables as a top-level block.
 void trace_block(int x0, int y0, int x1, int y1, block_candidates *block);
 
 // The walk's block edge this frame (trace_quality held to

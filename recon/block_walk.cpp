@@ -1,16 +1,17 @@
-// The per-frame sample table and corner cache and the adaptive block walk.
+// The adaptive block walk, with the per-frame sample table and corner cache
+// it fills.
 
-#include "recon/sample.h"
+#include "recon/block_walk.h"
 
-#include "trace/trace_grid.h"
 #include "recon/batches.h"
 #include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
+#include "scene/camera.h"
 #include "scene/settings.h"
 #include "trace/check.h"
-#include "scene/camera.h"
 #include "trace/primary.h"
 #include "trace/spatial_index.h"
+#include "trace/trace_grid.h"
 
 sample sample_table[max_samples];
 int sample_count = 0;
@@ -204,13 +205,8 @@ static float corner_spread(const sample *const corner[4])
     return spread;
 }
 
-// Gathers the block's candidates, traces the corners that have no sample
-// yet, then splits the block when it is larger than one unit and its
-// corner identities differ, their colours differ by more than
-// max_corner_spread, or something the corners did not see may show
-// between them (block_may_hide), or else hands it to quad emission: a
-// block whose edge is a power of two splits in four, any other into
-// power-of-two squares.  Blocks are square: y1 - y0 = x1 - x0.
+// For tests: walks one block with the frame's tables, its candidates
+// gathered from the scene first, as a top-level block (see walk_block).
 void trace_block(int x0, int y0, int x1, int y1, block_candidates *block)
 {
     frame_walker.traced_points = 0;
@@ -248,10 +244,18 @@ static int split_reason_of(const sample *const corner[4])
 // Lists of this many candidates or fewer are handed to sub-blocks whole.
 static const int narrow_above = 6;
 
-// trace_block, knowing why the block's parent was split (reason).  A
-// block of edge 2 or more first narrows a longer list of candidates to
-// those in its own pyramid (a block of edge 1 traces with its parent's,
-// which hold them).
+// The walk of one block (x0, y0) .. (x1, y1), square: y1 - y0 = x1 - x0.
+// Traces the corners that have no sample yet in the walker's cache, then
+// splits the block when it is larger than one unit and its corner
+// identities differ, their colours differ by more than max_corner_spread,
+// or something the corners did not see may show between them
+// (block_may_hide), or else hands it to quad emission (draw_leaf_block, or
+// the walker's kept leaves): a block whose edge is a power of two splits
+// in four, any other into power-of-two squares.  block holds every object
+// a ray of the block may hit; a block of edge 2 or more first narrows a
+// longer list to those in its own pyramid (a block of edge 1 traces with
+// its parent's, which hold them).  reason is why the parent was split
+// (split_none for a top-level block), passed on to record_leaf_block.
 static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                        block_candidates *block, int reason)
 {
