@@ -16,6 +16,7 @@
 #include "app/recorder.h"
 #include "display/fill_path.h"
 #include "display/window.h"
+#include "recon/every_pixel.h"
 #include "recon/walk_threads.h"
 
 // Reads an option's value (null for options that take none) into the
@@ -75,6 +76,20 @@ static int read_thread_count(const char *value, void *field, std::string *why)
     long n = std::strtol(value, &end, 10);
     if (end == value || *end || n < 1 || n > max_walk_threads) {
         *why = std::string("needs a number from 1 to ") + std::to_string(max_walk_threads) +
+               ", not \"" + value + "\"";
+        return 0;
+    }
+    *static_cast<int *>(field) = static_cast<int>(n);
+    return 1;
+}
+
+// Rays a pixel each way, 1 .. max_pixel_samples.
+static int read_pixel_samples(const char *value, void *field, std::string *why)
+{
+    char *end = nullptr;
+    long n = std::strtol(value, &end, 10);
+    if (end == value || *end || n < 1 || n > max_pixel_samples) {
+        *why = std::string("needs a number from 1 to ") + std::to_string(max_pixel_samples) +
                ", not \"" + value + "\"";
         return 0;
     }
@@ -170,6 +185,10 @@ static const command_line_option command_line_options[] = {
     {"--fill", "gl|cpu", read_fill, offsetof(run_options, fill),
      "who fills the picture: the GL from quads, or the tracing threads (default: cpu on "
      "a software GL, gl on hardware)"},
+    {"--every-pixel", nullptr, set_true, offsetof(run_options, every_pixel),
+     "trace every window pixel on its own, nothing blended: the reference picture (slow)"},
+    {"--antialias", "N", read_pixel_samples, offsetof(run_options, antialias),
+     "average N x N rays in each pixel along edges (with --every-pixel: in every pixel)"},
     {"--script-limit", "SECONDS", read_script_limit, offsetof(run_options, script_limit),
      "stop a script run (start-up, rebuild, per-frame, event) that computes for longer "
      "(default 2; 0: never)"},

@@ -21,6 +21,8 @@ struct run_options {
     int threads;                // threads tracing a frame; 0: one per processor
     int fill;                   // who fills the picture (a fill_path); 0: chosen by the GL renderer
     double script_limit;        // seconds one script run may take; 0: the default; < 0: no limit
+    int every_pixel;            // trace every window pixel on its own, no blocks
+    int antialias;              // rays a pixel each way along edges; 0: 1
 };
 
 // The scene script to run: the folder it runs in and its file name there.

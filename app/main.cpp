@@ -36,6 +36,7 @@
 #include "platform/library.h"
 #include "platform/window_system.h"
 #include "recon/block_walk.h"
+#include "recon/pixel_edges.h"
 #include "recon/walk_threads.h"
 #include "scene/camera.h"
 #include "scene/console.h"
@@ -152,6 +153,7 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     chatter("%d akt_objs\n", object_count);
     build_aux_index();
     start_walk_threads(options->threads ? options->threads : machine_walk_threads());
+    edge_samples = options->antialias > 0 ? options->antialias : 1;
     chatter("threads: %d\n", walk_thread_count());
     const char *renderer = gl_renderer_name();
     frame_fill = choose_fill_path(static_cast<fill_path>(options->fill), renderer);
@@ -411,7 +413,7 @@ int main(int argc, char **argv)
         run_script_step(&loop);
         record_leaf_block = loop.controls.block_view ? remember_leaf_block : nullptr;
         forget_leaf_blocks();
-        render_frame(&loop.times);
+        render_frame(&loop.times, options.every_pixel);
         loop.frame_end_cycles = read_cycles();
         finish_frame(&loop, &options);
     }

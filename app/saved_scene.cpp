@@ -28,7 +28,7 @@ struct saved_scene {
     camera cam;
     vec3 view_right, view_up, camera_from, camera_lookat, fog_color;
     float half_width, view_half_height, fog_start, fog_scale;
-    int trace_quality, lensflares, force_fps, index_shadows, camera_aimed;
+    int trace_quality, lensflares, force_fps, index_shadows, pixel_edges, camera_aimed;
     std::string frame_command;
     int32_t flare_texture[max_flares];
     float flare_mul[max_flares];
@@ -75,6 +75,7 @@ saved_scene *save_scene()
     s->lensflares = lensflares;
     s->force_fps = force_fps;
     s->index_shadows = index_shadows;
+    s->pixel_edges = pixel_edges;
     s->frame_command = frame_command;
     for (int i = 0; i < max_flares; i++) {
         s->flare_texture[i] = flare_texture[i];
@@ -157,6 +158,7 @@ void restore_scene(saved_scene *s)
     lensflares = s->lensflares;
     force_fps = s->force_fps;
     index_shadows = s->index_shadows;
+    pixel_edges = s->pixel_edges;
     frame_command.swap(s->frame_command);
     for (int i = 0; i < max_flares; i++) {
         flare_texture[i] = s->flare_texture[i];

@@ -1,7 +1,7 @@
 // The rayctl command: run-time controls.
 //
 //   rayctl [-trace_quality n] [-lensflares n] [-force_fps n] [-command script]
-//          [-index_shadows n]
+//          [-index_shadows n] [-pixel_edges 0|1]
 //
 // -command keeps the script text whole, of any length; an empty word
 // clears it.  A refused call changes no setting.
@@ -21,13 +21,14 @@ enum {
     option_force_fps,
     option_command,
     option_index_shadows,
+    option_pixel_edges,
 };
 
 // In the order an unknown option's message lists them.
 static const scan_option rayctl_options[] = {
     {"-trace_quality", scan_ints, 1}, {"-lensflares", scan_ints, 1},
     {"-force_fps", scan_ints, 1},     {"-command", scan_text, 0},
-    {"-index_shadows", scan_ints, 1},
+    {"-index_shadows", scan_ints, 1}, {"-pixel_edges", scan_ints, 1},
 };
 static const int rayctl_option_count = sizeof rayctl_options / sizeof rayctl_options[0];
 
@@ -38,6 +39,7 @@ struct rayctl_call {
     int force_fps;
     std::string frame_command;
     int index_shadows;
+    int pixel_edges;
 };
 
 static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
@@ -49,6 +51,7 @@ static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_targe
     case option_force_fps: target->ints = &call->force_fps; break;
     case option_command: target->text = &call->frame_command; break;
     case option_index_shadows: target->ints = &call->index_shadows; break;
+    case option_pixel_edges: target->ints = &call->pixel_edges; break;
     }
     return scan_continue;
 }
@@ -60,7 +63,8 @@ int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, rayctl_usage);
 
-    rayctl_call call = {trace_quality, lensflares, force_fps, frame_command, index_shadows};
+    rayctl_call call = {trace_quality, lensflares,    force_fps,
+                        frame_command, index_shadows, pixel_edges};
     const scan_handlers handlers = {rayctl_option, nullptr};
     if (option_scanner(interp, argc, argv, rayctl_options, rayctl_option_count, &handlers, &call) !=
         TCL_OK) {
@@ -76,5 +80,6 @@ int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     force_fps = call.force_fps;
     frame_command.swap(call.frame_command);
     index_shadows = call.index_shadows;
+    pixel_edges = call.pixel_edges != 0;
     return TCL_OK;
 }

@@ -19,6 +19,8 @@
 #include "flares/flares.h"
 #include "recon/batches.h"
 #include "recon/block_walk.h"
+#include "recon/every_pixel.h"
+#include "recon/pixel_edges.h"
 #include "recon/pixel_fill.h"
 #include "scene/camera.h"
 #include "scene/console.h"
@@ -174,10 +176,11 @@ static void finish_frame(frame_times *times, double start)
     times->draw_ms = milliseconds_now() - start - times->trace_ms;
 }
 
-// A frame whose picture the walk fills (frame_fill is fill_cpu): the walk
-// threads write every pixel, the GL shows the picture and adds the flares
-// onto it.  Nothing is cleared: the picture covers the window.
-static void render_filled_frame(frame_times *times, double start)
+// A frame whose picture the walk fills (frame_fill is fill_cpu, or
+// every_pixel): the walk threads write every pixel, the GL shows the
+// picture and adds the flares onto it.  Nothing is cleared: the picture
+// covers the window.
+static void render_filled_frame(frame_times *times, double start, int every_pixel)
 {
     glDisable(GL_TEXTURE_2D);
     glPushMatrix();
@@ -187,9 +190,13 @@ static void render_filled_frame(frame_times *times, double start)
     reset_batches();
     prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width, grid_height);
     double trace_start = milliseconds_now();
-    leaf_fill = &filled_picture;
-    trace_frame_blocks();
-    leaf_fill = nullptr;
+    if (every_pixel) {
+        trace_frame_pixels(&filled_picture, edge_samples);
+    } else {
+        leaf_fill = &filled_picture;
+        trace_frame_blocks();
+        leaf_fill = nullptr;
+    }
     times->trace_ms = milliseconds_now() - trace_start;
     chatter("%d vertex pos \n", untextured_quads);
     show_filled_picture(&filled_picture);
@@ -204,14 +211,14 @@ static void render_filled_frame(frame_times *times, double start)
 // their 256 x 256 space; with the picture filled by the walk threads, the
 // walk, the picture and the flares.  Prints the frame's untextured quad
 // count.  Leaves the grid size as it found it.
-void render_frame(frame_times *times)
+void render_frame(frame_times *times, int every_pixel)
 {
     double start = milliseconds_now();
     fit_view_to_window(screen_width, screen_height);
     update_view_transform(view_transform);
     present();
-    if (frame_fill == fill_cpu) {
-        render_filled_frame(times, start);
+    if (frame_fill == fill_cpu || every_pixel) {
+        render_filled_frame(times, start, every_pixel);
         return;
     }
     glClearColor(0, 0, 0, 1);

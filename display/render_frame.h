@@ -9,9 +9,11 @@ struct frame_times {
     double draw_ms;
 };
 
-// Presents the previous frame, traces and draws this one.  Called once per
-// pass of the main loop.  Fills *times.
-void render_frame(frame_times *times);
+// Presents the previous frame, traces and draws this one: by the block
+// walk, or with every_pixel set every window pixel traced on its own (into
+// the picture the walk threads fill, whichever fill path is in use).
+// Called once per pass of the main loop.  Fills *times.
+void render_frame(frame_times *times, int every_pixel);
 
 // Gives the block walk its GL drawing of full batches and mixed blocks.
 // Called once a GL context exists.

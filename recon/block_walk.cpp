@@ -4,6 +4,7 @@
 #include "recon/block_walk.h"
 
 #include "recon/batches.h"
+#include "recon/pixel_edges.h"
 #include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
 #include "scene/camera.h"
@@ -310,6 +311,12 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
         } else {
             if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
             draw_leaf_block(s00, s10, s01, s11, x0, y0, size);
+        }
+        // A cell on an edge, filled as a blend above, is drawn again pixel
+        // by pixel over it (the pixels whose centres it holds are this
+        // walker's alone).
+        if (size == 1 && leaf_fill && pixel_edges && corners_disagree(corner)) {
+            walker->traced_points += trace_edge_cell(leaf_fill, x0, y0, block);
         }
     }
     block->objects = outer_objects;

@@ -200,6 +200,20 @@ static inline void filtered_texel(const uint8_t *texels, float u, float v, float
     }
 }
 
+// The textured fill's pixel from its interpolated values: colour (0 .. 1)
+// in v[0 .. 2], fog in v[3 .. 5], texture coordinates in v[6 .. 7].
+static inline uint32_t textured_pixel(const uint8_t *texels, const float *v)
+{
+    float t[3];
+    filtered_texel(texels, v[6], v[7], t);
+    uint32_t out[3];
+    for (int k = 0; k < 3; k++) {
+        const uint32_t sum = static_cast<uint32_t>(v[k] * t[k] + 0.5f) + level(v[3 + k]);
+        out[k] = sum > 255 ? 255 : sum;
+    }
+    return pack(out[0], out[1], out[2]);
+}
+
 // A textured block: its texture, filtered, modulated by the corner
 // colours, and then the fog added, each held to 0 .. 1 per corner and
 // rounded to levels as the GL stores the textured quad and then adds its
@@ -220,16 +234,24 @@ static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, 
         for (int k = 0; k < 8; k++) a[c][k] = values[k];
     }
     const uint8_t *texels = corner[0]->texels;
-    fill_block(f, a, x, y, size, [texels](const float *v) {
-        float t[3];
-        filtered_texel(texels, v[6], v[7], t);
-        uint32_t out[3];
-        for (int k = 0; k < 3; k++) {
-            const uint32_t sum = static_cast<uint32_t>(v[k] * t[k] + 0.5f) + level(v[3 + k]);
-            out[k] = sum > 255 ? 255 : sum;
-        }
-        return pack(out[0], out[1], out[2]);
-    });
+    fill_block(f, a, x, y, size, [texels](const float *v) { return textured_pixel(texels, v); });
+}
+
+uint32_t sample_pixel(const sample *s)
+{
+    if (s->texels) {
+        const float v[8] = {held(s->color.x),
+                            held(s->color.y),
+                            held(s->color.z),
+                            held(s->fog.x),
+                            held(s->fog.y),
+                            held(s->fog.z),
+                            s->u,
+                            s->v};
+        return textured_pixel(s->texels, v);
+    }
+    return pack(level(held(s->color.x + s->fog.x)), level(held(s->color.y + s->fog.y)),
+                level(held(s->color.z + s->fog.z)));
 }
 
 int fill_leaf_block(pixel_frame *frame, const sample *s00, const sample *s10, const sample *s01,

@@ -49,3 +49,8 @@ void prepare_pixel_frame(pixel_frame *frame, int width, int height, int grid_w, 
 // mixed one).
 int fill_leaf_block(pixel_frame *frame, const sample *s00, const sample *s10, const sample *s01,
                     const sample *s11, int x, int y, int size);
+
+// The pixel one traced point shows on its own, as a block's fill shows it
+// at a corner: colour plus fog held to 0 .. 1, or with a texture the
+// filtered texel modulated by the colour with the fog added.
+uint32_t sample_pixel(const sample *s);

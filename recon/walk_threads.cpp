@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recon/batches.h"
+#include "recon/every_pixel.h"
 #include "recon/pixel_fill.h"
 #include "trace/check.h"
 
@@ -91,6 +92,10 @@ struct walk_pool {
     long frame_number = 0;
     int busy = 0;
     int stopping = 0;
+    // Set while a frame is traced pixel by pixel: the stripes are then
+    // pixel columns of this frame, traced with pixel_samples a pixel.
+    pixel_frame *pixel_job = nullptr;
+    int pixel_samples = 1;
 };
 
 static walk_pool pool;
@@ -175,7 +180,12 @@ static int walk_one_stripe(walk_tables *t)
     t->walker.traced_points = 0;
     t->walker.leaf_blocks = 0;
     t->walker.keep = &stripe->kept;
-    walk_stripe(&t->walker, t->candidates, stripe->x0, stripe->x1);
+    if (pool.pixel_job) {
+        t->walker.traced_points = trace_pixel_columns(pool.pixel_job, t->candidates, stripe->x0,
+                                                      stripe->x1, pool.pixel_samples);
+    } else {
+        walk_stripe(&t->walker, t->candidates, stripe->x0, stripe->x1);
+    }
     stripe->traced_points = t->walker.traced_points;
     stripe->leaf_blocks = t->walker.leaf_blocks;
     std::lock_guard<std::mutex> hold(pool.lock);
@@ -281,10 +291,10 @@ static void cut_stripes()
     pool.stripe_count = count;
 }
 
-void walk_frame_on_threads(int *traced, int *leaves)
+// Hands the stripes cut to the threads, walks or traces them on the
+// calling thread too and draws each stripe's kept leaves in order.
+static void run_stripes(int *traced, int *leaves)
 {
-    CHECK_GT(pool.thread_count, 1);
-    cut_stripes();
     {
         std::lock_guard<std::mutex> hold(pool.lock);
         pool.next_stripe.store(0, std::memory_order_release);
@@ -316,4 +326,29 @@ void walk_frame_on_threads(int *traced, int *leaves)
     }
     std::unique_lock<std::mutex> hold(pool.lock);
     pool.stripe_done.wait(hold, [] { return pool.busy == 0; });
+}
+
+void walk_frame_on_threads(int *traced, int *leaves)
+{
+    CHECK_GT(pool.thread_count, 1);
+    pool.pixel_job = nullptr;
+    cut_stripes();
+    run_stripes(traced, leaves);
+}
+
+void trace_pixels_on_threads(pixel_frame *frame, int samples, int *traced)
+{
+    CHECK_GT(pool.thread_count, 1);
+    int count = frame->width < walk_stripes ? frame->width : walk_stripes;
+    for (int i = 0; i < count; i++) {
+        pool.stripes[i].x0 = frame->width * i / count;
+        pool.stripes[i].x1 = frame->width * (i + 1) / count;
+        pool.stripes[i].done.store(0, std::memory_order_relaxed);
+    }
+    pool.stripe_count = count;
+    pool.pixel_job = frame;
+    pool.pixel_samples = samples;
+    int leaves = 0;
+    run_stripes(traced, &leaves);
+    pool.pixel_job = nullptr;
 }

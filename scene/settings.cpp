@@ -6,6 +6,7 @@ int trace_quality = 8;
 int lensflares = 1;
 int force_fps = 0;
 int index_shadows = 1;
+int pixel_edges = 1;
 std::string frame_command;
 
 void reset_settings()
@@ -14,5 +15,6 @@ void reset_settings()
     lensflares = 1;
     force_fps = 0;
     index_shadows = 1;
+    pixel_edges = 1;
     frame_command.clear();
 }

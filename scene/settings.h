@@ -3,10 +3,13 @@
 
 #include <string>
 
-extern int trace_quality;          // edge of the top-level blocks, in grid units
-extern int lensflares;             // 0 switches the lens-flare pass off
-extern int force_fps;              // target frame rate; 0 or less: none
-extern int index_shadows;          // 0: indexed objects shadow only through a block's occluders
+extern int trace_quality;  // edge of the top-level blocks, in grid units
+extern int lensflares;     // 0 switches the lens-flare pass off
+extern int force_fps;      // target frame rate; 0 or less: none
+extern int index_shadows;
+// 1: a one-cell block whose corners see different things is traced again
+// at the window's pixels; 0: it is blended between its corners.
+extern int pixel_edges;            // 0: indexed objects shadow only through a block's occluders
 extern std::string frame_command;  // evaluated before every frame; empty: none
 
 void reset_settings();

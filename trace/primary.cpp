@@ -47,13 +47,15 @@ vec3 transform_point(const float *matrix, float x, float y, float z)
 // Offset of a grid coordinate from the screen centre, in units of the view
 // extent at unit distance: -extent at 0, +extent at twice the half.  A grid
 // of edge 0 or 1 has no half and looks straight ahead.
-static float screen_offset(int coordinate, int grid_half, float extent)
+static float screen_offset(double coordinate, int grid_half, float extent)
 {
     if (grid_half == 0) return 0;
-    return static_cast<float>(static_cast<double>(coordinate - grid_half) * extent / grid_half);
+    return static_cast<float>((coordinate - grid_half) * extent / grid_half);
 }
 
-vec3 primary_ray_direction(int x, int y)
+vec3 primary_ray_direction(int x, int y) { return primary_ray_direction_at(x, y); }
+
+vec3 primary_ray_direction_at(double x, double y)
 {
     const camera *cam = current_camera;
     float sx = screen_offset(x, grid_half_width, half_width);
@@ -67,7 +69,12 @@ vec3 primary_ray_direction(int x, int y)
 
 void trace_point(int x, int y, block_candidates *block, sample *s)
 {
-    vec3 direction = primary_ray_direction(x, y);
+    trace_point_at(x, y, block, s);
+}
+
+void trace_point_at(double x, double y, block_candidates *block, sample *s)
+{
+    vec3 direction = primary_ray_direction_at(x, y);
     ray primary{&current_camera->from, &direction};
     hit_record hit;
     hit.u = block->last_u;

@@ -16,6 +16,9 @@ vec3 transform_point(const float *matrix, float x, float y, float z);
 // The unit direction of the primary ray through grid point (x, y), from
 // the current camera's axes and the current grid.
 vec3 primary_ray_direction(int x, int y);
+// The same through any point of the grid's plane, such as a window
+// pixel's centre in grid units.
+vec3 primary_ray_direction_at(double x, double y);
 
 // Traces grid point (x, y) into *s: a miss in the fog colour, or the hit
 // object's shading, with the point's path (what its primary and mirror
@@ -23,3 +26,5 @@ vec3 primary_ray_direction(int x, int y);
 // which must hold every object a ray of the block may hit; what the point
 // gets does not depend on which block traced it.
 void trace_point(int x, int y, block_candidates *block, sample *s);
+// The same through any point (x, y) of the grid's plane, in grid units.
+void trace_point_at(double x, double y, block_candidates *block, sample *s);

@@ -15,8 +15,11 @@ namespace {
 picture render_on(const std::string &scene, int edge, const char *fill, const char *threads,
                   std::string *out)
 {
+    // Without pixel edges: the GL's quads draw the grid cells on an edge
+    // as blends, which the threads then trace again at the pixels.
     std::string dir = make_scene_dir(std::string("fill-") + fill,
-                                     "source {" + scene + "}\nrayctl -force_fps 0 -trace_quality " +
+                                     "source {" + scene +
+                                         "}\nrayctl -force_fps 0 -pixel_edges 0 -trace_quality " +
                                          std::to_string(edge) + "\n");
     // The capture's clock steps by a fixed time a frame, so the demo's
     // moving light stands where it stands on the other path.

@@ -16,6 +16,7 @@ TEST_F(rayctl_test, start_up_values)
     EXPECT_EQ(force_fps, 0);
     EXPECT_EQ(frame_command, "");
     EXPECT_EQ(index_shadows, 1);
+    EXPECT_EQ(pixel_edges, 1);
 }
 
 TEST_F(rayctl_test, options_reach_their_settings)
@@ -26,8 +27,9 @@ TEST_F(rayctl_test, options_reach_their_settings)
     EXPECT_EQ(lensflares, 0);
     EXPECT_EQ(force_fps, -5);  // no target rate; allowed
     EXPECT_EQ(index_shadows, 1);
-    ASSERT_EQ(eval("rayctl -index_shadows 0"), TCL_OK);
+    ASSERT_EQ(eval("rayctl -index_shadows 0 -pixel_edges 0"), TCL_OK);
     EXPECT_EQ(index_shadows, 0);
+    EXPECT_EQ(pixel_edges, 0);
     EXPECT_EQ(eval("rayctl -trace_quality 1"), TCL_OK);
     EXPECT_EQ(eval("rayctl -trace_quality 256"), TCL_OK);
     EXPECT_EQ(trace_quality, 256);

@@ -29,8 +29,8 @@ std::string settings_now()
 {
     std::ostringstream out;
     out << "trace_quality " << trace_quality << "\nlensflares " << lensflares << "\nforce_fps "
-        << force_fps << "\nindex_shadows " << index_shadows << "\nframe_command " << frame_command
-        << '\n';
+        << force_fps << "\nindex_shadows " << index_shadows << "\npixel_edges " << pixel_edges
+        << "\nframe_command " << frame_command << '\n';
     print_vec(out, "camera_from", camera_from);
     print_vec(out, "camera_lookat", camera_lookat);
     print_vec(out, "fog_color", fog_color);
@@ -57,7 +57,7 @@ std::string settings_now()
 
 // Every option of rayctl, raycam and raylight away from its start-up value.
 const char good_script[] =
-    "rayctl -trace_quality 4 -lensflares 0 -force_fps 12 -index_shadows 0 "
+    "rayctl -trace_quality 4 -lensflares 0 -force_fps 12 -index_shadows 0 -pixel_edges 0 "
     "-command {set ::frames 1}\n"
     "raycam -from 1 -2 -7 -lookat 0.5 -1 0 -fog_color 0.1 0.2 0.3 -fog_start 9 -fog_depth 40\n"
     "raylight 2 -position 3 -4 5 -color 10 20 30\n"
@@ -66,7 +66,7 @@ const char good_script[] =
 
 // The same options to other values, then a failure.
 const char failing_script[] =
-    "rayctl -trace_quality 16 -lensflares 1 -force_fps 30 -index_shadows 1 -command {}\n"
+    "rayctl -trace_quality 16 -lensflares 1 -force_fps 30 -index_shadows 1 -pixel_edges 1 -command {}\n"
     "raycam -from 4 -4 -4 -lookat 0 0 0 -fog_color 1 1 1 -fog_start 1 -fog_depth 5\n"
     "raylight 2 -position 0 0 0 -color 1 1 1\n"
     "raylight 5 -position 1 1 1 -color 1 1 1\n"

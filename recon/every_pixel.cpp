@@ -1,0 +1,70 @@
+// Every pixel of a frame traced on its own.
+
+#include "recon/every_pixel.h"
+
+#include "recon/block_walk.h"
+#include "recon/walk_threads.h"
+#include "trace/primary.h"
+#include "trace/spatial_index.h"
+
+uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
+                     block_candidates *block, int *traced)
+{
+    const float last_u = block->last_u, last_v = block->last_v;
+    sample s;
+    uint32_t pixel;
+    if (samples <= 1) {
+        trace_point_at(frame->column_centre[column], frame->row_centre[row], block, &s);
+        pixel = sample_pixel(&s);
+        *traced += 1;
+    } else {
+        // Grid units a pixel spans each way.
+        const double across = static_cast<double>(frame->grid_w) / frame->width;
+        const double down = static_cast<double>(frame->grid_h) / frame->height;
+        uint32_t sum[3] = {0, 0, 0};
+        for (int j = 0; j < samples; j++) {
+            const double y = (row + (j + 0.5) / samples) * down;
+            for (int i = 0; i < samples; i++) {
+                const double x = (column + (i + 0.5) / samples) * across;
+                trace_point_at(x, y, block, &s);
+                const uint32_t p = sample_pixel(&s);
+                sum[0] += p >> 16 & 0xFF;
+                sum[1] += p >> 8 & 0xFF;
+                sum[2] += p & 0xFF;
+            }
+        }
+        const uint32_t n = static_cast<uint32_t>(samples * samples);
+        pixel = 0xFF000000u | (sum[0] + n / 2) / n << 16 | (sum[1] + n / 2) / n << 8 |
+                (sum[2] + n / 2) / n;
+        *traced += samples * samples;
+    }
+    block->last_u = last_u;
+    block->last_v = last_v;
+    return pixel;
+}
+
+int trace_pixel_columns(pixel_frame *frame, block_candidates *block, int column0, int column1,
+                        int samples)
+{
+    search_whole_scene(block);
+    int traced = 0;
+    for (int r = 0; r < frame->height; r++) {
+        uint32_t *row =
+            frame->pixels.data() + static_cast<size_t>(frame->height - 1 - r) * frame->width;
+        for (int c = column0; c < column1; c++) {
+            row[c] = trace_pixel(frame, c, r, samples, block, &traced);
+        }
+    }
+    return traced;
+}
+
+void trace_frame_pixels(pixel_frame *frame, int samples)
+{
+    refresh_index();
+    leaf_blocks = 0;
+    if (walk_thread_count() > 1) {
+        trace_pixels_on_threads(frame, samples, &traced_points);
+        return;
+    }
+    traced_points = trace_pixel_columns(frame, &walk_candidates, 0, frame->width, samples);
+}
