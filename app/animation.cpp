@@ -9,6 +9,7 @@
 static animation_clock clock_state;
 static script_console console_state;
 static int console_on;
+static int still_run;
 
 // The capture's rate when --record-fps is not given.
 constexpr double default_record_fps = 30;
@@ -17,8 +18,9 @@ int start_animation(const animation_options *options, std::string *error)
 {
     console_on = options->console;
     if (console_on) start_script_console(&console_state);
+    still_run = options->still;
     if (!options->record_path) {
-        start_animation_clock(&clock_state, 0);
+        start_animation_clock(&clock_state, still_run ? default_record_fps : 0);
         return 1;
     }
     double fps = options->record_fps > 0 ? options->record_fps : default_record_fps;
@@ -43,10 +45,10 @@ void animation_before_frame(Tcl_Interp *interp, int running)
 
 void restart_animation()
 {
-    if (recording()) return;
+    if (recording() || still_run) return;
     start_animation_clock(&clock_state, 0);
 }
 
 int animation_after_frame() { return record_frame(); }
 
-int animation_holds_grid() { return recording(); }
+int animation_holds_grid() { return recording() || still_run; }

@@ -14,6 +14,9 @@ struct animation_options {
     double record_fps;        // frames a second of animation time in a capture; 0: 30
     long frames;              // frames the run draws; 0: until it is ended
     int console;              // read Tcl commands from standard input between frames
+    // A run that ends in a still (--snapshot): its clock steps by a fixed
+    // time a frame and its grid keeps its size, as a capture's do.
+    int still;
 };
 
 // Before the first frame: the clock, the capture when one is asked for
@@ -35,6 +38,7 @@ int animation_after_frame();
 // Starts the live animation again: the next frame is frame 0 at time 0.
 // A capture keeps its clock, so that its frames keep their times.
 void restart_animation();
-// While recording the trace grid keeps its size: a capture must not
-// depend on how fast the machine draws.
+// While recording, and in a run that ends in a still, the trace grid
+// keeps its size: a capture or a still must not depend on how fast the
+// machine draws.
 int animation_holds_grid();

@@ -169,7 +169,8 @@ static const command_line_option command_line_options[] = {
     {"--frames", "N", read_count, offsetof(run_options, frames),
      "end with exit code 0 after N frames"},
     {"--snapshot", "FILE", read_text, offsetof(run_options, snapshot),
-     "with --frames: write the last frame, window-sized, as FILE (.png or .ppm)"},
+     "with --frames: write the last frame, window-sized, as FILE (.png or .ppm), on a "
+     "fixed grid and clock"},
     {"--record", "PATH", read_record_path, offsetof(run_options, record),
      "write every frame: PNGs to a folder or a name with %04d, or a .mp4/.mkv/.webm video"},
     {"--record-fps", "F", read_rate, offsetof(run_options, record_fps),

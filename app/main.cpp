@@ -239,8 +239,9 @@ static void write_screenshot(main_loop *loop)
 // for; exits with code 1 when the capture cannot start.
 static void start_animation_or_exit(const run_options *options)
 {
-    animation_options animation = {options->record_path, options->record, options->record_fps,
-                                   options->frames, options->console};
+    animation_options animation = {options->record_path, options->record,
+                                   options->record_fps,  options->frames,
+                                   options->console,     options->snapshot != nullptr};
     std::string why;
     if (!start_animation(&animation, &why)) {
         std::fprintf(stderr, "raytracer: %s\n", why.c_str());
