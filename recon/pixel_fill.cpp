@@ -4,6 +4,10 @@
 #include "recon/pixel_fill.h"
 
 #include <cmath>
+#include <cstring>
+
+// The spans are stepped with SSE2, which every x86-64 processor has.
+#include <emmintrin.h>
 
 #include "recon/block_walk.h"
 
@@ -73,19 +77,152 @@ static inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b)
     return opaque_black | r << 16 | g << 8 | b;
 }
 
-static inline float held(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+// A corner's value held to 0 .. 1, as the GL holds vertex colours (a
+// value that is not a number counts as 0).
+static inline float held(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
-// Fills the pixels of the block at (x, y), size units across, with the
-// values shade() makes of N attributes interpolated between the corners
-// (corner 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) over
-// the two triangles either side of a diagonal: from top-left to
-// bottom-right, or from bottom-left to top-right for a block that reaches
-// past the grid, as the GL splits the quads it draws (the display draws
-// those reaching past the grid apart, through the GL's clipper, which
-// splits them the other way).
-template <int N, typename shade_fn>
-static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int size,
-                       shade_fn shade)
+// The nearest integer to v, which must lie well inside the int32_t range
+// (one instruction, where lrint is a call).
+static inline int32_t rounded(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+
+// Fixed point with 16 bits of fraction.  The steps along a row are
+// rounded to 1/65536 of their unit, so a run of even 4,000 pixels drifts
+// by less than 1/16 of a level or of a texel.
+static inline int32_t fixed_16(float v) { return rounded(v * 65536.0f); }
+
+// Texture coordinates in 16.16 fixed-point texels, modulo 65,536 texels
+// (a multiple of the texture's 256, so repeating is unchanged).  Far from
+// the texture's origin nothing finer than a texel is left in a float,
+// and there the coordinate is taken as 0.
+static inline uint32_t texel_fixed(float t)
+{
+    if (!(std::fabs(t) < 16777216.0f)) return 0;
+    return static_cast<uint32_t>(_mm_cvtsd_si64(_mm_set_sd(static_cast<double>(t) * 65536.0)));
+}
+
+// Writes n pixels from the colours start[0 .. 2] (0 .. 1), each stepping
+// by step[0 .. 2] a pixel.  Levels are carried in 16.16 fixed point with
+// the half for rounding folded into the start; the colours interpolated
+// inside a triangle stay within its corners' 0 .. 1, so no level leaves
+// 0 .. 255.
+static void colour_span(uint32_t *out, int n, const float *start, const float *step)
+{
+    int32_t r = fixed_16(start[0] * 255.0f + 0.5f), dr = fixed_16(step[0] * 255.0f);
+    int32_t g = fixed_16(start[1] * 255.0f + 0.5f), dg = fixed_16(step[1] * 255.0f);
+    int32_t b = fixed_16(start[2] * 255.0f + 0.5f), db = fixed_16(step[2] * 255.0f);
+    for (int i = 0; i < n; i++) {
+        out[i] = pack(static_cast<uint32_t>(r >> 16), static_cast<uint32_t>(g >> 16),
+                      static_cast<uint32_t>(b >> 16));
+        r += dr;
+        g += dg;
+        b += db;
+    }
+}
+
+static inline uint32_t texel_at(const uint8_t *texels, uint32_t i, uint32_t j)
+{
+    uint32_t t;
+    std::memcpy(&t, texels + 4 * (i + texture_size * j), 4);
+    return t;
+}
+
+// Writes n pixels of a textured block from its attributes at the first
+// pixel, start[0 .. 7], each stepping by step[0 .. 7] a pixel: the colour
+// (0 .. 1, three), the fog (0 .. 1, three) and the texture coordinates in
+// texels (two).  The texture is filtered between its four nearest texel
+// centres with weights of 1/256 and repeated; the colour modulates it and
+// the fog is added, each rounded to a level and the sum held to 255.  All in
+// integers, four channels at a time, as a software rasteriser steps its
+// spans: the colour stepped in 1/2^23 of full and the fog in 1/65536 of a
+// level, then both held to their range and used at 1/32768 of full and
+// 1/64 of a level.
+static void textured_span(const uint8_t *texels, uint32_t *out, int n, const float *start,
+                          const float *step)
+{
+    // Channels in the order the picture stores them (blue, green, red,
+    // alpha); the fog starts with the half for rounding.
+    static const int order[3] = {2, 1, 0};
+    alignas(16) int32_t colour[4] = {}, colour_step[4] = {}, fog[4] = {}, fog_step[4] = {};
+    for (int k = 0; k < 3; k++) {
+        colour[k] = rounded(start[order[k]] * 8388608.0f);
+        colour_step[k] = rounded(step[order[k]] * 8388608.0f);
+        fog[k] = fixed_16(start[3 + order[k]] * 255.0f + 0.5f);
+        fog_step[k] = fixed_16(step[3 + order[k]] * 255.0f);
+    }
+    __m128i c = _mm_load_si128(reinterpret_cast<const __m128i *>(colour));
+    const __m128i dc = _mm_load_si128(reinterpret_cast<const __m128i *>(colour_step));
+    __m128i f = _mm_load_si128(reinterpret_cast<const __m128i *>(fog));
+    const __m128i df = _mm_load_si128(reinterpret_cast<const __m128i *>(fog_step));
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const __m128i rounding = _mm_set1_epi16(32);  // half a level in 1/64 of one
+    const __m128i full = _mm_set1_epi16(256),
+                  alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
+    // Texel centres lie half a texel in.
+    uint32_t u = texel_fixed(start[6]) - 0x8000u, v = texel_fixed(start[7]) - 0x8000u;
+    const uint32_t du = texel_fixed(step[6]), dv = texel_fixed(step[7]);
+    constexpr uint32_t wrap = texture_size - 1;
+    for (int i = 0; i < n; i++) {
+        const uint32_t i0 = u >> 16 & wrap, i1 = (i0 + 1) & wrap;
+        const uint32_t j0 = v >> 16 & wrap, j1 = (j0 + 1) & wrap;
+        const int wx = static_cast<int>(u >> 8 & 0xFF), wy = static_cast<int>(v >> 8 & 0xFF);
+        // Left texel in channels 0-3, right in 4-7; top row, then bottom.
+        const __m128i top =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(texel_at(texels, i0, j0)),
+                                                 _mm_cvtsi32_si128(texel_at(texels, i1, j0))),
+                              zero);
+        const __m128i bottom =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(texel_at(texels, i0, j1)),
+                                                 _mm_cvtsi32_si128(texel_at(texels, i1, j1))),
+                              zero);
+        // Down, then across: each sum is at most 255 * 256 + 128.
+        const __m128i down_weight = _mm_set1_epi16(static_cast<int16_t>(wy));
+        const __m128i column = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(full, down_weight)),
+                                        _mm_mullo_epi16(bottom, down_weight)),
+                          half),
+            8);
+        const __m128i across =
+            _mm_set_epi16(static_cast<int16_t>(wx), static_cast<int16_t>(wx),
+                          static_cast<int16_t>(wx), static_cast<int16_t>(wx),
+                          static_cast<int16_t>(256 - wx), static_cast<int16_t>(256 - wx),
+                          static_cast<int16_t>(256 - wx), static_cast<int16_t>(256 - wx));
+        const __m128i weighted = _mm_mullo_epi16(column, across);
+        const __m128i texel = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), half), 8);
+        // Red, green, blue, alpha to blue, green, red, alpha.
+        const __m128i ordered = _mm_shufflelo_epi16(texel, _MM_SHUFFLE(3, 0, 1, 2));
+        // The colour (0 .. 32767 for 0 .. 1) in channels 0-3 and the fog
+        // (in 1/64 of a level) in 4-7, each held at 0 and at the top of
+        // its range: a value stepped along the run may pass its end a
+        // little, and must not wrap.
+        const __m128i held_values =
+            _mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(c, 8), _mm_srai_epi32(f, 10)), zero);
+        // The texel times the colour, rounded to a level as the GL stores
+        // the textured quad, and the fog (which starts with its rounding
+        // half) added, as the GL adds its layer.
+        const __m128i lit = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(ordered, 7), held_values), rounding), 6);
+        const __m128i fog_levels = _mm_srli_epi16(_mm_unpackhi_epi64(held_values, held_values), 6);
+        const __m128i levels = _mm_packus_epi16(_mm_add_epi16(lit, fog_levels), zero);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(levels, alpha)));
+        c = _mm_add_epi32(c, dc);
+        f = _mm_add_epi32(f, df);
+        u += du;
+        v += dv;
+    }
+}
+
+// Fills the pixels of the block at (x, y), size units across, from N
+// attributes interpolated between the corners (corner 0 top-left, 1
+// top-right, 2 bottom-left, 3 bottom-right) over the two triangles
+// either side of a diagonal: from top-left to bottom-right, or from
+// bottom-left to top-right for a block that reaches past the grid, as the
+// GL splits the quads it draws (the display draws those reaching past the
+// grid apart, through the GL's clipper, which splits them the other way).
+// Each run of a row inside one triangle goes to span(out, n, start,
+// step): the attributes at its first pixel and their step a pixel.
+template <int N, typename span_fn>
+static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int size, span_fn span)
 {
     const int c0 = f->first_column[x], c1 = f->first_column[x + size];
     const int r0 = f->first_row[y], r1 = f->first_row[y + size];
@@ -116,31 +253,43 @@ static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int
             right_dy[k] = a[3][k] - a[1][k];
         }
     }
+    // Pixel centres lie grid_w / width units apart.
+    const float fx_step = static_cast<float>(f->grid_w) / static_cast<float>(f->width) * inv;
+    const float columns_a_unit = 1.0f / fx_step;
+    float left_step[N], right_step[N];
+    for (int k = 0; k < N; k++) {
+        left_step[k] = left_dx[k] * fx_step;
+        right_step[k] = right_dx[k] * fx_step;
+    }
     const float *column_centre = f->column_centre.data();
+    const float first_fx = (column_centre[c0] - static_cast<float>(x)) * inv;
     for (int r = r0; r < r1; r++) {
         const float fy = (f->row_centre[r] - static_cast<float>(y)) * inv;
         uint32_t *row = f->pixels.data() + static_cast<size_t>(f->height - 1 - r) * f->width;
-        float left_row[N], right_row[N];
-        for (int k = 0; k < N; k++) {
-            left_row[k] = left_base[k] + fy * left_dy[k];
-            right_row[k] = right_base[k] + fy * right_dy[k];
-        }
         // The diagonal crosses this row at fx = fy (falling) or 1 - fy
         // (rising); pixels left of it take the left triangle.
         const float cross = rising ? 1 - fy : fy;
-        int split = c0;
-        while (split < c1 && (column_centre[split] - static_cast<float>(x)) * inv < cross) split++;
-        for (int p = c0; p < split; p++) {
-            const float fx = (column_centre[p] - static_cast<float>(x)) * inv;
-            float v[N];
-            for (int k = 0; k < N; k++) v[k] = left_row[k] + fx * left_dx[k];
-            row[p] = shade(v);
+        // Guessed from the columns' spacing, then settled by the same test
+        // the pixels take.
+        int split = c0 + static_cast<int>((cross - first_fx) * columns_a_unit);
+        split = split < c0 ? c0 : (split > c1 ? c1 : split);
+        while (split > c0 && (column_centre[split - 1] - static_cast<float>(x)) * inv >= cross) {
+            split--;
         }
-        for (int p = split; p < c1; p++) {
-            const float fx = (column_centre[p] - static_cast<float>(x)) * inv;
-            float v[N];
-            for (int k = 0; k < N; k++) v[k] = right_row[k] + fx * right_dx[k];
-            row[p] = shade(v);
+        while (split < c1 && (column_centre[split] - static_cast<float>(x)) * inv < cross) split++;
+        float start[N];
+        if (split > c0) {
+            for (int k = 0; k < N; k++) {
+                start[k] = left_base[k] + fy * left_dy[k] + first_fx * left_dx[k];
+            }
+            span(row + c0, split - c0, start, left_step);
+        }
+        if (c1 > split) {
+            const float fx = (column_centre[split] - static_cast<float>(x)) * inv;
+            for (int k = 0; k < N; k++) {
+                start[k] = right_base[k] + fy * right_dy[k] + fx * right_dx[k];
+            }
+            span(row + split, c1 - split, start, right_step);
         }
     }
 }
@@ -173,45 +322,7 @@ static void fill_colours(pixel_frame *f, const vec3 (&corner)[4], int x, int y, 
         fill_constant(f, x, y, size, pack(level(a[0][0]), level(a[0][1]), level(a[0][2])));
         return;
     }
-    fill_block(f, a, x, y, size,
-               [](const float *v) { return pack(level(v[0]), level(v[1]), level(v[2])); });
-}
-
-// The texel block's colour at (u, v) in texels, filtered between the four
-// nearest texels' centres and repeated past the block's edges, on 0 .. 255.
-static inline void filtered_texel(const uint8_t *texels, float u, float v, float rgb[3])
-{
-    float x = u - 0.5f, y = v - 0.5f;
-    // Far from the block the texel is taken from its origin, as nothing
-    // finer is left in a float there.
-    if (!(std::fabs(x) < 16777216.0f)) x = 0;
-    if (!(std::fabs(y) < 16777216.0f)) y = 0;
-    const float fx = std::floor(x), fy = std::floor(y);
-    const float ax = x - fx, ay = y - fy;
-    const int i0 = static_cast<int>(fx) & (texture_size - 1), i1 = (i0 + 1) & (texture_size - 1);
-    const int j0 = static_cast<int>(fy) & (texture_size - 1), j1 = (j0 + 1) & (texture_size - 1);
-    const uint8_t *t00 = texels + 4 * (i0 + texture_size * j0);
-    const uint8_t *t10 = texels + 4 * (i1 + texture_size * j0);
-    const uint8_t *t01 = texels + 4 * (i0 + texture_size * j1);
-    const uint8_t *t11 = texels + 4 * (i1 + texture_size * j1);
-    const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay, w11 = ax * ay;
-    for (int k = 0; k < 3; k++) {
-        rgb[k] = w00 * t00[k] + w10 * t10[k] + w01 * t01[k] + w11 * t11[k];
-    }
-}
-
-// The textured fill's pixel from its interpolated values: colour (0 .. 1)
-// in v[0 .. 2], fog in v[3 .. 5], texture coordinates in v[6 .. 7].
-static inline uint32_t textured_pixel(const uint8_t *texels, const float *v)
-{
-    float t[3];
-    filtered_texel(texels, v[6], v[7], t);
-    uint32_t out[3];
-    for (int k = 0; k < 3; k++) {
-        const uint32_t sum = static_cast<uint32_t>(v[k] * t[k] + 0.5f) + level(v[3 + k]);
-        out[k] = sum > 255 ? 255 : sum;
-    }
-    return pack(out[0], out[1], out[2]);
+    fill_block(f, a, x, y, size, colour_span);
 }
 
 // A textured block: its texture, filtered, modulated by the corner
@@ -234,21 +345,27 @@ static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, 
         for (int k = 0; k < 8; k++) a[c][k] = values[k];
     }
     const uint8_t *texels = corner[0]->texels;
-    fill_block(f, a, x, y, size, [texels](const float *v) { return textured_pixel(texels, v); });
+    fill_block(f, a, x, y, size,
+               [texels](uint32_t *out, int n, const float *start, const float *step) {
+                   textured_span(texels, out, n, start, step);
+               });
 }
 
 uint32_t sample_pixel(const sample *s)
 {
     if (s->texels) {
-        const float v[8] = {held(s->color.x),
-                            held(s->color.y),
-                            held(s->color.z),
-                            held(s->fog.x),
-                            held(s->fog.y),
-                            held(s->fog.z),
-                            s->u,
-                            s->v};
-        return textured_pixel(s->texels, v);
+        const float values[8] = {held(s->color.x),
+                                 held(s->color.y),
+                                 held(s->color.z),
+                                 held(s->fog.x),
+                                 held(s->fog.y),
+                                 held(s->fog.z),
+                                 s->u,
+                                 s->v};
+        static const float no_step[8] = {};
+        uint32_t pixel;
+        textured_span(s->texels, &pixel, 1, values, no_step);
+        return pixel;
     }
     return pack(level(held(s->color.x + s->fog.x)), level(held(s->color.y + s->fog.y)),
                 level(held(s->color.z + s->fog.z)));
