@@ -185,7 +185,7 @@ static const command_line_option command_line_options[] = {
      "trace with N threads (default: one per processor; 1: one thread, block after block)"},
     {"--fill", "gl|cpu", read_fill, offsetof(run_options, fill),
      "who fills the picture: the GL from quads, or the tracing threads (default: cpu on "
-     "a software GL, gl on hardware)"},
+     "a software GL, gl on hardware; a script asks and switches with rayctl -fill)"},
     {"--every-pixel", nullptr, set_true, offsetof(run_options, every_pixel),
      "trace every window pixel on its own, nothing blended: the reference picture (slow)"},
     {"--antialias", "N", read_pixel_samples, offsetof(run_options, antialias),

@@ -136,6 +136,13 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     if (!init_window_system(options->headless, window_class)) std::exit(1);
     open_display(grid_width, grid_height, 1);
 
+    // Chosen before the scene runs, so its script can ask which it is.
+    const char *renderer = gl_renderer_name();
+    start_fill = choose_fill_path(static_cast<fill_path>(options->fill), renderer);
+    frame_fill = start_fill;
+    chatter("fill: %s (GL renderer %s)\n", fill_path_name(start_fill),
+            renderer ? renderer : "unknown");
+
     loop->scene.with_tk = !options->headless;
     // In a window the program waits for a fix; a run that only renders
     // ends.
@@ -155,10 +162,6 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     start_walk_threads(options->threads ? options->threads : machine_walk_threads());
     edge_samples = options->antialias > 0 ? options->antialias : 1;
     chatter("threads: %d\n", walk_thread_count());
-    const char *renderer = gl_renderer_name();
-    frame_fill = choose_fill_path(static_cast<fill_path>(options->fill), renderer);
-    chatter("fill: %s (GL renderer %s)\n", fill_path_name(frame_fill),
-            renderer ? renderer : "unknown");
     loop->frame_end_cycles = loop->cycle_mark;
     loop->second_start = std::time(nullptr);
 }
@@ -414,6 +417,7 @@ int main(int argc, char **argv)
         run_script_step(&loop);
         record_leaf_block = loop.controls.block_view ? remember_leaf_block : nullptr;
         forget_leaf_blocks();
+        frame_fill = fill_for_frame(fill_asked);
         render_frame(&loop.times, options.every_pixel);
         loop.frame_end_cycles = read_cycles();
         finish_frame(&loop, &options);

@@ -1,15 +1,20 @@
 // The rayctl command: run-time controls.
 //
 //   rayctl [-trace_quality n] [-lensflares n] [-force_fps n] [-command script]
-//          [-index_shadows n] [-pixel_edges 0|1]
+//          [-index_shadows n] [-pixel_edges 0|1] [-fill gl|cpu]
+//   rayctl -fill
 //
 // -command keeps the script text whole, of any length; an empty word
-// clears it.  A refused call changes no setting.
+// clears it.  -fill with a path makes the frames from the next on filled
+// by it; alone, it returns the path the next frame takes.  A refused call
+// changes no setting.
 
+#include <cstring>
 #include <string>
 
 #include "commands/commands.h"
 #include "commands/option_scanner.h"
+#include "display/fill_path.h"
 #include "recon/block_walk.h"
 #include "scene/settings.h"
 
@@ -22,6 +27,7 @@ enum {
     option_command,
     option_index_shadows,
     option_pixel_edges,
+    option_fill,
 };
 
 // In the order an unknown option's message lists them.
@@ -29,6 +35,7 @@ static const scan_option rayctl_options[] = {
     {"-trace_quality", scan_ints, 1}, {"-lensflares", scan_ints, 1},
     {"-force_fps", scan_ints, 1},     {"-command", scan_text, 0},
     {"-index_shadows", scan_ints, 1}, {"-pixel_edges", scan_ints, 1},
+    {"-fill", scan_text, 0},
 };
 static const int rayctl_option_count = sizeof rayctl_options / sizeof rayctl_options[0];
 
@@ -40,6 +47,8 @@ struct rayctl_call {
     std::string frame_command;
     int index_shadows;
     int pixel_edges;
+    std::string fill;  // the word after -fill
+    int fill_given;
 };
 
 static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_target *target)
@@ -52,6 +61,10 @@ static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_targe
     case option_command: target->text = &call->frame_command; break;
     case option_index_shadows: target->ints = &call->index_shadows; break;
     case option_pixel_edges: target->ints = &call->pixel_edges; break;
+    case option_fill:
+        target->text = &call->fill;
+        call->fill_given = 1;
+        break;
     }
     return scan_continue;
 }
@@ -62,9 +75,14 @@ static scan_result rayctl_option(void *ctx, Tcl_Interp *, int option, scan_targe
 int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 {
     if (argc == 1) return usage_error(interp, rayctl_usage);
+    if (argc == 2 && std::strcmp(argv[1], "-fill") == 0) {
+        Tcl_SetResult(interp, const_cast<char *>(fill_path_name(fill_for_frame(fill_asked))),
+                      TCL_STATIC);
+        return TCL_OK;
+    }
 
-    rayctl_call call = {trace_quality, lensflares,    force_fps,
-                        frame_command, index_shadows, pixel_edges};
+    rayctl_call call = {trace_quality, lensflares,  force_fps, frame_command,
+                        index_shadows, pixel_edges, "",        0};
     const scan_handlers handlers = {rayctl_option, nullptr};
     if (option_scanner(interp, argc, argv, rayctl_options, rayctl_option_count, &handlers, &call) !=
         TCL_OK) {
@@ -75,11 +93,20 @@ int rayctl_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
         return command_error(interp, "rayctl: -trace_quality %d is outside 1..%d",
                              call.trace_quality, max_trace_quality);
     }
+    fill_path fill = fill_unset;
+    if (call.fill_given) {
+        fill = fill_path_named(call.fill.c_str());
+        if (fill == fill_unset) {
+            return command_error(interp, "rayctl: -fill must be gl or cpu, got \"%s\"",
+                                 call.fill.c_str());
+        }
+    }
     trace_quality = call.trace_quality;
     lensflares = call.lensflares;
     force_fps = call.force_fps;
     frame_command.swap(call.frame_command);
     index_shadows = call.index_shadows;
     pixel_edges = call.pixel_edges != 0;
+    if (fill != fill_unset) fill_asked = fill;
     return TCL_OK;
 }

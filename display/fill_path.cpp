@@ -5,6 +5,7 @@
 #include <cstring>
 
 fill_path frame_fill = fill_gl;
+fill_path start_fill = fill_gl;
 
 int software_renderer(const char *renderer)
 {
@@ -21,6 +22,11 @@ fill_path choose_fill_path(fill_path asked, const char *renderer)
 {
     if (asked != fill_unset) return asked;
     return software_renderer(renderer) ? fill_cpu : fill_gl;
+}
+
+fill_path fill_for_frame(int asked)
+{
+    return asked == fill_gl || asked == fill_cpu ? static_cast<fill_path>(asked) : start_fill;
 }
 
 const char *fill_path_name(fill_path path) { return path == fill_cpu ? "cpu" : "gl"; }

@@ -4,8 +4,11 @@
 
 enum fill_path { fill_unset, fill_gl, fill_cpu };
 
-// The path in use; set once the GL context exists (choose_fill_path).
+// The path the frame being drawn takes (fill_for_frame).
 extern fill_path frame_fill;
+// The path chosen at start-up, once the GL context exists
+// (choose_fill_path): a frame takes it unless a script asked otherwise.
+extern fill_path start_fill;
 
 // Whether a GL renderer string names a software renderer (llvmpipe,
 // softpipe, swrast), where the GL's cost follows the number of quads.
@@ -14,6 +17,9 @@ int software_renderer(const char *renderer);
 // a software renderer and the GL's on hardware (and when the renderer is
 // not known).
 fill_path choose_fill_path(fill_path asked, const char *renderer);
+// The path the next frame takes: the one a script asked for (rayctl -fill,
+// a fill_path or fill_unset), or else the start-up choice.
+fill_path fill_for_frame(int asked);
 // "gl" or "cpu"; fill_unset reads "gl".
 const char *fill_path_name(fill_path path);
 // The path a word names ("gl", "cpu"), or fill_unset for any other.

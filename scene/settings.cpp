@@ -8,6 +8,7 @@ int force_fps = 0;
 int index_shadows = 1;
 int pixel_edges = 1;
 std::string frame_command;
+int fill_asked = 0;
 
 void reset_settings()
 {
@@ -17,4 +18,5 @@ void reset_settings()
     index_shadows = 1;
     pixel_edges = 1;
     frame_command.clear();
+    fill_asked = 0;
 }

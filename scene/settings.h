@@ -11,5 +11,8 @@ extern int index_shadows;
 // at the window's pixels; 0: it is blended between its corners.
 extern int pixel_edges;            // 0: indexed objects shadow only through a block's occluders
 extern std::string frame_command;  // evaluated before every frame; empty: none
+// Who fills the picture, as a script asked (rayctl -fill): a fill_path
+// (display/fill_path.h), fill_unset (0) for the path chosen at start-up.
+extern int fill_asked;
 
 void reset_settings();

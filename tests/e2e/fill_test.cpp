@@ -12,15 +12,16 @@ namespace {
 
 // A scene script held at its grid with block edge `edge`, rendered three
 // frames on one fill path at fixed times; the last frame as a picture.
+// Lines after it (`then`) run once the scene is built.
 picture render_on(const std::string &scene, int edge, const char *fill, const char *threads,
-                  std::string *out)
+                  std::string *out, const std::string &then = "")
 {
     // Without pixel edges: the GL's quads draw the grid cells on an edge
     // as blends, which the threads then trace again at the pixels.
     std::string dir = make_scene_dir(std::string("fill-") + fill,
                                      "source {" + scene +
                                          "}\nrayctl -force_fps 0 -pixel_edges 0 -trace_quality " +
-                                         std::to_string(edge) + "\n");
+                                         std::to_string(edge) + "\n" + then);
     // The capture's clock steps by a fixed time a frame, so the demo's
     // moving light stands where it stands on the other path.
     program_run run =
@@ -52,6 +53,30 @@ TEST(fill, the_threads_fill_the_picture_the_gl_draws)
             ASSERT_TRUE(gl.ok() && cpu.ok()) << scene;
             EXPECT_GE(share_within(gl, cpu, 2), 0.999) << scene << " edge " << edge;
         }
+    }
+}
+
+// A script that asks for the other path gets it from the next frame on:
+// the picture is exactly the one that path draws when the command line
+// asks for it.  `rayctl -fill` names the path the frames take.
+TEST(fill, a_script_switches_the_path)
+{
+    const std::string scene = std::string(EXAMPLES_DIR) + "/demo/defs.tcl";
+    const struct {
+        const char *started_on, *asked;
+    } cases[] = {{"cpu", "gl"}, {"gl", "cpu"}};
+    for (const auto &c : cases) {
+        std::string out;
+        picture switched =
+            render_on(scene, 3, c.started_on, "2", &out,
+                      "puts \"started [rayctl -fill]\"\nrayctl -fill " + std::string(c.asked) +
+                          "\nputs \"asked [rayctl -fill]\"\n");
+        picture direct = render_on(scene, 3, c.asked, "2", nullptr);
+        ASSERT_TRUE(switched.ok() && direct.ok());
+        EXPECT_TRUE(switched.rgb == direct.rgb) << "started on " << c.started_on;
+        EXPECT_NE(out.find("started " + std::string(c.started_on) + "\nasked " + c.asked),
+                  std::string::npos)
+            << out;
     }
 }
 

@@ -36,4 +36,16 @@ TEST(fill_path, the_renderer_string_chooses_unless_one_was_asked_for)
     EXPECT_STREQ(fill_path_name(fill_gl), "gl");
 }
 
+TEST(fill_path, a_frame_takes_the_path_a_script_asked_for_or_the_start_up_one)
+{
+    const fill_path start = start_fill;
+    for (fill_path chosen : {fill_gl, fill_cpu}) {
+        start_fill = chosen;
+        EXPECT_EQ(fill_for_frame(fill_unset), chosen);
+        EXPECT_EQ(fill_for_frame(fill_gl), fill_gl);
+        EXPECT_EQ(fill_for_frame(fill_cpu), fill_cpu);
+    }
+    start_fill = start;
+}
+
 }  // namespace

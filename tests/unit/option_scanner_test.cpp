@@ -160,10 +160,10 @@ TEST_F(option_scanner_script, every_mistake_is_an_error_naming_the_bad_word_and_
          "-fog_depth, or -fov"},
         {"rayctl -trace_qualty 4",
          "rayctl: unknown option \"-trace_qualty\": must be -trace_quality, -lensflares, "
-         "-force_fps, -command, -index_shadows, or -pixel_edges"},
+         "-force_fps, -command, -index_shadows, -pixel_edges, or -fill"},
         {"rayctl stray -lensflares 0",
          "rayctl: unknown option \"stray\": must be -trace_quality, -lensflares, -force_fps, "
-         "-command, -index_shadows, or -pixel_edges"},
+         "-command, -index_shadows, -pixel_edges, or -fill"},
         {"raytex t -ppn pic.ppm", "raytex: unknown option \"-ppn\": must be -perlin or -ppm"},
         {"rayflare f.ppm -flare 3 -size 40",
          "rayflare: unknown option \"-size\": must be -flare, -mul, or -res"},

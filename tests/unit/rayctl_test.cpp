@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "display/fill_path.h"
 #include "scene/settings.h"
 #include "tests/support/script_test.h"
 
@@ -69,4 +70,38 @@ TEST_F(rayctl_test, block_sizes_outside_the_range_are_refused)
         EXPECT_EQ(lensflares, 1) << c.line;
         EXPECT_EQ(frame_command, "tick") << c.line;
     }
+}
+
+// -fill alone names the path the next frame takes: the start-up choice
+// until a script asks for one; a bad path is refused and changes nothing.
+TEST_F(rayctl_test, fill_names_and_switches_the_path)
+{
+    const fill_path start = start_fill;
+    start_fill = fill_cpu;
+    const struct {
+        const char *line;
+        int code;
+        const char *result;
+    } steps[] = {
+        {"rayctl -fill", TCL_OK, "cpu"},
+        {"rayctl -fill gl -force_fps 20", TCL_OK, ""},
+        {"rayctl -fill", TCL_OK, "gl"},
+        {"rayctl -fill GPU -force_fps 30", TCL_ERROR,
+         "rayctl: -fill must be gl or cpu, got \"GPU\""},
+        {"rayctl -fill {}", TCL_ERROR, "rayctl: -fill must be gl or cpu, got \"\""},
+        {"rayctl -force_fps 25 -fill", TCL_ERROR, "rayctl: -fill expects a value"},
+        {"rayctl -fill", TCL_OK, "gl"},
+        {"rayctl -fill cpu", TCL_OK, ""},
+        {"rayctl -fill", TCL_OK, "cpu"},
+    };
+    for (const auto &step : steps) {
+        EXPECT_EQ(eval(step.line), step.code) << step.line;
+        EXPECT_EQ(result(), step.result) << step.line;
+    }
+    EXPECT_EQ(force_fps, 20);
+    reset_settings();
+    start_fill = fill_gl;
+    ASSERT_EQ(eval("rayctl -fill"), TCL_OK);
+    EXPECT_EQ(result(), "gl");
+    start_fill = start;
 }
