@@ -245,6 +245,24 @@ static int split_reason_of(const sample *const corner[4])
 // Lists of this many candidates or fewer are handed to sub-blocks whole.
 static const int narrow_above = 6;
 
+// A cell on an edge is traced again at the pixels only when its corners'
+// colours differ by more than this (on a 0 .. 1 scale, about 8 of 255
+// levels) or they see different textures: the blend between corners that
+// lie on both sides of the edge is then within about that much of either
+// side's colour, and a ray a pixel would change no pixel by more (most
+// such edges are far objects sunk in fog, or shadows a brighter light
+// outshines).
+static constexpr float min_edge_contrast = 0.03f;
+
+// Whether the corners see different textures (or some one and some none).
+static int textures_differ(const sample *const corner[4])
+{
+    for (int c = 1; c < 4; c++) {
+        if (corner[c]->texels != corner[0]->texels) return 1;
+    }
+    return 0;
+}
+
 // The walk of one block (x0, y0) .. (x1, y1), square: y1 - y0 = x1 - x0.
 // Traces the corners that have no sample yet in the walker's cache, then
 // splits the block when it is larger than one unit and its corner
@@ -312,10 +330,11 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
             if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
             draw_leaf_block(s00, s10, s01, s11, x0, y0, size);
         }
-        // A cell on an edge, filled as a blend above, is drawn again pixel
-        // by pixel over it (the pixels whose centres it holds are this
-        // walker's alone).
-        if (size == 1 && leaf_fill && pixel_edges && corners_disagree(corner)) {
+        // A cell on an edge that shows, filled as a blend above, is drawn
+        // again pixel by pixel over it (the pixels whose centres it holds
+        // are this walker's alone).
+        if (size == 1 && leaf_fill && pixel_edges && corners_disagree(corner) &&
+            (corner_spread(corner) > min_edge_contrast || textures_differ(corner))) {
             walker->traced_points += trace_edge_cell(leaf_fill, x0, y0, block);
         }
     }

@@ -8,12 +8,18 @@
 #include "trace/spatial_index.h"
 
 uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
-                     block_candidates *block, int *traced)
+                     block_candidates *block, int *traced, sample *centre)
 {
     const float last_u = block->last_u, last_v = block->last_v;
     sample s;
     uint32_t pixel;
-    if (samples <= 1) {
+    if (centre) {
+        trace_point_at(frame->column_centre[column], frame->row_centre[row], block, centre);
+        *traced += 1;
+    }
+    if (samples <= 1 && centre) {
+        pixel = sample_pixel(centre);
+    } else if (samples <= 1) {
         trace_point_at(frame->column_centre[column], frame->row_centre[row], block, &s);
         pixel = sample_pixel(&s);
         *traced += 1;

@@ -15,8 +15,10 @@ constexpr int max_pixel_samples = 16;
 // samples rays spread evenly over the pixel.  block must hold every
 // object a ray of the pixel may meet.  Leaves block's last texture
 // coordinates as it found them; adds the rays traced to *traced.
+// When centre is given, the ray through the pixel's centre is traced into
+// it (once more when samples is above 1).
 uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
-                     block_candidates *block, int *traced);
+                     block_candidates *block, int *traced, sample *centre = nullptr);
 
 // Traces every pixel of the columns column0 .. column1 - 1 into the
 // frame, the rays searching the whole scene through block.  Returns the

@@ -2,6 +2,7 @@
 
 #include "recon/pixel_edges.h"
 
+#include "recon/block_walk.h"
 #include "recon/every_pixel.h"
 
 int edge_samples = 1;
@@ -30,16 +31,168 @@ int corners_disagree(const sample *const corner[4])
     return 0;
 }
 
+// The cell's pixels, walked as the grid is: the pixels at the corners of a
+// rectangle of them traced; where those four agree about what they see
+// and their colours lie close, the pixels between them blended; where not,
+// the rectangle halved across its longer side, until every pixel between
+// disagreeing ones is traced.  A cell spans a few pixels each way, so an
+// edge that enters and leaves a rectangle between its corner pixels is a
+// sliver narrower than a pixel or two.
+//
+// What one traced pixel of a cell is known by: its pixel and what its
+// centre's ray saw.
+struct pixel_probe {
+    uint32_t pixel;  // of its centre alone, also when the pixel shows more rays
+
+    uint32_t identity;
+    int32_t path_length;
+    int32_t objects[max_path_levels];
+    uint32_t lit;  // bit level * shading_lights + light: the light reaches the point
+    const uint8_t *texels;
+    int traced;  // 0: not traced (yet)
+};
+
+// Pixels a cell may span each way for its pixels to be walked; a larger
+// cell (a small grid in a large window) has every pixel traced.  32 x 32
+// probes of 40 bytes on the walking thread's stack.
+constexpr int max_cell_pixels = 32;
+
+// A cell's pixels being walked: the frame, the cell's first pixel, its
+// probes (max_cell_pixels to a row) and the rays traced so far.
+struct cell_walk {
+    pixel_frame *frame;
+    block_candidates *block;
+    int column0, row0;
+    pixel_probe probes[max_cell_pixels * max_cell_pixels];
+    int traced;
+};
+
+static uint32_t *pixel_at(pixel_frame *frame, int column, int row)
+{
+    return frame->pixels.data() + static_cast<size_t>(frame->height - 1 - row) * frame->width +
+           column;
+}
+
+// Pixel (i, j) of the cell, traced and written unless it was already.
+static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
+{
+    pixel_probe *p = &w->probes[j * max_cell_pixels + i];
+    if (p->traced) return p;
+    sample s;
+    const int column = w->column0 + i, row = w->row0 + j;
+    const uint32_t shown =
+        trace_pixel(w->frame, column, row, edge_samples, w->block, &w->traced, &s);
+    p->pixel = sample_pixel(&s);
+    p->identity = s.identity;
+    p->path_length = s.path_length;
+    p->lit = 0;
+    for (int level = 0; level < max_path_levels; level++) {
+        p->objects[level] = level < s.path_length ? s.path[level].object : -1;
+        for (int light = 0; light < shading_lights && level < s.path_length; light++) {
+            if (s.path[level].light_occluder[light] < 0)
+                p->lit |= 1u << (level * shading_lights + light);
+        }
+    }
+    p->texels = s.texels;
+    p->traced = 1;
+    *pixel_at(w->frame, column, row) = shown;
+    return p;
+}
+
+// Whether four traced pixels may stand for the pixels between them: they
+// see the same things, untextured, in colours within max_corner_spread.
+static int probes_agree(const pixel_probe *const p[4])
+{
+    for (int c = 0; c < 4; c++) {
+        if (p[c]->texels) return 0;
+        if (c == 0) continue;
+        if (p[c]->identity != p[0]->identity || p[c]->path_length != p[0]->path_length ||
+            p[c]->lit != p[0]->lit) {
+            return 0;
+        }
+        for (int level = 0; level < max_path_levels; level++) {
+            if (p[c]->objects[level] != p[0]->objects[level]) return 0;
+        }
+    }
+    const int most = static_cast<int>(max_corner_spread * 255);
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int low = 255, high = 0;
+        for (int c = 0; c < 4; c++) {
+            const int v = static_cast<int>(p[c]->pixel >> shift & 0xFF);
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+        if (high - low > most) return 0;
+    }
+    return 1;
+}
+
+// Walks the pixels i0 .. i1 by j0 .. j1 of the cell (both ends included);
+// a pixel blended between traced ones takes the colours of their centres,
+// for it lies on one side of the edge.
+static void walk_pixels(cell_walk *w, int i0, int j0, int i1, int j1)
+{
+    const pixel_probe *const p[4] = {probe_pixel(w, i0, j0), probe_pixel(w, i1, j0),
+                                     probe_pixel(w, i0, j1), probe_pixel(w, i1, j1)};
+    if (i1 - i0 <= 1 && j1 - j0 <= 1) return;
+    if (probes_agree(p)) {
+        for (int j = j0; j <= j1; j++) {
+            const float fy =
+                static_cast<float>(j - j0) / static_cast<float>(j1 - j0 > 0 ? j1 - j0 : 1);
+            for (int i = i0; i <= i1; i++) {
+                if (w->probes[j * max_cell_pixels + i].traced) continue;
+                const float fx =
+                    static_cast<float>(i - i0) / static_cast<float>(i1 - i0 > 0 ? i1 - i0 : 1);
+                uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const float top = (1 - fx) * static_cast<float>(p[0]->pixel >> shift & 0xFF) +
+                                      fx * static_cast<float>(p[1]->pixel >> shift & 0xFF);
+                    const float bottom =
+                        (1 - fx) * static_cast<float>(p[2]->pixel >> shift & 0xFF) +
+                        fx * static_cast<float>(p[3]->pixel >> shift & 0xFF);
+                    out |= static_cast<uint32_t>((1 - fy) * top + fy * bottom + 0.5f) << shift;
+                }
+                *pixel_at(w->frame, w->column0 + i, w->row0 + j) = out;
+            }
+        }
+        return;
+    }
+    if (i1 - i0 >= j1 - j0) {
+        const int im = (i0 + i1) / 2;
+        walk_pixels(w, i0, j0, im, j1);
+        walk_pixels(w, im, j0, i1, j1);
+    } else {
+        const int jm = (j0 + j1) / 2;
+        walk_pixels(w, i0, j0, i1, jm);
+        walk_pixels(w, i0, jm, i1, j1);
+    }
+}
+
 int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block)
 {
     const int c0 = frame->first_column[x], c1 = frame->first_column[x + 1];
     const int r0 = frame->first_row[y], r1 = frame->first_row[y + 1];
-    int traced = 0;
-    for (int r = r0; r < r1; r++) {
-        uint32_t *row =
-            frame->pixels.data() + static_cast<size_t>(frame->height - 1 - r) * frame->width;
-        for (int c = c0; c < c1; c++)
-            row[c] = trace_pixel(frame, c, r, edge_samples, block, &traced);
+    if (c0 >= c1 || r0 >= r1) return 0;
+    // Supersampled, every pixel of the cell is traced: a pixel whose centre
+    // lies on one side may still reach over the edge.
+    if (edge_samples > 1 || c1 - c0 > max_cell_pixels || r1 - r0 > max_cell_pixels) {
+        int traced = 0;
+        for (int r = r0; r < r1; r++) {
+            for (int c = c0; c < c1; c++) {
+                *pixel_at(frame, c, r) = trace_pixel(frame, c, r, edge_samples, block, &traced);
+            }
+        }
+        return traced;
     }
-    return traced;
+    cell_walk w;
+    w.frame = frame;
+    w.block = block;
+    w.column0 = c0;
+    w.row0 = r0;
+    w.traced = 0;
+    for (int j = 0; j < r1 - r0; j++) {
+        for (int i = 0; i < c1 - c0; i++) w.probes[j * max_cell_pixels + i].traced = 0;
+    }
+    walk_pixels(&w, 0, 0, c1 - c0 - 1, r1 - r0 - 1);
+    return w.traced;
 }

@@ -17,8 +17,10 @@ extern int edge_samples;
 // object or other shadows at any level of the path.
 int corners_disagree(const sample *const corner[4]);
 
-// Traces again, into the frame, each pixel whose centre lies in the one
-// cell at (x, y) of the grid (edge_samples x edge_samples rays a pixel),
-// the rays tested against block, which holds every object they may meet.
-// Returns the rays traced.
+// Draws again, into the frame, the pixels whose centres lie in the one
+// cell at (x, y) of the grid: those along the edge traced
+// (edge_samples x edge_samples rays a pixel), those between traced pixels
+// that agree blended between them (with edge_samples above 1 every pixel
+// is traced).  The rays are tested against block, which holds every
+// object they may meet.  Returns the rays traced.
 int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block);

@@ -16,7 +16,7 @@ namespace {
 
 // Keeps every processor busy while it lives.
 class processor_hog {
-  public:
+public:
     processor_hog()
     {
         unsigned n = std::thread::hardware_concurrency();
@@ -33,7 +33,7 @@ class processor_hog {
         for (std::thread &t : threads_) t.join();
     }
 
-  private:
+private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
@@ -55,8 +55,8 @@ TEST(fixed_still, two_snapshots_under_different_load_are_the_same_bytes)
                                "rayctl -command {rayedit $::ball -center "
                                "[expr {3 * sin($::ray(time))}] -1 -5}\n";
     std::string dir = make_scene_dir("fixed_still", script);
-    const std::vector<std::string> args = {"--headless", "--fill",     "cpu",
-                                           "--frames",   "60",         "--snapshot"};
+    const std::vector<std::string> args = {"--headless", "--fill", "cpu",
+                                           "--frames",   "60",     "--snapshot"};
     std::vector<std::string> alone = args, loaded = args;
     alone.push_back("alone.png");
     loaded.push_back("loaded.png");
