@@ -40,11 +40,11 @@ void reset_flares()
 // never hide the light.
 static int light_hidden(vec3 light_position, vec3 toward_eye, float d)
 {
-    ray r{&light_position, &toward_eye};
+    ray r{light_position, toward_eye, 0, d};
     for (int k = 0; k < object_count; k++) {
         const scene_object *obj = &object_pool[k];
         hit_record hit;
-        if (obj->kind->intersect(&r, obj, &hit) && d > hit.t) return 1;
+        if (obj->kind->intersect(&r, obj, &hit)) return 1;
     }
     return 0;
 }

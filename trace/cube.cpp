@@ -12,8 +12,8 @@
 // edge counts as inside.  A hit writes hit->face_normal; a miss leaves it.
 int cube_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
-    const float origin[3] = {r->origin->x, r->origin->y, r->origin->z};
-    const float dir[3] = {r->direction->x, r->direction->y, r->direction->z};
+    const float origin[3] = {r->origin.x, r->origin.y, r->origin.z};
+    const float dir[3] = {r->direction.x, r->direction.y, r->direction.z};
     const float center[3] = {obj->center.x, obj->center.y, obj->center.z};
     const float h = obj->radius;
     float lo[3], hi[3], plane_t[3];
@@ -38,7 +38,7 @@ int cube_intersect(const ray *r, const scene_object *obj, hit_record *hit)
         if (plane_t[i] > plane_t[k]) k = i;
     }
     float t = plane_t[k];
-    if (!(t >= 0)) return 0;
+    if (!(t >= 0) || !ray_reaches(r, t)) return 0;
 
     for (int i = 0; i < 3; i++) {
         if (i == k) continue;

@@ -21,7 +21,7 @@ static const int longest_tested_list = 24;
 
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit)
 {
-    hit_record trial;
+    hit_record trial = *hit;
     nearest_search search{0, hit};
 
     if (block && !block->whole_scene && block->object_count <= longest_tested_list) {
@@ -43,6 +43,6 @@ int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, 
     // Surfaces are lit on the side they are seen from: a plane, disc or
     // triangle whose normal points away from the viewer is shaded with the
     // normal turned toward it, not drawn black.
-    if (vdot(hit->normal, *r->direction) > 0) hit->normal = vscale(hit->normal, -1);
+    if (vdot(hit->normal, r->direction) > 0) hit->normal = vscale(hit->normal, -1);
     return 1;
 }

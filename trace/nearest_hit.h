@@ -8,10 +8,11 @@
 
 // Nearest hit of a ray among the candidates (the block's objects; a null
 // block, one set to search the whole scene or one with a long list: the
-// spatial index and then every direct object, which finds the same).  excluded is never tested; pass
-// -1 for none.  Returns 1 on a hit, with object, t, point, normal and mat
-// of *hit filled (u and v are the caller's to fill); on a miss returns 0
-// and leaves *hit as it was.
+// spatial index and then every direct object, which finds the same),
+// within the ray's interval.  excluded is never tested; pass -1 for none.
+// Returns 1 on a hit, with object, t, point, normal and mat of *hit filled
+// (u and v are the caller's to fill); on a miss returns 0 and leaves *hit
+// as it was.
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit);
 
 // A nearest-hit search in progress: whether anything was hit yet, and the
@@ -26,16 +27,15 @@ struct nearest_search {
 // from a lower slot becomes the result.  So ties go to the lower slot
 // whatever order the objects are tested in (the block's candidates come in
 // no particular order): a disc made before the plane it lies in
-// shows on it.
+// shows on it.  The whole trial record is copied, so whatever a kind's
+// intersect slot leaves in it comes along; a trial starts as a copy of the
+// result, so the fields no slot writes (u and v) keep the caller's values.
 inline void take_hit(nearest_search *search, int k, const hit_record *trial)
 {
     hit_record *best = search->best;
     if (!search->found || best->t > trial->t || (best->t == trial->t && k < best->object)) {
+        *best = *trial;
         best->object = k;
-        best->t = trial->t;
-        best->tri_u = trial->tri_u;
-        best->tri_v = trial->tri_v;
-        best->face_normal = trial->face_normal;
     }
     search->found = 1;
 }

@@ -14,10 +14,10 @@ static const double nearest_plane_hit = 0.0001;
 // is (0, 0, 0).
 int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
-    float q = vdot(*r->direction, obj->normal);
+    float q = vdot(r->direction, obj->normal);
     if (q == 0) return 0;
-    float t = (obj->mov - vdot(obj->normal, *r->origin)) / q;
-    if (!(t >= nearest_plane_hit)) return 0;
+    float t = (obj->mov - vdot(obj->normal, r->origin)) / q;
+    if (!(t >= nearest_plane_hit) || !ray_reaches(r, t)) return 0;
     hit->t = t;
     return 1;
 }

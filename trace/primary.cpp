@@ -75,8 +75,8 @@ void trace_point(int x, int y, block_candidates *block, sample *s)
 void trace_point_at(double x, double y, block_candidates *block, sample *s)
 {
     vec3 direction = primary_ray_direction_at(x, y);
-    ray primary{&current_camera->from, &direction};
-    hit_record hit;
+    ray primary = unbounded_ray(current_camera->from, direction);
+    hit_record hit{};
     hit.u = block->last_u;
     hit.v = block->last_v;
 

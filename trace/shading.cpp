@@ -75,9 +75,7 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
                        const int *direct, int direct_count, sample *s, uint8_t *signature,
                        int every_occluder)
 {
-    vec3 origin = *point;
-    vec3 dir = *direction;
-    ray shadow{&origin, &dir};
+    ray shadow{*point, *direction, 0, distance};
     int first = -1;
     const int count = direct ? direct_count : object_count;
     for (int i = 0; i < count; i++) {
@@ -85,7 +83,7 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
         if (k == index) continue;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
-        if (!obj->kind->intersect(&shadow, obj, &hit) || !(hit.t < distance)) continue;
+        if (!obj->kind->intersect(&shadow, obj, &hit)) continue;
         add_sample_occluder(s, k);
         *signature = static_cast<uint8_t>(*signature + k);
         if (first < 0) first = k;
@@ -93,8 +91,7 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
     }
     if (index_shadows && (every_occluder || first < 0)) {
         index_occlusion found{s, signature, first};
-        find_index_occluders(&shadow, distance, index, every_occluder, record_index_occluder,
-                             &found);
+        find_index_occluders(&shadow, index, every_occluder, record_index_occluder, &found);
         first = found.first;
     }
     return first;
@@ -242,8 +239,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
         weight = -a / 5;
         if (weight < 0) weight = 0;
 
-        vec3 origin = hit->point;
-        ray reflected{&origin, &mirror};
+        ray reflected = unbounded_ray(hit->point, mirror);
         int seen = hit->object;
         trace_reflection(&q, &reflected, &seen, &signature, leaving_clearance(hit));
     }
@@ -277,11 +273,11 @@ void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, flo
     sample seen_sample;
     sample *e = &seen_sample;
 
-    hit_record hit;
+    hit_record hit{};
     int found = find_nearest_hit(r, *index, nullptr, &hit);
     if (found && hit.t < clearance) {
-        vec3 start = ray_point(r, clearance);
-        ray onward{&start, r->direction};
+        ray onward = *r;
+        onward.origin = ray_point(r, clearance);
         found = find_nearest_hit(&onward, *index, nullptr, &hit);
         hit.t += clearance;  // from the mirror, for the fog
     }
@@ -291,7 +287,7 @@ void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, flo
         const scene_object *obj = &object_pool[hit.object];
         hit.u = hit.v = 0;
         if (hit.mat->texture) obj->kind->texture_coords(obj, &hit);
-        obj->shade(&hit, r->direction, nullptr, e);
+        obj->shade(&hit, &r->direction, nullptr, e);
     } else {
         *index = 0;
         e->texels = nullptr;

@@ -327,8 +327,8 @@ static const double box_margin_per_size = 1e-3;
 // all finite keeps its range, and returns 1.
 static int clip_to_tree_box(const ray *r, float *t_near, float *t_far)
 {
-    const double o[3] = {r->origin->x, r->origin->y, r->origin->z};
-    const double d[3] = {r->direction->x, r->direction->y, r->direction->z};
+    const double o[3] = {r->origin.x, r->origin.y, r->origin.z};
+    const double d[3] = {r->direction.x, r->direction.y, r->direction.z};
     double centre_distance2 = 0, half_diagonal2 = 0;
     for (int a = 0; a < 3; a++) {
         if (!std::isfinite(o[a]) || !std::isfinite(d[a])) return 1;
@@ -373,7 +373,6 @@ struct index_walk {
     nearest_search *search;
     hit_record *trial;
     // Occluder search.
-    float distance;
     int every_occluder;
     int occluders;
     void (*occluder)(int k, void *context);
@@ -403,8 +402,8 @@ static int walk_node(index_walk *w, int node, float t_near, float t_far)
     const index_node *nd = &index_nodes[node];
     const int a = nd->axis;
     const float s = nd->split;
-    const float o = w->r->origin->*axis_components[a];
-    const float d = w->r->direction->*axis_components[a];
+    const float o = w->r->origin.*axis_components[a];
+    const float d = w->r->direction.*axis_components[a];
 
     if (d == 0) {
         if (!(o > s) && walk_side(w, nd, 0, t_near, t_far)) return 1;
@@ -467,7 +466,7 @@ static void next_pass(uint32_t *stamp, uint32_t *pass)
 void search_index(const ray *r, int excluded, nearest_search *search)
 {
     next_pass(nearest_stamp, &nearest_pass_number);
-    hit_record trial;
+    hit_record trial = *search->best;
     index_walk w{};
     w.r = r;
     w.excluded = excluded;
@@ -476,13 +475,13 @@ void search_index(const ray *r, int excluded, nearest_search *search)
     w.search = search;
     w.trial = &trial;
     visit_nearest_leaf(&w, unbounded_objects);
-    float t_near = 0, t_far = INFINITY;
+    float t_near = r->tmin, t_far = r->tmax;
     if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) {
         walk_node(&w, 0, t_near, t_far);
     }
 }
 
-// Occluder search: every object hit strictly nearer than the distance is
+// Occluder search: every object hit within the ray's interval is
 // handed out once; the first one ends the walk unless all are wanted.
 // Each object is tested once: one that did not occlude does not on a
 // second test either.
@@ -494,7 +493,7 @@ static int visit_occluder_leaf(index_walk *w, const int32_t *list)
         occluder_stamp[k] = occluder_pass_number;
         const scene_object *obj = &object_pool[k];
         hit_record hit;
-        if (!obj->kind->intersect(w->r, obj, &hit) || !(hit.t < w->distance)) continue;
+        if (!obj->kind->intersect(w->r, obj, &hit)) continue;
         w->occluders++;
         w->occluder(k, w->context);
         if (!w->every_occluder) return 1;
@@ -505,10 +504,10 @@ static int visit_occluder_leaf(index_walk *w, const int32_t *list)
 static int occluders_never_settled(const index_walk *, float) { return 0; }
 
 // Occluder search over the unbounded objects, then the whole tree unless
-// the ray passes clear of its box before the distance.  The walk is not
+// the ray passes clear of its box before its end.  The walk is not
 // narrowed to the box: which occluder is found first decides the shadow
 // signature, and that follows the order of the whole walk.
-int find_index_occluders(const ray *r, float distance, int excluded, int every_occluder,
+int find_index_occluders(const ray *r, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context)
 {
     next_pass(occluder_stamp, &occluder_pass_number);
@@ -517,13 +516,14 @@ int find_index_occluders(const ray *r, float distance, int excluded, int every_o
     w.excluded = excluded;
     w.visit_leaf = visit_occluder_leaf;
     w.settled_before = occluders_never_settled;
-    w.distance = distance;
     w.every_occluder = every_occluder;
     w.occluder = occluder;
     w.context = context;
     if (visit_occluder_leaf(&w, unbounded_objects)) return w.occluders;
-    float t_near = 0, t_far = distance;
-    if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) walk_node(&w, 0, 0, distance);
+    float t_near = r->tmin, t_far = r->tmax;
+    if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) {
+        walk_node(&w, 0, r->tmin, r->tmax);
+    }
     return w.occluders;
 }
 

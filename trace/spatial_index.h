@@ -64,11 +64,11 @@ const int32_t *index_leaf(const index_node *node, int above);
 // wins.
 void search_index(const ray *r, int excluded, nearest_search *search);
 
-// Indexed objects hit by the ray strictly nearer than distance, except
-// excluded: each is handed to occluder(k, context), each object at most
+// Indexed objects hit by the ray within its interval (a shadow ray's
+// reaches strictly nearer than its light), except excluded: each is handed to occluder(k, context), each object at most
 // once.  With every_occluder 0 the walk ends at the first; otherwise it
 // finds them all.  Returns the number found.
-int find_index_occluders(const ray *r, float distance, int excluded, int every_occluder,
+int find_index_occluders(const ray *r, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context);
 
 // Hands each indexed object that may lie in a region to visit(k, context),

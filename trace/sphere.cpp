@@ -8,14 +8,15 @@
 // 256 / pi: maps an angle in 0 .. pi onto the 256 texels of a texture.
 static const float texels_per_radian = 81.48733f;
 
-// Nearest root t >= 0 of |origin + t d - center| = radius, with the full
-// quadratic (factors 2 and 4).  A ray that starts inside hits the far side.
+// Nearest root t of |origin + t d - center| = radius in the ray's
+// interval, with the full quadratic (factors 2 and 4).  A ray that starts
+// inside hits the far side.
 // A sphere of radius 0 is never hit: its normal would not be defined.
 int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
     if (obj->radius == 0) return 0;
-    const vec3 &d = *r->direction;
-    vec3 oc = vsub(*r->origin, obj->center);
+    const vec3 &d = r->direction;
+    vec3 oc = vsub(r->origin, obj->center);
     float a = vdot(d, d);
     float b = 2 * vdot(oc, d);
     float k = vdot(oc, oc) - obj->radius * obj->radius;
@@ -24,8 +25,8 @@ int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit)
     float s = std::sqrt(discriminant);
     float i = 1 / (2 * a);
     float root = (-b - s) * i;
-    if (root < 0) root = (-b + s) * i;
-    if (!(root >= 0)) return 0;
+    if (root < r->tmin) root = (-b + s) * i;
+    if (!ray_reaches(r, root)) return 0;
     hit->t = root;
     return 1;
 }

@@ -48,8 +48,8 @@ static inline void shear(const vec3 &p, const vec3 &d, float *x, float *y)
 // record as it was.  A hit at t = 0 is a miss.
 int triangle_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
-    const vec3 &o = *r->origin;
-    const vec3 &dir = *r->direction;
+    const vec3 &o = r->origin;
+    const vec3 &dir = r->direction;
     const float mx = std::fabs(dir.x), my = std::fabs(dir.y), mz = std::fabs(dir.z);
     const int kz = mx > my ? (mx > mz ? 0 : 2) : (my > mz ? 1 : 2);
     const vec3 d = in_ray_axes(dir, kz);
@@ -74,7 +74,7 @@ int triangle_intersect(const ray *r, const scene_object *obj, hit_record *hit)
     const double along = u * a.z + v * b.z + w * c.z;
     const double scale = 1 / (det * d.z);
     const float t = static_cast<float>(along * scale);
-    if (!(t > 0)) return 0;
+    if (!(t > 0) || !ray_reaches(r, t)) return 0;
     hit->t = t;
     hit->tri_u = static_cast<float>(v * scale * d.z);
     hit->tri_v = static_cast<float>(w * scale * d.z);

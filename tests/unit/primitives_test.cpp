@@ -73,7 +73,7 @@ void expect_cases(scene_object obj, const ray_case *cases, int count)
     for (int i = 0; i < count; i++) {
         const ray_case &c = cases[i];
         vec3 origin = c.origin, direction = c.direction;
-        ray r = {&origin, &direction};
+        ray r = unbounded_ray(origin, direction);
         hit_record record{};
         record.t = -123;
         int hit = obj.kind->intersect(&r, &obj, &record);
@@ -234,7 +234,7 @@ TEST(cube, entry_faces_edges_and_ties)
     };
     for (const auto &k : cases) {
         vec3 origin = k.c.origin, direction = k.c.direction;
-        ray r = {&origin, &direction};
+        ray r = unbounded_ray(origin, direction);
         hit_record hit{};
         hit.t = -1;
         hit.face_normal = vec3{9, 9, 9};
@@ -259,7 +259,7 @@ TEST(cube, misses_leave_face_normal)
     };
     for (const auto &c : cases) {
         vec3 origin = c.origin, direction = c.direction;
-        ray r = {&origin, &direction};
+        ray r = unbounded_ray(origin, direction);
         hit_record hit{};
         hit.face_normal = vec3{0, 1, 0};
         EXPECT_FALSE(cube_intersect(&r, &obj, &hit)) << c.what;
@@ -292,7 +292,7 @@ TEST(triangle, two_sided_hits_and_barycentrics)
     };
     for (const auto &k : cases) {
         vec3 origin = k.c.origin, direction = k.c.direction;
-        ray r = {&origin, &direction};
+        ray r = unbounded_ray(origin, direction);
         hit_record record{};
         record.t = -1;
         record.tri_u = record.tri_v = -7;
@@ -321,7 +321,7 @@ TEST(triangle, small_and_large_triangles_are_hit_alike)
             float back = 3 * size;
             vec3 origin{size / 4 - back * direction.x, size / 4 - back * direction.y,
                         -back * direction.z};
-            ray r = {&origin, &direction};
+            ray r = unbounded_ray(origin, direction);
             hit_record hit{};
             ASSERT_TRUE(triangle_intersect(&r, &obj, &hit)) << size << " " << direction.y;
             EXPECT_NEAR(hit.t, back, 1e-5 * back);
@@ -393,7 +393,7 @@ TEST(triangle, rays_through_shared_edges_and_vertices_find_no_crack)
         scene_object obj = triangle(m.vertices[f[0]], m.vertices[f[1]], m.vertices[f[2]]);
         vec3 direction{target.x - eye.x, target.y - eye.y, target.z - eye.z};
         vnormalise(&direction);
-        ray r = {&eye, &direction};
+        ray r = unbounded_ray(eye, direction);
         hit_record hit;
         return triangle_intersect(&r, &obj, &hit) != 0;
     };
@@ -448,7 +448,7 @@ TEST(triangle, texture_coords_come_from_the_last_test)
 {
     scene_object obj = triangle(vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0});
     vec3 origin = {0.25f, 0.25f, -1}, direction = {0, 0, 1};
-    ray r = {&origin, &direction};
+    ray r = unbounded_ray(origin, direction);
     hit_record hit{};
     ASSERT_TRUE(triangle_intersect(&r, &obj, &hit));
     hit.point = ray_point(&r, hit.t);
@@ -473,7 +473,7 @@ TEST(triangle, degenerate_triangles_are_never_hit)
     };
     for (scene_object obj : degenerate) {
         vec3 origin = {1, 1, -1}, direction = {0, 0, 1};
-        ray r = {&origin, &direction};
+        ray r = unbounded_ray(origin, direction);
         hit_record hit;
         EXPECT_FALSE(triangle_intersect(&r, &obj, &hit));
     }
@@ -486,6 +486,55 @@ TEST(triangle, normal_is_the_given_one)
     expect_vec(normal_at(triangle_normal, &obj, point), vec3{0, 0, 0}, "none given");
     obj.normal = vec3{0, 0, -3};
     expect_vec(normal_at(triangle_normal, &obj, point), vec3{0, 0, -3}, "as given");
+}
+
+// Every kind keeps to the ray's interval tmin <= t < tmax: a hit at the
+// far end is a miss (a shadow ray ends at its light), and a sphere whose
+// near root lies before tmin is hit at its far root.
+TEST(object_kinds, hits_keep_to_the_ray_interval)
+{
+    scene_object ball = sphere(vec3{0, 0, 5}, 1);
+    ball.kind = find_object_kind("sphere");
+    scene_object wall = plane(vec3{0, 0, 1}, 4);
+    wall.kind = find_object_kind("plane");
+    scene_object ring = plane(vec3{0, 0, 1}, 4);
+    ring.kind = find_object_kind("disc");
+    scene_object box = sphere(vec3{0, 0, 5}, 1);
+    box.kind = find_object_kind("cube");
+    scene_object face = triangle(vec3{-1, -1, 4}, vec3{3, -1, 4}, vec3{-1, 3, 4});
+    face.kind = find_object_kind("triangle");
+    const struct {
+        const char *what;
+        const scene_object *obj;
+        vec3 origin;
+        float tmin, tmax;
+        int hit;
+        float t;
+    } cases[] = {
+        {"sphere before the end", &ball, {0, 0, 0}, 0, 4.001f, 1, 4},
+        {"sphere at the end", &ball, {0, 0, 0}, 0, 4, 0, 0},
+        {"sphere: near root before tmin", &ball, {0, 0, 0}, 5, INFINITY, 1, 6},
+        {"sphere: both roots before tmin", &ball, {0, 0, 0}, 6.5f, INFINITY, 0, 0},
+        {"plane before the end", &wall, {0, 0, 0}, 0, 4.001f, 1, 4},
+        {"plane at the end", &wall, {0, 0, 0}, 0, 4, 0, 0},
+        {"plane before tmin", &wall, {0, 0, 0}, 4.5f, INFINITY, 0, 0},
+        {"disc at the end", &ring, {15, 0, 0}, 0, 4, 0, 0},
+        {"disc before the end", &ring, {15, 0, 0}, 0, 5, 1, 4},
+        {"cube before the end", &box, {0, 0, 0}, 0, 4.001f, 1, 4},
+        {"cube at the end", &box, {0, 0, 0}, 0, 4, 0, 0},
+        {"triangle before the end", &face, {0, 0, 0}, 0, 4.001f, 1, 4},
+        {"triangle at the end", &face, {0, 0, 0}, 0, 4, 0, 0},
+        {"triangle before tmin", &face, {0, 0, 0}, 4.5f, INFINITY, 0, 0},
+    };
+    for (const auto &c : cases) {
+        ray r{c.origin, vec3{0, 0, 1}, c.tmin, c.tmax};
+        hit_record record{};
+        int hit = c.obj->kind->intersect(&r, c.obj, &record);
+        EXPECT_EQ(hit != 0, c.hit != 0) << c.what;
+        if (c.hit && hit) {
+            EXPECT_FLOAT_EQ(record.t, c.t) << c.what;
+        }
+    }
 }
 
 TEST(planar, mappings_by_world_coordinates)

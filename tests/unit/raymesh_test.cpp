@@ -176,7 +176,7 @@ TEST_F(raymesh_test, the_normal_at_a_hit_mixes_the_vertex_normals)
     };
     for (const probe &p : probes) {
         vec3 origin{p.x, p.y, -1}, direction{0, 0, 1};
-        ray shot{&origin, &direction};
+        ray shot = unbounded_ray(origin, direction);
         hit_record hit{};
         ASSERT_TRUE(t.kind->intersect(&shot, &t, &hit)) << p.x << " " << p.y;
         hit.object = aux_base;

@@ -45,7 +45,7 @@ protected:
         float inv = 1 / std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                   direction.z * direction.z);
         direction = vec3{direction.x * inv, direction.y * inv, direction.z * inv};
-        ray r{&origin, &direction};
+        ray r = unbounded_ray(origin, direction);
         hit_record hit;
         hit.object = -1;
         find_nearest_hit(&r, -1, nullptr, &hit);
@@ -327,7 +327,7 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             if (!(length > 0)) continue;
             direction = vec3{direction.x / length, direction.y / length, direction.z / length};
 
-            ray r{&origin, &direction};
+            ray r = unbounded_ray(origin, direction);
             int every_found = 0, every_index = 0;
             float every_best = 0;
             const float distance = kind == 3 ? uniform(90, 2100) : uniform(1, 40);
@@ -357,12 +357,13 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             auto collect = [](int k, void *context) {
                 static_cast<std::vector<int> *>(context)->push_back(k);
             };
-            ASSERT_EQ(find_index_occluders(&r, distance, -1, 1, collect, &occluders),
+            ray shadow{origin, direction, 0, distance};
+            ASSERT_EQ(find_index_occluders(&shadow, -1, 1, collect, &occluders),
                       static_cast<int>(every_occluder.size()));
             std::sort(occluders.begin(), occluders.end());
             ASSERT_EQ(occluders, every_occluder) << "scene " << scene << " ray " << i;
             occluders.clear();
-            ASSERT_EQ(find_index_occluders(&r, distance, -1, 0, collect, &occluders),
+            ASSERT_EQ(find_index_occluders(&shadow, -1, 0, collect, &occluders),
                       every_occluder.empty() ? 0 : 1);
 
             ASSERT_EQ(found, every_found)

@@ -128,7 +128,7 @@ TEST_F(primary_rays, a_disc_in_its_floor_shows_whatever_the_test_order)
     object_pool[ring].kind = find_object_kind("disc");
     int floor = add_plane(vec3{0, -1, 0}, 0, mat);
     vec3 origin{15, -5, 0}, direction{0, 1, 0};
-    ray r{&origin, &direction};
+    ray r = unbounded_ray(origin, direction);
     for (int order = 0; order < 2; order++) {
         block->objects = block->storage;
         block->storage[0] = order ? floor : ring;
@@ -150,7 +150,7 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
     int indexed = add_sphere(vec3{0, 0, 10}, 1, mat, 1);
     int nearer = add_sphere(vec3{0, 0, 7}, 1, mat);
     vec3 origin{0, 0, 0}, direction{0, 0, 1};
-    ray r{&origin, &direction};
+    ray r = unbounded_ray(origin, direction);
 
     const struct {
         int indexed_objects;  // index built over the auxiliary sphere
@@ -184,7 +184,7 @@ TEST_F(primary_rays, nearest_hit_ties_and_exclusion)
     EXPECT_EQ(nearest(&r, -1, 1).object, indexed);
 
     // A miss leaves the outputs as they were.
-    direction = vec3{0, 1, 0};
+    r.direction = vec3{0, 1, 0};
     hit_record hit{};
     hit.object = -7;
     hit.t = -1;
