@@ -89,8 +89,9 @@ int main(int argc, char **argv)
         scenes[i] = real;
     }
     const int sizes[2][2] = {{800, 600}, {1280, 720}};
-    std::printf("grid 256 x 256, one thread, the threads' fill; ms: least processor time of a "
-                "frame's walk and fill\n\n");
+    std::printf(
+        "grid 256 x 256, one thread, the threads' fill; ms: least processor time of a "
+        "frame's walk and fill\n\n");
     std::printf("%-10s %-9s | %8s %8s | %8s %8s | %6s %6s\n", "scene", "window", "traced", "ms",
                 "traced", "ms", "points", "time");
     std::printf("%-10s %-9s | %17s | %17s |\n", "", "", "without edges", "with edges");
@@ -98,10 +99,13 @@ int main(int argc, char **argv)
         reset_program_state();
         Tcl_Interp *interp = create_interpreter(0);
         std::string script = std::string("cd ") + folder + "\nsource {" + scenes[i] + "}\n";
+        // A scene that needs what only a window has (a texture's GL
+        // upload) is left out, said on standard error.
         if (Tcl_Eval(interp, script.c_str()) != TCL_OK) {
-            std::fprintf(stderr, "edge_bench: %s: %s\n", scenes[i].c_str(),
+            std::fprintf(stderr, "edge_bench: %s left out: %s\n", scenes[i].c_str(),
                          Tcl_GetStringResult(interp));
-            return 1;
+            Tcl_DeleteInterp(interp);
+            continue;
         }
         build_aux_index();
         set_grid_values(256, 256);

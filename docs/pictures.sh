@@ -40,4 +40,27 @@ raylight 0 -position -4 -7 -5 -color 110 110 110
 SCENE
 snap "$work/self_ilum" 30 "$work/self_ilum.png"
 convert "$work/self_ilum.png" -crop 800x330+0+150 +repage docs/self_ilum.png
-echo "wrote docs/demo.png, docs/meshes.png, docs/examples.png and docs/self_ilum.png"
+# A sphere's edge at 1280 x 720: blended across grid cells (-pixel_edges 0),
+# traced at the pixels (the default) and every pixel traced, left to
+# right; 160 x 120 pixels of each, magnified 3 times without smoothing.
+mkdir "$work/edges"
+cat > "$work/edges/defs.tcl" <<'SCENE'
+raycam -from 0 -2 -7 -lookat 0 -1 0 -fog_color 0.55 0.65 0.8 -fog_start 1e9
+raymat floor -color 0.8 0.8 0.8 -self_ilum 1
+raymat ball -color 1 0.3 0.2 -self_ilum 1
+rayobj floor -create plane -normal 0 -1 0 -mov 0
+rayobj ball -create sphere -center 0 -1 0 -radius 1
+raylight 0 -position -4 -7 -5 -color 110 110 110
+SCENE
+{ cat "$work/edges/defs.tcl"; echo "rayctl -pixel_edges 0"; } > "$work/edges/blended.tcl"
+edge_snap() {  # edge_snap SCRIPT OUT [OPTION]
+    LP_NUM_THREADS=0 "$raytracer" --headless --quiet --fill cpu --size 1280x720 --frames 3 \
+        --snapshot "$2" "${@:3}" "$1" > /dev/null
+    convert "$2" -crop 160x120+515+225 +repage -filter point -resize 300% "$2"
+}
+edge_snap "$work/edges/blended.tcl" "$work/blended.png"
+edge_snap "$work/edges/defs.tcl" "$work/pixel_edges.png"
+edge_snap "$work/edges/defs.tcl" "$work/every_pixel.png" --every-pixel
+convert "$work/blended.png" "$work/pixel_edges.png" "$work/every_pixel.png" \
+        -bordercolor white -border 4 +append docs/edges.png
+echo "wrote docs/demo.png, docs/meshes.png, docs/examples.png, docs/self_ilum.png and docs/edges.png"

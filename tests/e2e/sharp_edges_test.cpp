@@ -186,3 +186,16 @@ TEST(sharp_edges, antialiased_edges_show_the_share_of_each_side)
         EXPECT_EQ(far_wrong, 0);
     }
 }
+
+TEST(sharp_edges, the_antialias_count_is_checked)
+{
+    std::string dir = make_scene_dir("badantialias", "");
+    for (const char *bad : {"0", "17", "four", "2x2"}) {
+        program_run run = run_raytracer(dir, {"--headless", "--frames", "1", "--antialias", bad});
+        EXPECT_EQ(run.exit_code, 2) << bad;
+        EXPECT_NE(run.err.find(std::string("--antialias needs a number from 1 to 16, not \"") +
+                               bad + "\""),
+                  std::string::npos)
+            << run.err;
+    }
+}
