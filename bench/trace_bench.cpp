@@ -9,10 +9,12 @@
 // of the drawn quad corners the threads draw otherwise.
 //
 //   trace_bench [seconds per measurement, default 1] [threads, default: one per processor]
+//               [word: only the scenes whose name holds it]
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "recon/walk_threads.h"
@@ -125,8 +127,9 @@ int main(int argc, char **argv)
 {
     double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     int threads = argc > 2 ? std::atoi(argv[2]) : machine_walk_threads();
+    const char *only = argc > 3 ? argv[3] : "";
     if (!(seconds > 0) || threads < 1 || threads > max_walk_threads) {
-        std::fprintf(stderr, "usage: trace_bench [seconds per measurement] [threads]\n");
+        std::fprintf(stderr, "usage: trace_bench [seconds per measurement] [threads] [word]\n");
         return 1;
     }
     const struct {
@@ -144,6 +147,7 @@ int main(int argc, char **argv)
     std::printf("%-42s %8s %8s %10s | %8s %8s %10s | %6s\n", "scene", "traced", "quads", "ms/frame",
                 "traced", "quads", "ms/frame", "ratio");
     for (const auto &scene : scenes) {
+        if (!std::strstr(scene.name, only)) continue;
         reset_trace_scene();
         scene.build();
         frame_figures adaptive = measure(8, seconds);
@@ -160,6 +164,7 @@ int main(int argc, char **argv)
     std::printf("%-42s %10s %10s %8s | %9s %8s\n", "scene", "1 thread", "threads", "speed-up",
                 "differing", "corners");
     for (const auto &scene : scenes) {
+        if (!std::strstr(scene.name, only)) continue;
         reset_trace_scene();
         scene.build();
         trace_quality = 8;

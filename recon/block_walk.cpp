@@ -87,31 +87,67 @@ void (*record_leaf_block)(int x, int y, int size, int reason) = nullptr;
 static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                        block_candidates *block, int reason);
 
-// The pyramid of view of the block (x0, y0) .. (x1, y1): its four corner
-// rays from the eye.
-static void block_pyramid(int x0, int y0, int x1, int y1, vec3 edge[4], view_pyramid *p)
+// The unit directions of the four corner rays of the block (x0, y0) ..
+// (x1, y1), and the block's pyramid of view that they span from the eye.
+static void corner_directions(int x0, int y0, int x1, int y1, vec3 edge[4])
 {
     edge[0] = primary_ray_direction(x0, y0);
     edge[1] = primary_ray_direction(x1, y0);
     edge[2] = primary_ray_direction(x0, y1);
     edge[3] = primary_ray_direction(x1, y1);
+}
+
+static void block_pyramid(int x0, int y0, int x1, int y1, vec3 edge[4], view_pyramid *p)
+{
+    corner_directions(x0, y0, x1, y1, edge);
     make_view_pyramid(current_camera->from, edge, INFINITY, p);
 }
 
-// Walks one top-level block of the given edge at (x, y), its candidates
-// gathered from the whole scene first (a block of one cell searches the
-// whole scene instead).
-static void walk_top_block(block_walker *walker, int x, int y, int edge, block_candidates *block)
+// Top-level blocks gather their candidates from a group of them, about
+// this many grid cells on a side: the whole-scene search and the occluder
+// lists toward the lights are made once for the group's pyramid, and each
+// block of it narrows the group's list to its own.
+static const int group_cells = 32;
+
+// The end of the top-level blocks of the given edge that start in
+// start .. end - 1.
+static int blocks_end(int start, int end, int edge) { return start + round_up(end - start, edge); }
+
+// Walks the top-level blocks of the given edge whose columns start in
+// x0 .. x1 - 1, column after column and top to bottom within a column,
+// in groups of columns and rows: the candidates of a group are gathered
+// from the whole scene first (blocks of one cell search the whole scene
+// instead).
+static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidates *block)
 {
+    int edge = walk_block_edge();
+    int width, height;
+    walk_extent(&width, &height);
     if (edge == 1) {
         search_whole_scene(block);
-    } else {
-        vec3 corner_edges[4];
-        view_pyramid p;
-        block_pyramid(x, y, x + edge, y + edge, corner_edges, &p);
-        fill_block_candidates(block, &p);
+        for (int bx = x0; bx < x1; bx++) {
+            for (int by = 0; by < height; by++) {
+                walk_block(walker, bx, by, bx + 1, by + 1, block, split_none);
+            }
+        }
+        return;
     }
-    walk_block(walker, x, y, x + edge, y + edge, block, split_none);
+    const int group = edge * (group_cells / edge > 1 ? group_cells / edge : 1);
+    for (int gx = x0; gx < x1; gx += group) {
+        const int gx1 = blocks_end(gx, gx + group < x1 ? gx + group : x1, edge);
+        for (int gy = 0; gy < height; gy += group) {
+            const int gy1 = blocks_end(gy, gy + group < height ? gy + group : height, edge);
+            vec3 corner_edges[4];
+            view_pyramid p;
+            block_pyramid(gx, gy, gx1, gy1, corner_edges, &p);
+            fill_block_candidates(block, &p);
+            for (int bx = gx; bx < gx1; bx += edge) {
+                for (int by = gy; by < gy1; by += edge) {
+                    walk_block(walker, bx, by, bx + edge, by + edge, block, split_none);
+                }
+            }
+        }
+    }
 }
 
 // Walks the grid in top-level blocks, column after column and top to
@@ -124,21 +160,17 @@ static void walk_top_block(block_walker *walker, int x, int y, int edge, block_c
 void trace_frame_blocks()
 {
     refresh_index();
+    prepare_primary_rays();
     reset_sample_cache();
     if (walk_thread_count() > 1) {
         walk_frame_on_threads(&traced_points, &leaf_blocks);
         return;
     }
-    int edge = walk_block_edge();
     int width, height;
     walk_extent(&width, &height);
     frame_walker.traced_points = 0;
     frame_walker.leaf_blocks = 0;
-    for (int bx = 0; bx < width; bx += edge) {
-        for (int by = 0; by < height; by += edge) {
-            walk_top_block(&frame_walker, bx, by, edge, &walk_candidates);
-        }
-    }
+    walk_top_blocks(&frame_walker, 0, width, &walk_candidates);
     traced_points = frame_walker.traced_points;
     leaf_blocks = frame_walker.leaf_blocks;
 }
@@ -155,9 +187,7 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
     }
     *walker->sample_count = 0;
     block->last_u = block->last_v = 0;
-    for (int bx = x0; bx < x1; bx += edge) {
-        for (int by = 0; by < height; by += edge) walk_top_block(walker, bx, by, edge, block);
-    }
+    walk_top_blocks(walker, x0, x1, block);
 }
 
 // Covers the w x h area at (x0, y0) with square blocks whose edges are
@@ -285,10 +315,14 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     const int outer_used = block->used;
     const int size = x1 - x0;
     vec3 corner_edges[4];
-    view_pyramid p;
-    if (size >= 2) block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+    int have_edges = 0;
     // A short list is not worth narrowing: testing it costs each ray little.
-    if (size >= 2 && block->object_count > narrow_above) narrow_block_candidates(block, &p);
+    if (size >= 2 && block->object_count > narrow_above && !block->whole_scene) {
+        view_pyramid p;
+        block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+        have_edges = 1;
+        narrow_block_candidates(block, &p);
+    }
 
     const int corner_x[4] = {x0, x1, x0, x1};
     const int corner_y[4] = {y0, y0, y1, y1};
@@ -312,8 +346,9 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     int uniform = s00->identity == s10->identity && s10->identity == s01->identity &&
                   s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
     int why = uniform ? split_hidden : split_reason_of(corner);
-    if (half != 0 && uniform && block_may_hide(block, current_camera->from, corner_edges, corner)) {
-        uniform = 0;
+    if (half != 0 && uniform) {
+        if (!have_edges) corner_directions(x0, y0, x1, y1, corner_edges);
+        if (block_may_hide(block, current_camera->from, corner_edges, corner)) uniform = 0;
     }
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
         split_into_squares(walker, x0, y0, size, size, block, why);

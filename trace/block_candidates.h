@@ -47,10 +47,10 @@ void make_view_pyramid(const vec3 &apex, const vec3 edge[4], float reach, view_p
 // kind has no plane fields always does.
 int object_meets_pyramid(const scene_object *obj, const view_pyramid *p);
 
-// Nesting of blocks whose lists are held at once: a top-level block of the
-// largest edge (256) halves 8 times, and a block whose edge is no power of
-// two adds one level of squares.
-constexpr int max_candidate_levels = 11;
+// Nesting of lists held at once: a group of top-level blocks, a
+// top-level block of the largest edge (256) halving 8 times, and a block
+// whose edge is no power of two adds one level of squares.
+constexpr int max_candidate_levels = 12;
 
 struct block_candidates {
     // The current block's candidates: objects[0 .. object_count - 1], each

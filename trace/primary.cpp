@@ -53,13 +53,42 @@ static float screen_offset(double coordinate, int grid_half, float extent)
     return static_cast<float>((coordinate - grid_half) * extent / grid_half);
 }
 
-vec3 primary_ray_direction(int x, int y) { return primary_ray_direction_at(x, y); }
+// The offsets of the grid's columns and rows, worked out once for the
+// grid and view extents they were made for (prepare_primary_rays).
+static const int offset_table_size = 520;
+static float column_offset[offset_table_size], row_offset[offset_table_size];
+static int offsets_half_width = -1, offsets_half_height = -1;
+static float offsets_width_extent = 0, offsets_height_extent = 0;
 
-vec3 primary_ray_direction_at(double x, double y)
+void prepare_primary_rays()
+{
+    for (int i = 0; i < offset_table_size; i++) {
+        column_offset[i] = screen_offset(i, grid_half_width, half_width);
+        row_offset[i] = screen_offset(i, grid_half_height, view_half_height);
+    }
+    offsets_half_width = grid_half_width;
+    offsets_half_height = grid_half_height;
+    offsets_width_extent = half_width;
+    offsets_height_extent = view_half_height;
+}
+
+// An offset from the table when it was made for this grid and extent, the
+// same number worked out again otherwise.
+static inline float grid_offset(const float *table, int coordinate, int table_half,
+                                float table_extent, int grid_half, float extent)
+{
+    if (table_half == grid_half && table_extent == extent && coordinate >= 0 &&
+        coordinate < offset_table_size) {
+        return table[coordinate];
+    }
+    return screen_offset(coordinate, grid_half, extent);
+}
+
+// The unit direction of the ray through the screen's point at offsets
+// (sx, sy) from its centre, in units of the view extent at unit distance.
+static vec3 direction_at_offsets(float sx, float sy)
 {
     const camera *cam = current_camera;
-    float sx = screen_offset(x, grid_half_width, half_width);
-    float sy = screen_offset(y, grid_half_height, view_half_height);
     vec3 direction = vec3{cam->dir.x + sx * view_right.x + sy * view_up.x,
                           cam->dir.y + sx * view_right.y + sy * view_up.y,
                           cam->dir.z + sx * view_right.z + sy * view_up.z};
@@ -67,14 +96,36 @@ vec3 primary_ray_direction_at(double x, double y)
     return direction;
 }
 
+vec3 primary_ray_direction(int x, int y)
+{
+    return direction_at_offsets(
+        grid_offset(column_offset, x, offsets_half_width, offsets_width_extent, grid_half_width,
+                    half_width),
+        grid_offset(row_offset, y, offsets_half_height, offsets_height_extent, grid_half_height,
+                    view_half_height));
+}
+
+vec3 primary_ray_direction_at(double x, double y)
+{
+    return direction_at_offsets(screen_offset(x, grid_half_width, half_width),
+                                screen_offset(y, grid_half_height, view_half_height));
+}
+
+static void trace_direction(vec3 direction, block_candidates *block, sample *s);
+
 void trace_point(int x, int y, block_candidates *block, sample *s)
 {
-    trace_point_at(x, y, block, s);
+    trace_direction(primary_ray_direction(x, y), block, s);
 }
 
 void trace_point_at(double x, double y, block_candidates *block, sample *s)
 {
-    vec3 direction = primary_ray_direction_at(x, y);
+    trace_direction(primary_ray_direction_at(x, y), block, s);
+}
+
+// Traces the primary ray of the given unit direction into *s.
+static void trace_direction(vec3 direction, block_candidates *block, sample *s)
+{
     ray primary = unbounded_ray(current_camera->from, direction);
     hit_record hit{};
     hit.u = block->last_u;

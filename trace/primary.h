@@ -19,6 +19,11 @@ vec3 primary_ray_direction(int x, int y);
 // The same through any point of the grid's plane, such as a window
 // pixel's centre in grid units.
 vec3 primary_ray_direction_at(double x, double y);
+// Works out the offsets of the grid's columns and rows once for the
+// current grid and view, which primary_ray_direction then looks up (it
+// works them out itself for any other grid or view): called before the
+// walk, on one thread.
+void prepare_primary_rays();
 
 // Traces grid point (x, y) into *s: a miss in the fog colour, or the hit
 // object's shading, with the point's path (what its primary and mirror

@@ -42,6 +42,9 @@ static long entries_left = 0;
 // so searches on several threads only read it.
 static int32_t unbounded_objects[max_objects + 1];
 static int unbounded_count = 0;
+// Objects in the tree: none, and the walks skip it (its root holds an
+// empty leaf then).
+static int tree_object_count = 0;
 // Objects already tested by the walk in progress: an object is stamped
 // when its stamp equals the pass number of its walk.  An object that reaches
 // across split planes sits in several leaves; a ray gets the same answer
@@ -283,6 +286,7 @@ static void rebuild_aux_index()
         }
     }
     unbounded_objects[unbounded_count] = 0;
+    tree_object_count = static_cast<int>(aux_list.size());
     aux_list.push_back(0);
     // Enough for two copies of every object on each level the depth limit
     // allows, far more than ordinary scenes use.
@@ -465,6 +469,7 @@ static void next_pass(uint32_t *stamp, uint32_t *pass)
 // leaves that hold no object the ray can hit) finds the same one.
 void search_index(const ray *r, int excluded, nearest_search *search)
 {
+    if (unbounded_count == 0 && tree_object_count == 0) return;
     next_pass(nearest_stamp, &nearest_pass_number);
     hit_record trial = *search->best;
     index_walk w{};
@@ -510,6 +515,7 @@ static int occluders_never_settled(const index_walk *, float) { return 0; }
 int find_index_occluders(const ray *r, int excluded, int every_occluder,
                          void (*occluder)(int k, void *context), void *context)
 {
+    if (unbounded_count == 0 && tree_object_count == 0) return 0;
     next_pass(occluder_stamp, &occluder_pass_number);
     index_walk w{};
     w.r = r;
@@ -579,6 +585,7 @@ int visit_index_region(int (*cell_meets)(const double lo[3], const double hi[3],
                                          const void *context),
                        int (*visit)(int k, void *context), void *context)
 {
+    if (unbounded_count == 0 && tree_object_count == 0) return 0;
     next_pass(region_stamp, &region_pass_number);
     region_walk w{cell_meets, visit, context};
     if (visit_region_leaf(&w, unbounded_objects)) return 1;
