@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "display/constant_rows.h"
 #include "display/fill_path.h"
@@ -150,6 +151,49 @@ void install_frame_drawing()
 
 // The picture the walk threads fill when frame_fill is fill_cpu.
 static pixel_frame filled_picture;
+// When the GL draws the quads: where the edge cells' pixels are traced.
+static pixel_frame edge_picture;
+
+// The pixels of the edge cells, listed by the walk, drawn over the quads
+// as points of one pixel at the pixels' centres (window coordinates),
+// replacing what the quads drew there.  Leaves the grid's projection and
+// blending on.
+static void draw_edge_pixels(const pixel_frame *frame, const edge_pixel_list *list)
+{
+    const size_t count = list->where.size();
+    if (count == 0) return;
+    // Kept from frame to frame: they grow only when a frame has more edge
+    // pixels than any before.
+    static std::vector<float> points;
+    static std::vector<uint8_t> colours;
+    if (points.size() < 2 * count) points.resize(2 * count);
+    if (colours.size() < 3 * count) colours.resize(3 * count);
+    for (size_t i = 0; i < count; i++) {
+        const int column = static_cast<int>(list->where[i] & 0xFFFF);
+        const int row = static_cast<int>(list->where[i] >> 16);
+        const uint32_t pixel =
+            frame->pixels[static_cast<size_t>(frame->height - 1 - row) * frame->width + column];
+        points[2 * i] = static_cast<float>(column) + 0.5f;
+        points[2 * i + 1] = static_cast<float>(row) + 0.5f;
+        colours[3 * i] = static_cast<uint8_t>(pixel >> 16);
+        colours[3 * i + 1] = static_cast<uint8_t>(pixel >> 8);
+        colours[3 * i + 2] = static_cast<uint8_t>(pixel);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, frame->width, frame->height, 0, -1, 1);
+    glDisable(GL_BLEND);
+    glPointSize(1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, points.data());
+    glColorPointer(3, GL_UNSIGNED_BYTE, 0, colours.data());
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_BLEND);
+    set_grid_size(grid_width, grid_height);
+}
 
 static double milliseconds_now()
 {
@@ -231,8 +275,14 @@ void render_frame(frame_times *times, int every_pixel)
     glEnable(GL_BLEND);
 
     reset_batches();
+    frame_edge_pixels.where.clear();
+    if (pixel_edges) {
+        prepare_pixel_frame(&edge_picture, screen_width, screen_height, grid_width, grid_height);
+        edge_frame = &edge_picture;
+    }
     double trace_start = milliseconds_now();
     trace_frame_blocks();
+    edge_frame = nullptr;
     times->trace_ms = milliseconds_now() - trace_start;
 
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -250,6 +300,7 @@ void render_frame(frame_times *times, int every_pixel)
     draw_untextured_batch();
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    draw_edge_pixels(&edge_picture, &frame_edge_pixels);
 
     finish_frame(times, start);
 }

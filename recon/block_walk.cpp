@@ -367,10 +367,15 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
         }
         // A cell on an edge that shows, filled as a blend above, is drawn
         // again pixel by pixel over it (the pixels whose centres it holds
-        // are this walker's alone).
-        if (size == 1 && leaf_fill && pixel_edges && corners_disagree(corner) &&
+        // are this walker's alone); drawn as a quad, its pixels are listed
+        // for the GL to draw over it.
+        pixel_frame *edges = leaf_fill ? leaf_fill : edge_frame;
+        if (size == 1 && edges && pixel_edges && corners_disagree(corner) &&
             (corner_spread(corner) > min_edge_contrast || textures_differ(corner))) {
-            walker->traced_points += trace_edge_cell(leaf_fill, x0, y0, block);
+            edge_pixel_list *list = leaf_fill      ? nullptr
+                                    : walker->keep ? kept_edge_pixels(walker->keep)
+                                                   : &frame_edge_pixels;
+            walker->traced_points += trace_edge_cell(edges, x0, y0, block, list);
         }
     }
     block->objects = outer_objects;

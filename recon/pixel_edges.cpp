@@ -6,6 +6,8 @@
 #include "recon/every_pixel.h"
 
 int edge_samples = 1;
+pixel_frame *edge_frame = nullptr;
+edge_pixel_list frame_edge_pixels;
 
 // Whether two samples' paths differ at some level: in its length, the
 // object met, or which lights reach the point met.
@@ -61,16 +63,20 @@ constexpr int max_cell_pixels = 32;
 // probes (max_cell_pixels to a row) and the rays traced so far.
 struct cell_walk {
     pixel_frame *frame;
+    edge_pixel_list *list;
     block_candidates *block;
     int column0, row0;
     pixel_probe probes[max_cell_pixels * max_cell_pixels];
     int traced;
 };
 
-static uint32_t *pixel_at(pixel_frame *frame, int column, int row)
+// Writes pixel (column, row from the top) of the frame, and lists it.
+static void put_pixel(pixel_frame *frame, edge_pixel_list *list, int column, int row,
+                      uint32_t value)
 {
-    return frame->pixels.data() + static_cast<size_t>(frame->height - 1 - row) * frame->width +
-           column;
+    frame->pixels[static_cast<size_t>(frame->height - 1 - row) * frame->width + column] = value;
+    if (list)
+        list->where.push_back(static_cast<uint32_t>(column) | static_cast<uint32_t>(row) << 16);
 }
 
 // Pixel (i, j) of the cell, traced and written unless it was already.
@@ -95,7 +101,7 @@ static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
     }
     p->texels = s.texels;
     p->traced = 1;
-    *pixel_at(w->frame, column, row) = shown;
+    put_pixel(w->frame, w->list, column, row, shown);
     return p;
 }
 
@@ -152,7 +158,7 @@ static void walk_pixels(cell_walk *w, int i0, int j0, int i1, int j1)
                         fx * static_cast<float>(p[3]->pixel >> shift & 0xFF);
                     out |= static_cast<uint32_t>((1 - fy) * top + fy * bottom + 0.5f) << shift;
                 }
-                *pixel_at(w->frame, w->column0 + i, w->row0 + j) = out;
+                put_pixel(w->frame, w->list, w->column0 + i, w->row0 + j, out);
             }
         }
         return;
@@ -168,7 +174,8 @@ static void walk_pixels(cell_walk *w, int i0, int j0, int i1, int j1)
     }
 }
 
-int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block)
+int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block,
+                    edge_pixel_list *list)
 {
     const int c0 = frame->first_column[x], c1 = frame->first_column[x + 1];
     const int r0 = frame->first_row[y], r1 = frame->first_row[y + 1];
@@ -179,13 +186,15 @@ int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block)
         int traced = 0;
         for (int r = r0; r < r1; r++) {
             for (int c = c0; c < c1; c++) {
-                *pixel_at(frame, c, r) = trace_pixel(frame, c, r, edge_samples, block, &traced);
+                put_pixel(frame, list, c, r,
+                          trace_pixel(frame, c, r, edge_samples, block, &traced));
             }
         }
         return traced;
     }
     cell_walk w;
     w.frame = frame;
+    w.list = list;
     w.block = block;
     w.column0 = c0;
     w.row0 = r0;

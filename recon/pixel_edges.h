@@ -4,6 +4,9 @@
 // and what mirrors show are sharp to the pixel whatever the window's size.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "recon/pixel_fill.h"
 #include "trace/block_candidates.h"
 
@@ -11,6 +14,23 @@
 // pixel by pixel): 1 traces each pixel's centre, n > 1 averages n x n rays
 // spread over it.  Set at start-up (--antialias).
 extern int edge_samples;
+
+// When the GL draws the leaf blocks as quads (leaf_fill null): the frame
+// whose pixels the edge cells are traced at, their colours written there,
+// and which pixels were written, for the GL to draw over the quads.  Null:
+// no pixel edges on that path.
+extern pixel_frame *edge_frame;
+
+// Pixels written by edge cells, in the order they were written: column |
+// row from the top << 16.  A pixel may be listed more than once; its
+// colour is the frame's at the end.  The storage keeps its capacity from
+// frame to frame.
+struct edge_pixel_list {
+    std::vector<uint32_t> where;
+};
+// The frame's list (the walk on the calling thread appends to it; the
+// walk threads' lists are appended in stripe order).
+extern edge_pixel_list frame_edge_pixels;
 
 // Whether the corners of a block disagree about what they see: another
 // object, the same one under other shadows, or, in a mirror, another
@@ -22,5 +42,7 @@ int corners_disagree(const sample *const corner[4]);
 // (edge_samples x edge_samples rays a pixel), those between traced pixels
 // that agree blended between them (with edge_samples above 1 every pixel
 // is traced).  The rays are tested against block, which holds every
-// object they may meet.  Returns the rays traced.
-int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block);
+// object they may meet.  With a list, each pixel written is also listed
+// there.  Returns the rays traced.
+int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block,
+                    edge_pixel_list *list);

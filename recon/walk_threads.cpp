@@ -15,6 +15,7 @@
 
 #include "recon/batches.h"
 #include "recon/every_pixel.h"
+#include "recon/pixel_edges.h"
 #include "recon/pixel_fill.h"
 #include "trace/check.h"
 
@@ -48,6 +49,7 @@ struct kept_leaves {
     int filled_untextured = 0;
     std::vector<kept_leaf> leaves;
     std::vector<kept_outline> outlines;
+    edge_pixel_list edges;  // pixels of edge cells, for the GL to draw
 };
 
 // Records that threads write side by side take cache lines of their own,
@@ -106,7 +108,10 @@ static void empty_kept_leaves(kept_leaves *keep)
     keep->filled_untextured = 0;
     keep->leaves.clear();
     keep->outlines.clear();
+    keep->edges.where.clear();
 }
+
+edge_pixel_list *kept_edge_pixels(kept_leaves *keep) { return &keep->edges; }
 
 void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
                      const sample *s11, int x, int y, int size, int reason)
@@ -150,6 +155,8 @@ static void draw_kept_leaves(const kept_leaves *keep)
         for (const kept_outline &o : keep->outlines) record_leaf_block(o.x, o.y, o.size, o.reason);
     }
     untextured_quads += keep->filled_untextured;
+    frame_edge_pixels.where.insert(frame_edge_pixels.where.end(), keep->edges.where.begin(),
+                                   keep->edges.where.end());
     if (keep->untextured > 0) {
         append_untextured_quads(keep->untextured_colors.data(), keep->untextured_vertices.data(),
                                 keep->untextured);

@@ -16,8 +16,8 @@ namespace {
 picture render_on(const std::string &scene, int edge, const char *fill, const char *threads,
                   std::string *out, const std::string &then = "")
 {
-    // Without pixel edges: the GL's quads draw the grid cells on an edge
-    // as blends, which the threads then trace again at the pixels.
+    // Without pixel edges, so that every pixel shows the two paths' fills
+    // (edge pixels are the same traced values on both).
     std::string dir = make_scene_dir(std::string("fill-") + fill,
                                      "source {" + scene +
                                          "}\nrayctl -force_fps 0 -pixel_edges 0 -trace_quality " +

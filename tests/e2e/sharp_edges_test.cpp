@@ -28,10 +28,10 @@ const char lit_sphere[] =
     "raylight 0 -position 3 -4 -5 -color 40 40 40\n";
 
 picture shot(const std::string &tag, const std::string &script, const std::string &size,
-             std::vector<std::string> extra)
+             std::vector<std::string> extra, const char *fill = "cpu")
 {
     std::string dir = make_scene_dir(tag, script);
-    std::vector<std::string> args = {"--headless", "--fill", "cpu",        "--size", size,
+    std::vector<std::string> args = {"--headless", "--fill", fill,         "--size", size,
                                      "--frames",   "3",      "--snapshot", "s.ppm"};
     args.insert(args.end(), extra.begin(), extra.end());
     program_run run = run_raytracer(dir, args);
@@ -91,7 +91,8 @@ int wrong_sides(const picture &p)
 
 // Every pixel on the right side of the exact outline, at every window size:
 // traced one by one (--every-pixel) and by default, where the one-cell
-// blocks on the outline are traced again at the pixels.  Blended between
+// blocks on the outline are traced again at the pixels (written into the
+// threads' picture, or drawn by the GL over its quads).  Blended between
 // the grid's corners (-pixel_edges 0) the outline is a staircase of whole
 // grid cells (3 pixels wide at 800, 7 to 8 at 1920), thousands of pixels
 // off.
@@ -101,19 +102,21 @@ TEST(sharp_edges, the_outline_is_exact_to_the_pixel_at_every_size)
         SCOPED_TRACE(size);
         picture every = shot("outline", black_sphere, size, {"--every-pixel"});
         picture edges = shot("outline", black_sphere, size, {});
+        picture gl = shot("outline", black_sphere, size, {}, "gl");
         picture blended =
             shot("outline", std::string(black_sphere) + "rayctl -pixel_edges 0\n", size, {});
-        ASSERT_TRUE(every.ok() && edges.ok() && blended.ok());
+        ASSERT_TRUE(every.ok() && edges.ok() && gl.ok() && blended.ok());
         EXPECT_EQ(wrong_sides(every), 0);
         EXPECT_EQ(wrong_sides(edges), 0);
+        EXPECT_EQ(wrong_sides(gl), 0);
         EXPECT_GT(wrong_sides(blended), 100);
     }
 }
 
 // The default picture against the every-pixel reference: within 16 levels
 // on at least 99.8 % of the pixels for a lone lit sphere and for the demo
-// (shadows, a mirror ball, a cube, fog).  What remains is mostly the
-// cube's creases, blended across a cell.
+// (shadows, a mirror ball, a cube, fog), on both fill paths.  What
+// remains is mostly the cube's creases, blended across a cell.
 TEST(sharp_edges, the_default_picture_agrees_with_every_pixel_traced)
 {
     const std::string demo = "source {" + std::string(EXAMPLES_DIR) + "/demo/defs.tcl}\n";
@@ -126,8 +129,10 @@ TEST(sharp_edges, the_default_picture_agrees_with_every_pixel_traced)
             SCOPED_TRACE(std::string(scene.name) + " " + size);
             picture every = shot("agree", scene.script, size, {"--every-pixel"});
             picture edges = shot("agree", scene.script, size, {});
-            ASSERT_TRUE(every.ok() && edges.ok());
+            picture gl = shot("agree", scene.script, size, {}, "gl");
+            ASSERT_TRUE(every.ok() && edges.ok() && gl.ok());
             EXPECT_GE(share_within(every, edges, 16), 0.998);
+            EXPECT_GE(share_within(every, gl, 16), 0.998);
         }
     }
 }
