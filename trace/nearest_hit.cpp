@@ -7,12 +7,11 @@
 #include "trace/spatial_index.h"
 
 // Tests one candidate with the ray unless it is the excluded object.
-static inline void test_candidate(const ray *r, int k, int excluded, nearest_search *search,
-                                  hit_record *trial)
+static inline void test_candidate(const ray *r, int k, int excluded, nearest_search *search)
 {
     if (k == excluded) return;
     const scene_object *obj = &object_pool[k];
-    if (obj->kind->intersect(r, obj, trial)) take_hit(search, k, trial);
+    if (obj->kind->intersect(r, obj, search->trial)) take_hit(search, k);
 }
 
 // A block's list longer than this is not tested ray by ray: a walk of the
@@ -21,20 +20,21 @@ static const int longest_tested_list = 24;
 
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit)
 {
-    hit_record trial = *hit;
-    nearest_search search{0, hit};
+    hit_record spare;
+    nearest_search search{0, hit, &spare};
 
     if (block && !block->whole_scene && block->object_count <= longest_tested_list) {
         for (int i = 0; i < block->object_count; i++) {
-            test_candidate(r, block->objects[i], excluded, &search, &trial);
+            test_candidate(r, block->objects[i], excluded, &search);
         }
     } else {
         search_index(r, excluded, &search);
         for (int k = 0; k < object_count; k++) {
-            test_candidate(r, k, excluded, &search, &trial);
+            test_candidate(r, k, excluded, &search);
         }
     }
     if (!search.found) return 0;
+    if (search.best != hit) *hit = *search.best;
 
     const scene_object *obj = &object_pool[hit->object];
     hit->mat = obj->material;

@@ -127,10 +127,7 @@ void trace_point_at(double x, double y, block_candidates *block, sample *s)
 static void trace_direction(vec3 direction, block_candidates *block, sample *s)
 {
     ray primary = unbounded_ray(current_camera->from, direction);
-    hit_record hit{};
-    hit.u = block->last_u;
-    hit.v = block->last_v;
-
+    hit_record hit;
     int found = find_nearest_hit(&primary, -1, block, &hit);
     begin_path(s, found ? hit.object : -1, &hit.point);
     if (!found) {
@@ -143,6 +140,9 @@ static void trace_direction(vec3 direction, block_candidates *block, sample *s)
         return;
     }
 
+    // An untextured hit keeps the block's last texture coordinates.
+    hit.u = block->last_u;
+    hit.v = block->last_v;
     const scene_object *obj = &object_pool[hit.object];
     if (hit.mat->texture) {
         obj->kind->texture_coords(obj, &hit);

@@ -273,7 +273,7 @@ void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, flo
     sample seen_sample;
     sample *e = &seen_sample;
 
-    hit_record hit{};
+    hit_record hit;
     int found = find_nearest_hit(r, *index, nullptr, &hit);
     if (found && hit.t < clearance) {
         ray onward = *r;

@@ -373,9 +373,8 @@ struct index_walk {
     // 1 when nothing met farther along the ray than t can change the
     // result.
     int (*settled_before)(const index_walk *w, float t);
-    // Nearest search: the running result, and the record each test fills.
+    // Nearest search: the running result and the record each test fills.
     nearest_search *search;
-    hit_record *trial;
     // Occluder search.
     int every_occluder;
     int occluders;
@@ -442,8 +441,8 @@ static int visit_nearest_leaf(index_walk *w, const int32_t *list)
         if (k == w->excluded || nearest_stamp[k] == nearest_pass_number) continue;
         nearest_stamp[k] = nearest_pass_number;
         const scene_object *obj = &object_pool[k];
-        if (!obj->kind->intersect(w->r, obj, w->trial)) continue;
-        take_hit(w->search, k, w->trial);
+        if (!obj->kind->intersect(w->r, obj, w->search->trial)) continue;
+        take_hit(w->search, k);
     }
     return 0;
 }
@@ -471,14 +470,12 @@ void search_index(const ray *r, int excluded, nearest_search *search)
 {
     if (unbounded_count == 0 && tree_object_count == 0) return;
     next_pass(nearest_stamp, &nearest_pass_number);
-    hit_record trial = *search->best;
     index_walk w{};
     w.r = r;
     w.excluded = excluded;
     w.visit_leaf = visit_nearest_leaf;
     w.settled_before = nearest_settled_before;
     w.search = search;
-    w.trial = &trial;
     visit_nearest_leaf(&w, unbounded_objects);
     float t_near = r->tmin, t_far = r->tmax;
     if (node_count > 0 && clip_to_tree_box(r, &t_near, &t_far)) {
