@@ -18,7 +18,8 @@
 
 struct saved_scene {
     std::vector<scene_object> objects, aux_objects;
-    std::vector<std::array<vec3, 3>> aux_vertex_normals;  // of smooth mesh triangles
+    std::vector<std::array<vec3, 3>> aux_vertex_normals;       // of smooth mesh triangles
+    std::vector<std::array<mesh_texel, 3>> aux_vertex_texels;  // of mesh triangles
     std::vector<material> materials;
     int default_material_index;
     texture_entry textures[max_textures];
@@ -50,6 +51,8 @@ saved_scene *save_scene()
     for (int k = aux_base; k < aux_object_count; k++) {
         const vec3 *n = mesh_vertex_normals[k - aux_base];
         s->aux_vertex_normals.push_back({n[0], n[1], n[2]});
+        const mesh_texel *t = mesh_vertex_texels[k - aux_base];
+        s->aux_vertex_texels.push_back({t[0], t[1], t[2]});
     }
     s->materials.assign(material_table, material_table + material_count);
     s->default_material_index =
@@ -131,6 +134,7 @@ void restore_scene(saved_scene *s)
         object_pool[k] = s->aux_objects[k - aux_base];
         for (int c = 0; c < 3; c++) {
             mesh_vertex_normals[k - aux_base][c] = s->aux_vertex_normals[k - aux_base][c];
+            mesh_vertex_texels[k - aux_base][c] = s->aux_vertex_texels[k - aux_base][c];
         }
     }
     material_count = static_cast<int>(s->materials.size());

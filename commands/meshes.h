@@ -9,6 +9,9 @@
 // digits).
 int is_mesh_handle(const char *word);
 
-// rayedit on a mesh handle: -delete removes every triangle of the mesh,
-// -material name gives them all another material.  argv is rayedit's.
+// rayedit on a mesh handle: -delete removes every triangle of the mesh;
+// -material name gives them all another material; -scale s, -translate
+// x y z and -rotate ax ay az place the model again, as raymesh's options
+// of those names do (an option not given keeps its value).  A refused call
+// changes nothing.  argv is rayedit's.
 int rayedit_mesh(Tcl_Interp *interp, int argc, const char **argv);

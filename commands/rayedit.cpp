@@ -3,7 +3,9 @@
 //   rayedit handle [-center x y z] [-radius r] [-normal x y z] [-mov d]
 //           [-v0 x y z] [-v1 x y z] [-v2 x y z] [-material name]
 //   rayedit handle -delete
-//   rayedit meshhandle -delete | -material name    (commands/meshes.h)
+//   rayedit meshhandle -delete
+//   rayedit meshhandle ?-material name? ?-scale s? ?-translate x y z?
+//           ?-rotate ax ay az?                      (commands/meshes.h)
 //
 // The options are rayobj's (commands/object_options.h), read into a copy of
 // the object, which is completed as rayobj completes a new one: bounds,

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -79,8 +78,8 @@ int read_vector(line_reader *at, const std::vector<std::string> &words, size_t l
 }
 
 // One face corner: v, v/vt, v//vn or v/vt/vn.
-int read_corner(line_reader *at, const std::string &word, const obj_model *model,
-                obj_corner *corner)
+int read_corner(line_reader *at, const std::string &word, const mesh_model *model,
+                mesh_corner *corner)
 {
     const char *p = word.c_str();
     const char *slash1 = std::strchr(p, '/');
@@ -90,6 +89,7 @@ int read_corner(line_reader *at, const std::string &word, const obj_model *model
         return at->fail("bad face corner \"" + word + "\": more than two slashes");
     }
     long v = 0, vt = 0, vn = 0;
+    corner->texcoord = -1;
     if (!read_index(p, slash1 ? slash1 : end, &v)) {
         return at->fail("bad face corner \"" + word + "\": expects a non-zero vertex index");
     }
@@ -103,11 +103,13 @@ int read_corner(line_reader *at, const std::string &word, const obj_model *model
     if (slash1) {
         const char *t_end = slash2 ? slash2 : end;
         if (t_end != slash1 + 1) {
-            if (!read_index(slash1 + 1, t_end, &vt) ||
-                resolve(vt, static_cast<size_t>(model->texcoord_count)) < 0) {
+            if (read_index(slash1 + 1, t_end, &vt)) {
+                corner->texcoord = resolve(vt, model->texcoords.size());
+            }
+            if (corner->texcoord < 0) {
                 return at->fail("face corner \"" + word +
                                 "\": texture coordinate index is not defined (" +
-                                std::to_string(model->texcoord_count) + " so far)");
+                                std::to_string(model->texcoords.size()) + " so far)");
             }
         } else if (!slash2) {
             return at->fail("bad face corner \"" + word + "\": nothing after the slash");
@@ -127,7 +129,7 @@ int read_corner(line_reader *at, const std::string &word, const obj_model *model
     return 1;
 }
 
-int read_line(line_reader *at, const std::string &text, obj_model *model)
+int read_line(line_reader *at, const std::string &text, mesh_model *model)
 {
     std::string body = text.substr(0, text.find('#'));
     std::istringstream in(body);
@@ -146,14 +148,16 @@ int read_line(line_reader *at, const std::string &text, obj_model *model)
         model->normals.push_back(
             vec3{static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])});
     } else if (key == "vt") {
+        // u, an optional v and an optional w (read past).
         if (!read_vector(at, words, 1, 3, n)) return 0;
-        model->texcoord_count++;
+        model->texcoords.push_back(mesh_texcoord{static_cast<float>(n[0]),
+                                                 words.size() > 2 ? static_cast<float>(n[1]) : 0});
     } else if (key == "f") {
         if (words.size() < 4) {
             return at->fail("f expects at least 3 corners, got " +
                             std::to_string(words.size() - 1));
         }
-        std::vector<obj_corner> face(words.size() - 1);
+        std::vector<mesh_corner> face(words.size() - 1);
         for (size_t i = 0; i < face.size(); i++) {
             if (!read_corner(at, words[i + 1], model, &face[i])) return 0;
         }
@@ -168,9 +172,9 @@ int read_line(line_reader *at, const std::string &text, obj_model *model)
 
 }  // namespace
 
-int read_obj_text(const std::string &text, const char *name, obj_model *model, std::string *error)
+int read_obj_text(const std::string &text, const char *name, mesh_model *model, std::string *error)
 {
-    *model = obj_model{};
+    *model = mesh_model{};
     line_reader at{name, 0, error};
     size_t start = 0;
     while (start < text.size()) {
@@ -187,18 +191,9 @@ int read_obj_text(const std::string &text, const char *name, obj_model *model, s
     return 1;
 }
 
-int read_obj_file(const char *path, obj_model *model, std::string *error)
+int read_obj_file(const char *path, mesh_model *model, std::string *error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        *error = std::string(path) + ": cannot open: " + std::strerror(errno);
-        return 0;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        *error = std::string(path) + ": cannot read: " + std::strerror(errno);
-        return 0;
-    }
-    return read_obj_text(text.str(), path, model, error);
+    std::string text;
+    if (!read_whole_file(path, &text, error)) return 0;
+    return read_obj_text(text, path, model, error);
 }

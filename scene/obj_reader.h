@@ -6,27 +6,14 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "scene/vec.h"
-
-struct obj_corner {
-    int position;  // index into positions
-    int normal;    // index into normals, or -1 when the face gave none
-};
-
-struct obj_model {
-    std::vector<vec3> positions;
-    std::vector<vec3> normals;        // as the file gives them, not normalised
-    std::vector<obj_corner> corners;  // three per triangle
-    int texcoord_count = 0;           // vt lines read (checked by the faces, not kept)
-};
+#include "scene/mesh_model.h"
 
 // Reads a whole file.  Returns 1 with the model, or 0 with *error saying
 // what is wrong and where: "model.obj line 12: f expects ..." (or that the
 // file cannot be opened, or has no faces).  Indices are checked against
 // what the file has defined so far, negative ones counting back from it.
-int read_obj_file(const char *path, obj_model *model, std::string *error);
+int read_obj_file(const char *path, mesh_model *model, std::string *error);
 // The same for text already in memory; name stands for the file in
 // messages.
-int read_obj_text(const std::string &text, const char *name, obj_model *model, std::string *error);
+int read_obj_text(const std::string &text, const char *name, mesh_model *model, std::string *error);

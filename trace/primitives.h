@@ -35,14 +35,22 @@ void triangle_normal(const scene_object *obj, hit_record *hit);
 void triangle_coords(const scene_object *obj, hit_record *hit);
 void triangle_bounds(scene_object *obj);
 
-// The triangles of a loaded mesh (raymesh) that are shaded smooth: a
-// triangle whose normal at a hit is its three vertex normals in
-// mesh_vertex_normals[slot - aux_base] mixed by the hit's barycentrics and
-// made unit length.  Only auxiliary slots hold them; the row is not among
-// the kinds rayobj knows by name.
+// The triangles of a loaded mesh (raymesh).  Their texture coordinates at
+// a hit are those of their corners, mesh_vertex_texels[slot - aux_base],
+// mixed by the hit's barycentrics.  The smooth ones' normal at a hit is
+// their three vertex normals in mesh_vertex_normals[slot - aux_base] mixed
+// the same way and made unit length; the flat ones keep the face normal.
+// Only auxiliary slots hold them; the rows are not among the kinds rayobj
+// knows by name.
+struct mesh_texel {
+    float u, v;  // texel units, as hit_record's u and v
+};
 void smooth_triangle_normal(const scene_object *obj, hit_record *hit);
+void mesh_triangle_coords(const scene_object *obj, hit_record *hit);
 extern vec3 mesh_vertex_normals[max_objects - aux_base][3];
+extern mesh_texel mesh_vertex_texels[max_objects - aux_base][3];
 extern const object_kind smooth_triangle_kind;
+extern const object_kind flat_mesh_triangle_kind;
 
 // The intersect slot of a removed object, and of one not yet made: never
 // hit.

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "scene/scene.h"
 #include "tests/support/run_program.h"
 #include "tests/support/script_test.h"
+#include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 #include "trace/primitives.h"
+#include "trace/spatial_index.h"
 
 namespace {
 
@@ -131,7 +135,7 @@ TEST_F(raymesh_test, a_cube_gets_angle_weighted_corner_normals_or_flat_faces)
     ASSERT_EQ(eval("raymesh cube -file " + path + " -flat"), TCL_OK) << result();
     EXPECT_EQ(result(), "mesh2");
     for (const scene_object *t : made_from(first)) {
-        EXPECT_EQ(t->kind, find_object_kind("triangle"));
+        EXPECT_EQ(t->kind, &flat_mesh_triangle_kind);
         vec3 centre = vscale(vadd(t->v0, vadd(t->v1, t->v2)), 1 / 3.0f);
         EXPECT_NEAR(vdot(t->normal, t->normal), 1, 1e-6);
         EXPECT_NEAR(vdot(t->normal, centre), 1, 1e-5) << "out of the cube";
@@ -256,7 +260,7 @@ TEST_F(raymesh_test, rayedit_deletes_or_rematerials_a_whole_mesh)
     EXPECT_EQ(result(), "mesh2");
     for (int k = aux_base + 12; k < aux_base + 24; k++) {
         EXPECT_EQ(object_pool[k].material, &material_table[find_material("blue")]);
-        EXPECT_EQ(object_pool[k].kind, find_object_kind("triangle"));
+        EXPECT_EQ(object_pool[k].kind, &flat_mesh_triangle_kind);
     }
 
     ASSERT_EQ(eval("rayedit $a -delete"), TCL_OK) << result();
@@ -273,5 +277,270 @@ TEST_F(raymesh_test, rayedit_deletes_or_rematerials_a_whole_mesh)
     EXPECT_EQ(eval("rayedit mesh99999999999 -delete"), TCL_ERROR);
     EXPECT_NE(result().find("is no object handle"), std::string::npos) << result();
     EXPECT_EQ(eval("rayedit $b -center 1 2 3"), TCL_ERROR);
-    EXPECT_NE(result().find("a mesh takes -delete or -material name only"), std::string::npos);
+    EXPECT_NE(result().find("unknown option \"-center\""), std::string::npos) << result();
+}
+
+namespace {
+
+// Little-endian bytes of a binary PLY body.
+struct ply_bytes {
+    std::string bytes;
+    void u8(int value) { bytes += static_cast<char>(value); }
+    void i16(int value) { put(static_cast<uint32_t>(value), 2); }
+    void i32(int value) { put(static_cast<uint32_t>(value), 4); }
+    void f32(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        put(bits, 4);
+    }
+    void f64(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        for (int k = 0; k < 8; k++) u8(static_cast<int>((bits >> (8 * k)) & 0xff));
+    }
+    void put(uint32_t bits, int size)
+    {
+        for (int k = 0; k < size; k++) u8(static_cast<int>((bits >> (8 * k)) & 0xff));
+    }
+};
+
+// A unit square in z = 0 as one quad, with normals and texture
+// coordinates, among properties and an element the reader reads past.
+const char square_ply_header[] =
+    "element vertex 4\n"
+    "property float x\nproperty float y\nproperty double z\n"
+    "property uchar confidence\n"
+    "property float nx\nproperty float ny\nproperty float nz\n"
+    "property float s\nproperty float t\n"
+    "element face 1\n"
+    "property list uchar int vertex_indices\nproperty short flags\n"
+    "element edge 1\nproperty int vertex1\nproperty list uint8 int16 others\n"
+    "end_header\n";
+
+std::string binary_square_ply()
+{
+    ply_bytes b;
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto &c : corners) {
+        b.f32(c[0]);
+        b.f32(c[1]);
+        b.f64(0);
+        b.u8(200);
+        b.f32(0);
+        b.f32(0);
+        b.f32(2);
+        b.f32(c[0]);
+        b.f32(c[1]);
+    }
+    b.u8(4);
+    for (int i : {0, 1, 2, 3}) b.i32(i);
+    b.i16(-7);
+    b.i32(0);
+    b.u8(2);
+    b.i16(1);
+    b.i16(-1);
+    return "ply\nformat binary_little_endian 1.0\ncomment made by the test\n" +
+           std::string(square_ply_header) + b.bytes;
+}
+
+const char ascii_square_ply[] =
+    "ply\r\nformat ascii 1.0\r\n"
+    "element vertex 4\nproperty float x\nproperty float y\nproperty double z\n"
+    "property uchar confidence\nproperty float nx\nproperty float ny\nproperty float nz\n"
+    "property float s\nproperty float t\n"
+    "element face 1\nproperty list uchar int vertex_indices\nproperty short flags\n"
+    "element edge 1\nproperty int vertex1\nproperty list uint8 int16 others\n"
+    "end_header\n"
+    "0 0 0 200 0 0 2 0 0\n1 0 0 200 0 0 2 1 0\n\n1 1 0 200 0 0 2 1 1\n0 1 0 200 0 0 2 0 1\n"
+    "4 0 1 2 3 -7\n0 2 1 -1\n";
+
+}  // namespace
+
+// A PLY file, ASCII or binary, loads to the triangles, normals and texels
+// its OBJ twin does: the quad in a fan, the normals made unit, the texture
+// coordinates with v up (the picture's top row at t = 1).
+TEST_F(raymesh_test, ply_files_load_as_their_obj_twin_does)
+{
+    const std::string files[] = {
+        model("square.obj",
+              "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 2\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+              "f 1/1/1 2/2/1 3/3/1 4/4/1\n"),
+        model("ascii.ply", ascii_square_ply),
+        model("binary.ply", binary_square_ply()),
+    };
+    const vec3 want[2][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+    const mesh_texel texels[2][3] = {{{0, 256}, {256, 256}, {256, 0}},
+                                     {{0, 256}, {256, 0}, {0, 0}}};
+    for (const std::string &file : files) {
+        const int first = aux_object_count;
+        ASSERT_EQ(eval("raymesh m -file " + file), TCL_OK) << file << ": " << result();
+        auto made = made_from(first);
+        ASSERT_EQ(made.size(), 2u) << file;
+        for (int t = 0; t < 2; t++) {
+            expect_near(made[t]->v0, want[t][0], file.c_str());
+            expect_near(made[t]->v1, want[t][1], file.c_str());
+            expect_near(made[t]->v2, want[t][2], file.c_str());
+            for (int k = 0; k < 3; k++) {
+                expect_near(mesh_vertex_normals[first - aux_base + t][k], {0, 0, 1}, file.c_str());
+                const mesh_texel &got = mesh_vertex_texels[first - aux_base + t][k];
+                EXPECT_FLOAT_EQ(got.u, texels[t][k].u) << file;
+                EXPECT_FLOAT_EQ(got.v, texels[t][k].v) << file;
+            }
+        }
+    }
+}
+
+// A textured material reads the texel the corners' coordinates give at
+// the hit; a mesh without coordinates keeps rayobj's fixed corners, flat
+// or smooth.
+TEST_F(raymesh_test, texture_coordinates_from_the_file_reach_the_hit)
+{
+    struct texel_case {
+        const char *what, *text, *options;
+        float u, v;  // at the hit (0.25, 0.5) of the triangle (0 0) (1 0) (0 1)
+    };
+    const texel_case cases[] = {
+        {"the file's coordinates", "vt 0.5 0.5\nvt 1 0.5\nvt 0.5 1\nf 1/1 2/2 3/3\n", "", 160, 64},
+        {"the file's coordinates, flat", "vt 0.5 0.5\nvt 1 0.5\nvt 0.5 1\nf 1/1 2/2 3/3\n", "-flat",
+         160, 64},
+        {"outside 0..1, as given", "vt 2 0\nvt 3 0\nvt 2 -1\nf 1/1 2/2 3/3\n", "", 576, 384},
+        {"none: the fixed corners", "f 1 2 3\n", "", 64, 128},
+        {"one corner without: the fixed corners", "vt 0 0\nf 1/1 2 3/1\n", "-flat", 64, 128},
+    };
+    for (const texel_case &c : cases) {
+        const int first = aux_object_count;
+        const std::string text = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n") + c.text;
+        ASSERT_EQ(eval("raymesh m -file " + model("t.obj", text) + " " + c.options), TCL_OK)
+            << c.what << ": " << result();
+        const scene_object &t = object_pool[first];
+        ray shot = unbounded_ray(vec3{0.25f, 0.5f, -1}, vec3{0, 0, 1});
+        hit_record hit{};
+        ASSERT_TRUE(t.kind->intersect(&shot, &t, &hit)) << c.what;
+        hit.object = first;
+        t.kind->texture_coords(&t, &hit);
+        EXPECT_NEAR(hit.u, c.u, 1e-3) << c.what;
+        EXPECT_NEAR(hit.v, c.v, 1e-3) << c.what;
+    }
+}
+
+// A bad PLY file is refused whole, with the header line, or the body's
+// line (ASCII) or element and byte (binary), and the fault.
+TEST_F(raymesh_test, bad_ply_files_are_refused_whole_with_the_place_and_the_fault)
+{
+    const std::string vertex3 =
+        "element vertex 3\nproperty float x\nproperty float y\nproperty float z\n";
+    const std::string face1 = "element face 1\nproperty list uchar int vertex_indices\n";
+    const std::string ascii = "ply\nformat ascii 1.0\n" + vertex3 + face1 + "end_header\n";
+    const std::string points = "0 0 0\n1 0 0\n0 1 0\n";
+    ply_bytes good_vertices;
+    for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) good_vertices.f32(f);
+    const std::string binary =
+        "ply\nformat binary_little_endian 1.0\n" + vertex3 + face1 + "end_header\n";
+    struct bad_case {
+        std::string text;
+        const char *message;
+    };
+    const bad_case cases[] = {
+        {"ply\nformat binary_big_endian 1.0\n" + vertex3 + face1 + "end_header\n",
+         "line 2: format \"binary_big_endian\" is not read"},
+        {"ply\nformat ascii 1.0\n" + vertex3 + face1, "the header has no end_header line"},
+        {"ply\n" + vertex3 + face1 + "end_header\n", "line 8: the header has no format line"},
+        {"ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n" + face1 +
+             "end_header\n",
+         "the vertex element lacks an x, y or z property"},
+        {"ply\nformat ascii 1.0\n" + vertex3 + "end_header\n" + points,
+         "declares no vertex or no face element"},
+        {"ply\nformat ascii 1.0\n" + vertex3 + "property quad w\n",
+         "line 7: unknown type \"quad\""},
+        {"ply\nformat ascii 1.0\nelement vertex many\n",
+         "line 3: element expects a name and a count"},
+        {ascii + points + "3 0 1 3\n",
+         "line 13: face 0: vertex index 3 is not defined (3 vertices"},
+        {ascii + points + "3 0 1 -1\n", "face 0: vertex index -1 is not defined"},
+        {ascii + points + "2 0 1\n", "line 13: face 0: has 2 corners; a face needs at least 3"},
+        {ascii + "0 0 0\n1 0 x\n", "line 11: vertex 1: expects a number, got \"x\""},
+        {ascii + "0 0 0\n1 0 0 4\n", "line 11: vertex 1: more values than its properties (\"4\")"},
+        {ascii + "0 0 0\n1 0\n", "line 11: vertex 1: fewer values than its properties"},
+        {ascii + "0 0 0\n1 0 nan\n", "vertex 1: a value is not a finite number"},
+        {ascii + points + "3 0 1.5 2\n", "face 0: expects an integer (int), got \"1.5\""},
+        {ascii + points, "line 13: face 0: the file ends before it"},
+        {binary + good_vertices.bytes + std::string("\x03\x00\x00\x00\x00", 5),
+         "face 0 (from byte 205): the file ends inside it"},
+        {binary + good_vertices.bytes.substr(0, 20), "vertex 1 (from byte 181): the file ends"},
+        {"ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nproperty float y\n"
+         "property float z\nelement face 0\nproperty list uchar int vertex_indices\nend_header\n",
+         "no faces in the file"},
+    };
+    ASSERT_EQ(eval("raymesh cube -file " + model("cube.obj", cube_obj)), TCL_OK) << result();
+    const int count = aux_object_count;
+    for (const bad_case &c : cases) {
+        const std::string path = model("bad.ply", c.text);
+        EXPECT_EQ(eval("raymesh b -file " + path), TCL_ERROR) << c.message;
+        EXPECT_NE(result().find("raymesh: " + path), std::string::npos) << result();
+        EXPECT_NE(result().find(c.message), std::string::npos) << result();
+        EXPECT_EQ(aux_object_count, count) << c.message;
+    }
+}
+
+// rayedit places a whole mesh again: the index finds it at its new place
+// only, its normals turn with it, its material and the options not given
+// stay, and a refused call changes nothing.
+TEST_F(raymesh_test, rayedit_moves_turns_and_scales_a_whole_mesh)
+{
+    const std::string path = model("cube.obj", cube_obj);
+    ASSERT_EQ(eval("set m [raymesh m -file " + path + " -material red -translate 0 0 10]"), TCL_OK);
+    // Which object a ray down the z axis from (x, y, -100) meets first, at
+    // what distance; -1 for none.
+    auto shoot = [](float x, float y, float *t) {
+        refresh_index();
+        ray r = unbounded_ray(vec3{x, y, -100}, vec3{0, 0, 1});
+        hit_record hit{};
+        if (!find_nearest_hit(&r, -1, nullptr, &hit)) return -1;
+        *t = hit.t;
+        return hit.object;
+    };
+    float t = 0;
+    ASSERT_GE(shoot(0, 0, &t), aux_base);
+    EXPECT_NEAR(t, 109, 1e-4);
+
+    ASSERT_EQ(eval("rayedit $m -translate 5 0 20"), TCL_OK) << result();
+    EXPECT_EQ(result(), "mesh1");
+    EXPECT_EQ(shoot(0, 0, &t), -1) << "nothing left at the old place";
+    ASSERT_GE(shoot(5, 0, &t), aux_base);
+    EXPECT_NEAR(t, 119, 1e-4);
+
+    ASSERT_EQ(eval("rayedit $m -scale 2 -rotate 0 0 45"), TCL_OK) << result();
+    ASSERT_GE(shoot(5, 0, &t), aux_base);
+    EXPECT_NEAR(t, 118, 1e-4) << "still at 5 0 20, twice as large";
+    ASSERT_GE(shoot(5 + 2.5f, 0, &t), aux_base) << "turned: a corner reaches 2.83 out on x";
+    EXPECT_EQ(shoot(5 + 2.9f, 0, &t), -1);
+    for (int k = aux_base; k < aux_object_count; k++) {
+        EXPECT_EQ(object_pool[k].material, &material_table[find_material("red")]);
+        const scene_object &obj = object_pool[k];
+        const vec3 corners[3] = {obj.v0, obj.v1, obj.v2};
+        for (int c = 0; c < 3; c++) {
+            vec3 out = vscale(vsub(corners[c], vec3{5, 0, 20}), 1 / (2 * std::sqrt(3.0f)));
+            expect_near(mesh_vertex_normals[k - aux_base][c], out, "normal along the diagonal");
+        }
+    }
+
+    std::vector<scene_object> before(object_pool + aux_base, object_pool + aux_object_count);
+    const std::string refused[] = {
+        "rayedit $m -scale -1",
+        "rayedit $m -translate 1 2",
+        "rayedit $m -file x.obj",
+        "rayedit $m -flat",
+        "rayedit $m",
+        "rayedit $m -rotate 1 2 3 -scale 0",
+        "rayedit $m -scale 3 -material " + std::string(40, 'n'),
+    };
+    for (const std::string &call : refused) {
+        EXPECT_EQ(eval(call), TCL_ERROR) << call;
+        for (int k = aux_base; k < aux_object_count; k++) {
+            EXPECT_EQ(std::memcmp(&object_pool[k], &before[k - aux_base], sizeof before[0]), 0)
+                << call;
+        }
+    }
 }

@@ -99,11 +99,13 @@ TEST(saved_scene, a_failed_reload_puts_back_every_setting_of_the_last_good_scrip
 
 // The vertex normals of a mesh's smooth triangles come back too: the
 // failing script's mesh took the same slots with other normals.
-TEST(saved_scene, a_failed_reload_puts_back_the_normals_of_mesh_triangles)
+TEST(saved_scene, a_failed_reload_puts_back_the_normals_and_texels_of_mesh_triangles)
 {
     std::string dir = make_temp_dir("saved_mesh");
-    write_file(dir + "/up.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n");
-    write_file(dir + "/side.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nf 1//1 2//1 3//1\n");
+    write_file(dir + "/up.obj",
+               "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0 1\nf 1/1/1 2/1/1 3/1/1\n");
+    write_file(dir + "/side.obj",
+               "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1 0 0\nvt 0.5 0\nf 1/1/1 2/1/1 3/1/1\n");
     reset_program_state();
     scene_interp = create_interpreter(0);
     ASSERT_EQ(Tcl_Eval(scene_interp, ("raymesh m -file " + dir + "/up.obj").c_str()), TCL_OK)
@@ -120,6 +122,8 @@ TEST(saved_scene, a_failed_reload_puts_back_the_normals_of_mesh_triangles)
     EXPECT_EQ(aux_object_count, aux_base + 1);
     EXPECT_EQ(mesh_vertex_normals[0][0].x, 0);
     EXPECT_EQ(mesh_vertex_normals[0][0].z, 1);
+    EXPECT_EQ(mesh_vertex_texels[0][2].u, 0);
+    EXPECT_EQ(mesh_vertex_texels[0][2].v, 0);
 
     Tcl_DeleteInterp(scene_interp);
     scene_interp = nullptr;
