@@ -134,11 +134,11 @@ std::vector<float> early_positions, early_colors;
 void keep_full_batch(int slot)
 {
     if (slot != untextured_slot) return;
-    const int n = batch_count[slot];
-    early_positions.insert(early_positions.end(), untextured_batch.vertices,
-                           untextured_batch.vertices + 3 * n);
-    early_colors.insert(early_colors.end(), untextured_batch.colors,
-                        untextured_batch.colors + 3 * n);
+    const int n = frame_batches.count[slot];
+    early_positions.insert(early_positions.end(), frame_batches.untextured.vertices,
+                           frame_batches.untextured.vertices + 3 * n);
+    early_colors.insert(early_colors.end(), frame_batches.untextured.colors,
+                        frame_batches.untextured.colors + 3 * n);
 }
 
 // Traces the scene once and takes its untextured quads, then finds each
@@ -156,10 +156,11 @@ frame_quads trace_quads(void (*build)())
     frame_quads q;
     q.positions = early_positions;
     q.colors = early_colors;
-    const int left = batch_count[untextured_slot];
-    q.positions.insert(q.positions.end(), untextured_batch.vertices,
-                       untextured_batch.vertices + 3 * left);
-    q.colors.insert(q.colors.end(), untextured_batch.colors, untextured_batch.colors + 3 * left);
+    const int left = frame_batches.count[untextured_slot];
+    q.positions.insert(q.positions.end(), frame_batches.untextured.vertices,
+                       frame_batches.untextured.vertices + 3 * left);
+    q.colors.insert(q.colors.end(), frame_batches.untextured.colors,
+                    frame_batches.untextured.colors + 3 * left);
     q.vertices = static_cast<int>(q.positions.size() / 3);
     std::map<std::tuple<float, float, float, float, float>, GLuint> corner_index;
     std::vector<GLuint> index_of(q.vertices);

@@ -43,17 +43,17 @@ static void draw_quads_apart(int merged, int inside, int vertices)
 }
 
 // Draws the quads of texture batch slot with its texture bound (batch 0
-// holds the texture named by overflow_texture_id).  Expects the vertex,
+// holds the texture named by frame_batches.overflow_texture_id).  Expects the vertex,
 // colour and texture-coordinate arrays enabled and GL_TEXTURE_2D on.
 static void draw_texture_batch(int slot)
 {
-    vertex_batch *vb = &texture_batch[slot];
-    glBindTexture(GL_TEXTURE_2D, slot == 0 ? overflow_texture_id : slot);
+    vertex_batch *vb = &frame_batches.texture[slot];
+    glBindTexture(GL_TEXTURE_2D, slot == 0 ? frame_batches.overflow_texture_id : slot);
     glVertexPointer(3, GL_FLOAT, 0, vb->vertices);
     glColorPointer(3, GL_FLOAT, 0, vb->colors);
     glTexCoordPointer(2, GL_FLOAT, 0, vb->texcoords);
-    int inside = quads_inside_first(vb, batch_count[slot], grid_width, grid_height);
-    draw_quads_apart(inside, inside, batch_count[slot]);
+    int inside = quads_inside_first(vb, frame_batches.count[slot], grid_width, grid_height);
+    draw_quads_apart(inside, inside, frame_batches.count[slot]);
 }
 
 // Draws the untextured quads without blending: no other quad covers their
@@ -65,12 +65,12 @@ static void draw_texture_batch(int slot)
 // colour arrays enabled, texturing off and blending on, which it leaves on.
 static void draw_untextured_batch()
 {
-    const int count = batch_count[untextured_slot];
-    int inside = quads_inside_first(&untextured_batch, count, grid_width, grid_height);
-    int merged = merge_constant_rows(&untextured_batch, inside, grid_width, grid_height);
+    const int count = frame_batches.count[untextured_slot];
+    int inside = quads_inside_first(&frame_batches.untextured, count, grid_width, grid_height);
+    int merged = merge_constant_rows(&frame_batches.untextured, inside, grid_width, grid_height);
     glDisable(GL_BLEND);
-    glVertexPointer(3, GL_FLOAT, 0, untextured_batch.vertices);
-    glColorPointer(3, GL_FLOAT, 0, untextured_batch.colors);
+    glVertexPointer(3, GL_FLOAT, 0, frame_batches.untextured.vertices);
+    glColorPointer(3, GL_FLOAT, 0, frame_batches.untextured.colors);
     draw_quads_apart(merged, inside, count);
     glEnable(GL_BLEND);
 }
@@ -80,11 +80,11 @@ static void draw_untextured_batch()
 // enabled, texturing off and additive blending.
 static void draw_fog_layer_batch()
 {
-    const int count = batch_count[fog_layer_slot];
-    int inside = quads_inside_first(&fog_layer_batch, count, grid_width, grid_height);
-    int merged = merge_constant_rows(&fog_layer_batch, inside, grid_width, grid_height);
-    glVertexPointer(3, GL_FLOAT, 0, fog_layer_batch.vertices);
-    glColorPointer(3, GL_FLOAT, 0, fog_layer_batch.colors);
+    const int count = frame_batches.count[fog_layer_slot];
+    int inside = quads_inside_first(&frame_batches.fog_layer, count, grid_width, grid_height);
+    int merged = merge_constant_rows(&frame_batches.fog_layer, inside, grid_width, grid_height);
+    glVertexPointer(3, GL_FLOAT, 0, frame_batches.fog_layer.vertices);
+    glColorPointer(3, GL_FLOAT, 0, frame_batches.fog_layer.colors);
     draw_quads_apart(merged, inside, count);
 }
 
@@ -242,7 +242,7 @@ static void render_filled_frame(frame_times *times, double start, int every_pixe
         leaf_fill = nullptr;
     }
     times->trace_ms = milliseconds_now() - trace_start;
-    chatter("%d vertex pos \n", untextured_quads);
+    chatter("%d vertex pos \n", frame_batches.untextured_quads);
     show_filled_picture(&filled_picture);
     finish_frame(times, start);
 }
@@ -289,13 +289,13 @@ void render_frame(frame_times *times, int every_pixel)
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     for (int b = 0; b < texture_batches; b++) {
-        if (batch_count[b] == 0) continue;
+        if (frame_batches.count[b] == 0) continue;
         glEnable(GL_TEXTURE_2D);
         draw_texture_batch(b);
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
-    chatter("%d vertex pos \n", untextured_quads);
+    chatter("%d vertex pos \n", frame_batches.untextured_quads);
     draw_fog_layer_batch();
     draw_untextured_batch();
     glDisableClientState(GL_COLOR_ARRAY);

@@ -18,17 +18,19 @@ static constexpr vertex_batch texture_slot_batch(int slot)
 }
 
 static_assert(texture_batches == 20, "one entry per texture batch below");
-vertex_batch texture_batch[texture_batches] = {
-    texture_slot_batch(0),  texture_slot_batch(1),  texture_slot_batch(2),  texture_slot_batch(3),
-    texture_slot_batch(4),  texture_slot_batch(5),  texture_slot_batch(6),  texture_slot_batch(7),
-    texture_slot_batch(8),  texture_slot_batch(9),  texture_slot_batch(10), texture_slot_batch(11),
-    texture_slot_batch(12), texture_slot_batch(13), texture_slot_batch(14), texture_slot_batch(15),
-    texture_slot_batch(16), texture_slot_batch(17), texture_slot_batch(18), texture_slot_batch(19)};
-vertex_batch untextured_batch = {untextured_colors, nullptr, untextured_positions, batch_vertices};
-vertex_batch fog_layer_batch = {fog_layer_colors, nullptr, fog_layer_positions, batch_vertices};
-int batch_count[batch_slots];
-int overflow_texture_id = 0;
-int untextured_quads = 0;
+quad_batches frame_batches = {
+    {texture_slot_batch(0),  texture_slot_batch(1),  texture_slot_batch(2),
+     texture_slot_batch(3),  texture_slot_batch(4),  texture_slot_batch(5),
+     texture_slot_batch(6),  texture_slot_batch(7),  texture_slot_batch(8),
+     texture_slot_batch(9),  texture_slot_batch(10), texture_slot_batch(11),
+     texture_slot_batch(12), texture_slot_batch(13), texture_slot_batch(14),
+     texture_slot_batch(15), texture_slot_batch(16), texture_slot_batch(17),
+     texture_slot_batch(18), texture_slot_batch(19)},
+    {untextured_colors, nullptr, untextured_positions, batch_vertices},
+    {fog_layer_colors, nullptr, fog_layer_positions, batch_vertices},
+    {},
+    0,
+    0};
 void (*flush_batch)(int slot) = nullptr;
 void (*draw_mixed_colors)(const vec3 colors[4], int x, int y, int size) = nullptr;
 
@@ -37,27 +39,27 @@ static const float texture_scale = 0.00390625f;  // 1 / 256
 
 void reset_batches()
 {
-    for (int b = 0; b < batch_slots; b++) batch_count[b] = 0;
-    overflow_texture_id = 0;
-    untextured_quads = 0;
+    for (int b = 0; b < batch_slots; b++) frame_batches.count[b] = 0;
+    frame_batches.overflow_texture_id = 0;
+    frame_batches.untextured_quads = 0;
 }
 
 // The batch of a slot: a texture batch, the untextured batch or the fog
 // layer.
 static const vertex_batch *slot_batch(int slot)
 {
-    if (slot == untextured_slot) return &untextured_batch;
-    if (slot == fog_layer_slot) return &fog_layer_batch;
-    return &texture_batch[slot];
+    if (slot == untextured_slot) return &frame_batches.untextured;
+    if (slot == fog_layer_slot) return &frame_batches.fog_layer;
+    return &frame_batches.texture[slot];
 }
 
 // Makes room for one quad in a slot: a full batch is drawn as it is and
 // started again, so nothing is written past its end.
 static void make_room(int slot)
 {
-    if (batch_count[slot] + 4 <= slot_batch(slot)->capacity) return;
+    if (frame_batches.count[slot] + 4 <= slot_batch(slot)->capacity) return;
     if (flush_batch) flush_batch(slot);
-    batch_count[slot] = 0;
+    frame_batches.count[slot] = 0;
 }
 
 // Names 1..19 have the batch of the same number.  Every other name shares
@@ -66,11 +68,11 @@ static void make_room(int slot)
 int batch_for_texture(int name)
 {
     if (name >= 1 && name < texture_batches) return name;
-    if (name != overflow_texture_id && batch_count[0] > 0) {
+    if (name != frame_batches.overflow_texture_id && frame_batches.count[0] > 0) {
         if (flush_batch) flush_batch(0);
-        batch_count[0] = 0;
+        frame_batches.count[0] = 0;
     }
-    overflow_texture_id = name;
+    frame_batches.overflow_texture_id = name;
     return 0;
 }
 
@@ -118,11 +120,11 @@ static void append_untextured(const sample *s00, const sample *s10, const sample
                               const sample *s11, float x, float y, float size, int with_color)
 {
     const int slot = with_color ? untextured_slot : fog_layer_slot;
-    vertex_batch *vb = with_color ? &untextured_batch : &fog_layer_batch;
+    vertex_batch *vb = with_color ? &frame_batches.untextured : &frame_batches.fog_layer;
     make_room(slot);
-    write_untextured(vb, batch_count[slot], s00, s10, s01, s11, x, y, size, with_color);
-    batch_count[slot] += 4;
-    untextured_quads++;
+    write_untextured(vb, frame_batches.count[slot], s00, s10, s01, s11, x, y, size, with_color);
+    frame_batches.count[slot] += 4;
+    frame_batches.untextured_quads++;
 }
 
 void write_untextured_quad(float *colors, float *vertices, const sample *s00, const sample *s10,
@@ -137,13 +139,14 @@ void append_untextured_quads(const float *colors, const float *vertices, int qua
 {
     while (quads > 0) {
         make_room(untextured_slot);
-        int n = batch_count[untextured_slot];
-        int room = (untextured_batch.capacity - n) / 4;
+        int n = frame_batches.count[untextured_slot];
+        int room = (frame_batches.untextured.capacity - n) / 4;
         int taken = quads < room ? quads : room;
-        std::memcpy(untextured_batch.colors + 3 * n, colors, sizeof(float) * 12 * taken);
-        std::memcpy(untextured_batch.vertices + 3 * n, vertices, sizeof(float) * 12 * taken);
-        batch_count[untextured_slot] = n + 4 * taken;
-        untextured_quads += taken;
+        std::memcpy(frame_batches.untextured.colors + 3 * n, colors, sizeof(float) * 12 * taken);
+        std::memcpy(frame_batches.untextured.vertices + 3 * n, vertices,
+                    sizeof(float) * 12 * taken);
+        frame_batches.count[untextured_slot] = n + 4 * taken;
+        frame_batches.untextured_quads += taken;
         colors += 12 * taken;
         vertices += 12 * taken;
         quads -= taken;
@@ -168,11 +171,11 @@ void emit_textured_quad(const sample *s00, const sample *s10, const sample *s01,
     const sample *corner[4] = {s00, s01, s11, s10};
     const float vx[4] = {x, x, x + size, x + size};
     const float vy[4] = {y, y + size, y + size, y};
-    int n = batch_count[b];
+    int n = frame_batches.count[b];
     for (int c = 0; c < 4; c++) {
-        put_vertex(&texture_batch[b], n + c, corner[c]->color, vx[c], vy[c], corner[c], 1);
+        put_vertex(&frame_batches.texture[b], n + c, corner[c]->color, vx[c], vy[c], corner[c], 1);
     }
-    batch_count[b] = n + 4;
+    frame_batches.count[b] = n + 4;
     append_untextured(s00, s10, s01, s11, x, y, size, 0);
 }
 

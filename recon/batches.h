@@ -25,20 +25,27 @@ struct vertex_batch {
     int capacity;      // vertices
 };
 
-// The batches of textured quads, one per texture slot 0 .. 19.
-extern vertex_batch texture_batch[texture_batches];
-// Untextured quads cover their part of the picture alone and may be drawn
-// without blending; the fog layer adds onto the textured quads below it.
-extern vertex_batch untextured_batch;
-extern vertex_batch fog_layer_batch;
-extern int batch_count[batch_slots];
-// The GL texture name whose quads batch 0 holds.  Slots 1..19 hold the
-// texture of the same name; names of 20 and more share batch 0, which no
-// texture name 0 ever uses.
-extern int overflow_texture_id;
-// Untextured quads emitted this frame, fog layer included, also those
-// drawn early.
-extern int untextured_quads;
+// What the GL path makes of a frame's leaf blocks: quads in a batch per
+// texture slot, in the untextured batch and in the fog layer, with how
+// many vertices each holds.  Emptied by reset_batches before each frame.
+struct quad_batches {
+    // The batches of textured quads, one per texture slot 0 .. 19.
+    vertex_batch texture[texture_batches];
+    // Untextured quads cover their part of the picture alone and may be
+    // drawn without blending; the fog layer adds onto the textured quads
+    // below it.
+    vertex_batch untextured;
+    vertex_batch fog_layer;
+    int count[batch_slots];  // vertices in each slot's batch
+    // The GL texture name whose quads batch 0 holds.  Slots 1..19 hold the
+    // texture of the same name; names of 20 and more share batch 0, which
+    // no texture name 0 ever uses.
+    int overflow_texture_id;
+    // Untextured quads emitted this frame, fog layer included, also those
+    // drawn early.
+    int untextured_quads;
+};
+extern quad_batches frame_batches;
 
 // What a full batch does: draw what it holds (texture slot 0..19,
 // untextured_slot or fog_layer_slot), after which its count is reset by

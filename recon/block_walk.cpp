@@ -387,7 +387,8 @@ void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, co
                      int x0, int y0, int size)
 {
     if (leaf_fill) {
-        untextured_quads += fill_leaf_block(leaf_fill, s00, s10, s01, s11, x0, y0, size);
+        frame_batches.untextured_quads +=
+            fill_leaf_block(leaf_fill, s00, s10, s01, s11, x0, y0, size);
         return;
     }
     const uint8_t *texels = s00->texels;

@@ -154,7 +154,7 @@ static void draw_kept_leaves(const kept_leaves *keep)
     if (record_leaf_block) {
         for (const kept_outline &o : keep->outlines) record_leaf_block(o.x, o.y, o.size, o.reason);
     }
-    untextured_quads += keep->filled_untextured;
+    frame_batches.untextured_quads += keep->filled_untextured;
     frame_edge_pixels.where.insert(frame_edge_pixels.where.end(), keep->edges.where.begin(),
                                    keep->edges.where.end());
     if (keep->untextured > 0) {

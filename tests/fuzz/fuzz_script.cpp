@@ -315,11 +315,11 @@ static void count_cover(int x, int y, int size)
 // batch and the fog layer, which holds one quad for each textured quad).
 static void check_batch(int slot)
 {
-    int n = batch_count[slot];
+    int n = frame_batches.count[slot];
     if (n < 0 || n > batch_vertices || n % 4 != 0) fail("a batch count is broken");
-    const vertex_batch *vb = slot == untextured_slot  ? &untextured_batch
-                             : slot == fog_layer_slot ? &fog_layer_batch
-                                                      : &texture_batch[slot];
+    const vertex_batch *vb = slot == untextured_slot  ? &frame_batches.untextured
+                             : slot == fog_layer_slot ? &frame_batches.fog_layer
+                                                      : &frame_batches.texture[slot];
     const float width = static_cast<float>(covered_extent(grid_width));
     const float height = static_cast<float>(covered_extent(grid_height));
     for (int v = 0; v < n; v++) {

@@ -31,10 +31,10 @@ inline void collect_corner(int slot, float x, float y, corner_values values)
 // The quads of one batch slot so far (flush_batch while collecting).
 inline void collect_batch_slot(int slot)
 {
-    const vertex_batch *vb = slot == untextured_slot  ? &untextured_batch
-                             : slot == fog_layer_slot ? &fog_layer_batch
-                                                      : &texture_batch[slot];
-    for (int n = 0; n < batch_count[slot]; n++) {
+    const vertex_batch *vb = slot == untextured_slot  ? &frame_batches.untextured
+                             : slot == fog_layer_slot ? &frame_batches.fog_layer
+                                                      : &frame_batches.texture[slot];
+    for (int n = 0; n < frame_batches.count[slot]; n++) {
         const float *c = vb->colors + 3 * n;
         const float *t = vb->texcoords ? vb->texcoords + 2 * n : nullptr;
         collect_corner(slot, vb->vertices[3 * n], vb->vertices[3 * n + 1],

@@ -151,10 +151,11 @@ test_batch traced_batch(void (*build)())
     build();
     trace_frame_blocks();
     test_batch b;
-    b.vertices = batch_count[untextured_slot];
-    std::copy(untextured_batch.vertices, untextured_batch.vertices + 3 * b.vertices,
+    b.vertices = frame_batches.count[untextured_slot];
+    std::copy(frame_batches.untextured.vertices, frame_batches.untextured.vertices + 3 * b.vertices,
               b.positions.begin());
-    std::copy(untextured_batch.colors, untextured_batch.colors + 3 * b.vertices, b.colors.begin());
+    std::copy(frame_batches.untextured.colors, frame_batches.untextured.colors + 3 * b.vertices,
+              b.colors.begin());
     return b;
 }
 

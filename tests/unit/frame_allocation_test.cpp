@@ -86,7 +86,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     // The frame did refine, reflect and texture.
     EXPECT_GT(traced_points, 1089);
     EXPECT_GT(mixed_drawn, 0);
-    EXPECT_GT(batch_count[0], 0);
+    EXPECT_GT(frame_batches.count[0], 0);
     // The same frames filling a window-sized picture instead of batches:
     // the picture is sized once, outside the frames.
     static pixel_frame picture;
