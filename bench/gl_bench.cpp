@@ -21,6 +21,12 @@
 //   - vertex buffer objects: the arrays copied into buffers each frame;
 //   - one-colour quads joined in rows: the batch as the display now draws
 //     it (merge_constant_rows).
+//   - filled in software and handed over as the program does
+//     (glDrawPixels), and the hand-over alone in each way tried: glDrawPixels,
+//     one texture upload and a quad, a blit from a framebuffer object
+//     (its texture RGBA8 or RGB8, uploaded as bytes or as reversed 8-8-8-8
+//     words, from the picture or through a pixel buffer, the rows turned
+//     over by the blit or not), and the texture upload alone.
 //
 // The time is processor time of the calling thread per frame (the mean
 // over the frames of one measurement, the least of the rounds): run with
@@ -342,6 +348,81 @@ void blit_only(const frame_quads &, const gl_objects &)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
+// The picture blitted from a framebuffer object whose texture has the
+// given internal format, uploaded as BGRA bytes of the given type, either
+// straight from the picture or through a pixel buffer object: which of
+// these the software GL copies without converting or shading.
+struct blit_target {
+    GLenum internal_format, type;
+    int through_buffer;
+    int upside_down;  // the rows read top first, so the GL turns them over
+    GLuint fbo, texture, buffer;
+};
+
+void blit_as(blit_target *t)
+{
+    const size_t bytes = filled.pixels.size() * sizeof filled.pixels[0];
+    if (!t->fbo) {
+        glGenTextures(1, &t->texture);
+        glBindTexture(GL_TEXTURE_2D, t->texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, t->internal_format, picture_width, picture_height, 0,
+                     GL_BGRA, t->type, nullptr);
+        glGenFramebuffers(1, &t->fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->texture,
+                               0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (t->through_buffer) {
+            glGenBuffers(1, &t->buffer);
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->buffer);
+            glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr,
+                         GL_STREAM_DRAW);
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, t->texture);
+    const void *source = filled.pixels.data();
+    if (t->through_buffer) {
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, t->buffer);
+        glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), source);
+        source = nullptr;
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, t->type, source);
+    if (t->through_buffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+    const int from = t->upside_down ? picture_height : 0, to = picture_height - from;
+    glBlitFramebuffer(0, from, picture_width, to, 0, 0, picture_width, picture_height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+blit_target blit_rgb8 = {GL_RGB8, GL_UNSIGNED_BYTE, 0, 0, 0, 0, 0};
+blit_target blit_reversed = {GL_RGBA8, GL_UNSIGNED_INT_8_8_8_8_REV, 0, 0, 0, 0, 0};
+blit_target blit_buffer = {GL_RGBA8, GL_UNSIGNED_BYTE, 1, 0, 0, 0, 0};
+blit_target blit_upside_down = {GL_RGBA8, GL_UNSIGNED_BYTE, 0, 1, 0, 0, 0};
+blit_target blit_upside_down_rgb8 = {GL_RGB8, GL_UNSIGNED_BYTE, 0, 1, 0, 0, 0};
+
+void blit_rgb8_only(const frame_quads &, const gl_objects &) { blit_as(&blit_rgb8); }
+void blit_reversed_only(const frame_quads &, const gl_objects &) { blit_as(&blit_reversed); }
+void blit_buffer_only(const frame_quads &, const gl_objects &) { blit_as(&blit_buffer); }
+void blit_upside_down_only(const frame_quads &, const gl_objects &) { blit_as(&blit_upside_down); }
+void blit_upside_down_rgb8_only(const frame_quads &, const gl_objects &)
+{
+    blit_as(&blit_upside_down_rgb8);
+}
+
+// The upload alone, into the texture the blits read.
+void upload_only(const frame_quads &, const gl_objects &)
+{
+    static const frame_quads none{};
+    if (!blit_texture) blit_only(none, gl_objects{});  // makes the texture
+    glBindTexture(GL_TEXTURE_2D, blit_texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                    filled.pixels.data());
+}
+
 intptr_t ignore_messages(platform_window *, const message *) { return 0; }
 
 // The program's headless surface and GL state for the untextured batch:
@@ -481,6 +562,12 @@ int main(int argc, char **argv)
         {"  glDrawPixels alone", draw_pixels_only},
         {"  one texture and a quad alone", texture_quad_only},
         {"  a texture blitted alone", blit_only},
+        {"  the same, 8-8-8-8 reversed", blit_reversed_only},
+        {"  the same, RGB8 texture", blit_rgb8_only},
+        {"  the same, through a pixel buffer", blit_buffer_only},
+        {"  the same, rows top first, turned over", blit_upside_down_only},
+        {"  the same, RGB8 texture", blit_upside_down_rgb8_only},
+        {"  the texture upload alone", upload_only},
     };
     const int way_count = sizeof ways / sizeof ways[0];
 
@@ -495,16 +582,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "gl_bench: no headless GL surface\n");
         return 1;
     }
-    GLint depth_got = 0;
+    GLint depth_got = 0, alpha_got = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depth_got);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_got);
     gl_objects objects;
     glGenBuffers(1, &objects.position_buffer);
     glGenBuffers(1, &objects.color_buffer);
 
     std::printf(
-        "800 x 600 from grid 256, block edge %d; depth buffer %d bits; processor ms per "
-        "frame, least of %d rounds of %d frames\n",
-        block_edge, depth_got, rounds, frames);
+        "800 x 600 from grid 256, block edge %d; depth buffer %d bits, alpha %d bits; processor "
+        "ms per frame, least of %d rounds of %d frames\n",
+        block_edge, depth_got, alpha_got, rounds, frames);
     for (size_t s = 0; s < traced.size(); s++) {
         const frame_quads &q = traced[s];
         std::printf("\n%s: %d quads, %zu distinct corners, %d quads once joined in rows\n",
