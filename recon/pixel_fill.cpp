@@ -79,7 +79,11 @@ static inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b)
 
 // A corner's value held to 0 .. 1, as the GL holds vertex colours (a
 // value that is not a number counts as 0).
-static inline float held(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+static inline float held(float v)
+{
+    // maxss gives its second operand when the first is not a number.
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1)));
+}
 
 // The nearest integer to v, which must lie well inside the int32_t range
 // (one instruction, where lrint is a call).
@@ -101,21 +105,23 @@ static inline uint32_t texel_fixed(float t)
 }
 
 // Writes n pixels from the colours start[0 .. 2] (0 .. 1), each stepping
-// by step[0 .. 2] a pixel.  Levels are carried in 16.16 fixed point with
-// the half for rounding folded into the start; the colours interpolated
-// inside a triangle stay within its corners' 0 .. 1, so no level leaves
-// 0 .. 255.
+// by step[0 .. 2] a pixel.  Levels are carried in 16.16 fixed point, the
+// three channels side by side, with the half for rounding folded into the
+// start; packing them to bytes holds each to 0 .. 255.
 static void colour_span(uint32_t *out, int n, const float *start, const float *step)
 {
-    int32_t r = fixed_16(start[0] * 255.0f + 0.5f), dr = fixed_16(step[0] * 255.0f);
-    int32_t g = fixed_16(start[1] * 255.0f + 0.5f), dg = fixed_16(step[1] * 255.0f);
-    int32_t b = fixed_16(start[2] * 255.0f + 0.5f), db = fixed_16(step[2] * 255.0f);
+    // Channels in the order the picture stores them: blue, green, red.
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
+    __m128i level =
+        _mm_setr_epi32(fixed_16(start[2] * 255.0f + 0.5f), fixed_16(start[1] * 255.0f + 0.5f),
+                       fixed_16(start[0] * 255.0f + 0.5f), 0);
+    const __m128i level_step = _mm_setr_epi32(
+        fixed_16(step[2] * 255.0f), fixed_16(step[1] * 255.0f), fixed_16(step[0] * 255.0f), 0);
     for (int i = 0; i < n; i++) {
-        out[i] = pack(static_cast<uint32_t>(r >> 16), static_cast<uint32_t>(g >> 16),
-                      static_cast<uint32_t>(b >> 16));
-        r += dr;
-        g += dg;
-        b += db;
+        const __m128i words = _mm_packs_epi32(_mm_srai_epi32(level, 16), level);
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(bytes, alpha)));
+        level = _mm_add_epi32(level, level_step);
     }
 }
 
@@ -316,7 +322,7 @@ static void fill_colours(pixel_frame *f, const vec3 (&corner)[4], int x, int y, 
     }
     bool one_colour = true;
     for (int c = 1; c < 4; c++) {
-        for (int k = 0; k < 3; k++) one_colour = one_colour && a[c][k] == a[0][k];
+        for (int k = 0; k < 3; k++) one_colour &= a[c][k] == a[0][k];
     }
     if (one_colour) {
         fill_constant(f, x, y, size, pack(level(a[0][0]), level(a[0][1]), level(a[0][2])));
