@@ -23,10 +23,10 @@ struct ply_type {
 
 // The scalar types by both their old and their sized names.
 const ply_type ply_types[] = {
-    {"char", 1, 1},   {"uchar", 1, 1},  {"short", 2, 1},   {"ushort", 2, 1},
-    {"int", 4, 1},    {"uint", 4, 1},   {"float", 4, 0},   {"double", 8, 0},
-    {"int8", 1, 1},   {"uint8", 1, 1},  {"int16", 2, 1},   {"uint16", 2, 1},
-    {"int32", 4, 1},  {"uint32", 4, 1}, {"float32", 4, 0}, {"float64", 8, 0},
+    {"char", 1, 1},  {"uchar", 1, 1},  {"short", 2, 1},   {"ushort", 2, 1},
+    {"int", 4, 1},   {"uint", 4, 1},   {"float", 4, 0},   {"double", 8, 0},
+    {"int8", 1, 1},  {"uint8", 1, 1},  {"int16", 2, 1},   {"uint16", 2, 1},
+    {"int32", 4, 1}, {"uint32", 4, 1}, {"float32", 4, 0}, {"float64", 8, 0},
 };
 
 const ply_type *find_type(const std::string &name)
@@ -271,8 +271,7 @@ int find_property(const ply_element &element, const char *name)
 
 }  // namespace
 
-int read_ply_text(const std::string &text, const char *name, mesh_model *model,
-                  std::string *error)
+int read_ply_text(const std::string &text, const char *name, mesh_model *model, std::string *error)
 {
     *model = mesh_model{};
     header_reader header{&text};
@@ -313,8 +312,8 @@ int read_ply_text(const std::string &text, const char *name, mesh_model *model,
             if (words.size() == 5 && words[1] == "list") {
                 property = ply_property{words[4], find_type(words[3]), find_type(words[2])};
                 if (!property.count_type || !property.count_type->integer) {
-                    return fail("a list's count type must be an integer type, got \"" +
-                                words[2] + "\"");
+                    return fail("a list's count type must be an integer type, got \"" + words[2] +
+                                "\"");
                 }
             } else if (words.size() == 3) {
                 property = ply_property{words[2], find_type(words[1]), nullptr};

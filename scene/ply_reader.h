@@ -14,5 +14,4 @@
 // Returns 1 with the model, or 0 with *error saying what is wrong and
 // where: "model.ply line 7: ..." for the header and ASCII bodies,
 // "model.ply: face 12 (from byte 4096): ..." for binary ones.
-int read_ply_text(const std::string &text, const char *name, mesh_model *model,
-                  std::string *error);
+int read_ply_text(const std::string &text, const char *name, mesh_model *model, std::string *error);
