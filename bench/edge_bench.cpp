@@ -49,12 +49,14 @@ frame_figures measure(pixel_frame *frame, int width, int height, int edges, doub
     update_view_transform(view_transform);
     prepare_pixel_frame(frame, width, height, grid_width, grid_height);
     leaf_fill = frame;
-    trace_frame_blocks();
+    frame_view view;
+    make_frame_view(&view);
+    trace_frame_blocks(&view);
     double spent = 0, least = 0;
     int frames = 0;
     do {
         double start = thread_ms();
-        trace_frame_blocks();
+        trace_frame_blocks(&view);
         double ms = thread_ms() - start;
         if (frames == 0 || ms < least) least = ms;
         spent += ms;

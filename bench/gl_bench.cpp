@@ -157,7 +157,7 @@ frame_quads trace_quads(void (*build)())
     early_positions.clear();
     early_colors.clear();
     flush_batch = keep_full_batch;
-    trace_frame_blocks();
+    trace_scene_frame();
     flush_batch = nullptr;
     frame_quads q;
     q.positions = early_positions;

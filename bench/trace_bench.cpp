@@ -56,7 +56,7 @@ frame_figures measure(int quality, double seconds, double (*clock_ms)() = thread
 {
     trace_quality = quality;
     reset_batches();
-    trace_frame_blocks();
+    trace_scene_frame();
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     int frames = 0;
@@ -64,7 +64,7 @@ frame_figures measure(int quality, double seconds, double (*clock_ms)() = thread
     do {
         double frame_start = clock_ms();
         reset_batches();
-        trace_frame_blocks();
+        trace_scene_frame();
         double ms = clock_ms() - frame_start;
         if (frames == 0 || ms < least) least = ms;
         frames++;

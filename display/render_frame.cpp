@@ -224,7 +224,8 @@ static void finish_frame(frame_times *times, double start)
 // every_pixel): the walk threads write every pixel, the GL shows the
 // picture and adds the flares onto it.  Nothing is cleared: the picture
 // covers the window.
-static void render_filled_frame(frame_times *times, double start, int every_pixel)
+static void render_filled_frame(const frame_view *view, frame_times *times, double start,
+                                int every_pixel)
 {
     glDisable(GL_TEXTURE_2D);
     glPushMatrix();
@@ -235,10 +236,10 @@ static void render_filled_frame(frame_times *times, double start, int every_pixe
     prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width, grid_height);
     double trace_start = milliseconds_now();
     if (every_pixel) {
-        trace_frame_pixels(&filled_picture, edge_samples);
+        trace_frame_pixels(view, &filled_picture, edge_samples);
     } else {
         leaf_fill = &filled_picture;
-        trace_frame_blocks();
+        trace_frame_blocks(view);
         leaf_fill = nullptr;
     }
     times->trace_ms = milliseconds_now() - trace_start;
@@ -254,15 +255,19 @@ static void render_filled_frame(frame_times *times, double start, int every_pixe
 // layer of textured quads, the untextured batch and the lens flares in
 // their 256 x 256 space; with the picture filled by the walk threads, the
 // walk, the picture and the flares.  Prints the frame's untextured quad
-// count.  Leaves the grid size as it found it.
+// count.  Leaves the grid size as it found it.  The walk and the tracer
+// see the camera, the grid and the fog through the frame's view, made here
+// once.
 void render_frame(frame_times *times, int every_pixel)
 {
     double start = milliseconds_now();
     fit_view_to_window(screen_width, screen_height);
     update_view_transform(view_transform);
+    frame_view view;
+    make_frame_view(&view);
     present();
     if (frame_fill == fill_cpu || every_pixel) {
-        render_filled_frame(times, start, every_pixel);
+        render_filled_frame(&view, times, start, every_pixel);
         return;
     }
     glClearColor(0, 0, 0, 1);
@@ -281,7 +286,7 @@ void render_frame(frame_times *times, int every_pixel)
         edge_frame = &edge_picture;
     }
     double trace_start = milliseconds_now();
-    trace_frame_blocks();
+    trace_frame_blocks(&view);
     edge_frame = nullptr;
     times->trace_ms = milliseconds_now() - trace_start;
 

@@ -24,7 +24,8 @@ int traced_points = 0;
 int leaf_blocks = 0;
 
 // The frame walk's own tables, in the walker form the walk functions take.
-static block_walker frame_walker = {sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+static block_walker frame_walker = {nullptr, sample_table, &sample_count, sample_cache, 0,
+                                    0,       nullptr};
 
 // The block edge the walk uses: trace_quality held to 1 .. max_trace_quality,
 // so the walk always advances and its corners stay inside the cache.
@@ -46,21 +47,21 @@ static int walked_extent(int grid_size)
 
 static int round_up(int value, int edge) { return (value + edge - 1) / edge * edge; }
 
-void walk_extent(int *width, int *height)
+void walk_extent(const frame_view *view, int *width, int *height)
 {
-    *width = walked_extent(grid_width);
-    *height = walked_extent(grid_height);
+    *width = walked_extent(view->grid_width);
+    *height = walked_extent(view->grid_height);
 }
 
 // Empties the cache entries of every corner point this frame's walk can
 // reach, 0 .. X by 0 .. Y with the grid rounded up to whole blocks (the
 // rest of the cache is not read this frame), and the sample table.  Fixes
 // the cache layout for the frame: rows of cache_stride points.
-void reset_sample_cache()
+void reset_sample_cache(const frame_view *view)
 {
     int edge = walk_block_edge();
-    int corner_width = round_up(walked_extent(grid_width), edge);
-    int corner_height = round_up(walked_extent(grid_height), edge);
+    int corner_width = round_up(walked_extent(view->grid_width), edge);
+    int corner_height = round_up(walked_extent(view->grid_height), edge);
     cache_stride = corner_width + 1;
     int used = cache_stride * (corner_height + 1);
     for (int i = 0; i < used; i++) sample_cache[i] = no_sample;
@@ -89,18 +90,19 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
 
 // The unit directions of the four corner rays of the block (x0, y0) ..
 // (x1, y1), and the block's pyramid of view that they span from the eye.
-static void corner_directions(int x0, int y0, int x1, int y1, vec3 edge[4])
+static void corner_directions(const frame_view *view, int x0, int y0, int x1, int y1, vec3 edge[4])
 {
-    edge[0] = primary_ray_direction(x0, y0);
-    edge[1] = primary_ray_direction(x1, y0);
-    edge[2] = primary_ray_direction(x0, y1);
-    edge[3] = primary_ray_direction(x1, y1);
+    edge[0] = primary_ray_direction(view, x0, y0);
+    edge[1] = primary_ray_direction(view, x1, y0);
+    edge[2] = primary_ray_direction(view, x0, y1);
+    edge[3] = primary_ray_direction(view, x1, y1);
 }
 
-static void block_pyramid(int x0, int y0, int x1, int y1, vec3 edge[4], view_pyramid *p)
+static void block_pyramid(const frame_view *view, int x0, int y0, int x1, int y1, vec3 edge[4],
+                          view_pyramid *p)
 {
-    corner_directions(x0, y0, x1, y1, edge);
-    make_view_pyramid(current_camera->from, edge, INFINITY, p);
+    corner_directions(view, x0, y0, x1, y1, edge);
+    make_view_pyramid(view->eye, edge, INFINITY, p);
 }
 
 // Top-level blocks gather their candidates from a group of them, about
@@ -122,7 +124,7 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
 {
     int edge = walk_block_edge();
     int width, height;
-    walk_extent(&width, &height);
+    walk_extent(walker->view, &width, &height);
     if (edge == 1) {
         search_whole_scene(block);
         for (int bx = x0; bx < x1; bx++) {
@@ -139,7 +141,7 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
             const int gy1 = blocks_end(gy, gy + group < height ? gy + group : height, edge);
             vec3 corner_edges[4];
             view_pyramid p;
-            block_pyramid(gx, gy, gx1, gy1, corner_edges, &p);
+            block_pyramid(walker->view, gx, gy, gx1, gy1, corner_edges, &p);
             fill_block_candidates(block, &p);
             for (int bx = gx; bx < gx1; bx += edge) {
                 for (int by = gy; by < gy1; by += edge) {
@@ -157,17 +159,17 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
 // walk_threads.h).  First rebuilds the spatial index if indexed objects
 // were added or changed since it was built, so every ray of the frame
 // sees them.
-void trace_frame_blocks()
+void trace_frame_blocks(const frame_view *view)
 {
     refresh_index();
-    prepare_primary_rays();
-    reset_sample_cache();
+    reset_sample_cache(view);
     if (walk_thread_count() > 1) {
-        walk_frame_on_threads(&traced_points, &leaf_blocks);
+        walk_frame_on_threads(view, &traced_points, &leaf_blocks);
         return;
     }
     int width, height;
-    walk_extent(&width, &height);
+    walk_extent(view, &width, &height);
+    frame_walker.view = view;
     frame_walker.traced_points = 0;
     frame_walker.leaf_blocks = 0;
     walk_top_blocks(&frame_walker, 0, width, &walk_candidates);
@@ -179,7 +181,7 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
 {
     int edge = walk_block_edge();
     int width, height;
-    walk_extent(&width, &height);
+    walk_extent(walker->view, &width, &height);
     const int rows = round_up(height, edge) + 1;
     for (int y = 0; y < rows; y++) {
         uint32_t *row = walker->cache + y * cache_stride;
@@ -238,13 +240,14 @@ static float corner_spread(const sample *const corner[4])
 
 // For tests: walks one block with the frame's tables, its candidates
 // gathered from the scene first, as a top-level block (see walk_block).
-void trace_block(int x0, int y0, int x1, int y1, block_candidates *block)
+void trace_block(const frame_view *view, int x0, int y0, int x1, int y1, block_candidates *block)
 {
+    frame_walker.view = view;
     frame_walker.traced_points = 0;
     frame_walker.leaf_blocks = 0;
     vec3 corner_edges[4];
     view_pyramid p;
-    block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+    block_pyramid(view, x0, y0, x1, y1, corner_edges, &p);
     fill_block_candidates(block, &p);
     walk_block(&frame_walker, x0, y0, x1, y1, block, split_none);
     traced_points += frame_walker.traced_points;
@@ -319,7 +322,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     // A short list is not worth narrowing: testing it costs each ray little.
     if (size >= 2 && block->object_count > narrow_above && !block->whole_scene) {
         view_pyramid p;
-        block_pyramid(x0, y0, x1, y1, corner_edges, &p);
+        block_pyramid(walker->view, x0, y0, x1, y1, corner_edges, &p);
         have_edges = 1;
         narrow_block_candidates(block, &p);
     }
@@ -331,7 +334,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     for (int c = 0; c < 4; c++) {
         const int x = corner_x[c], y = corner_y[c];
         if (cache[y * cache_stride + x] == no_sample) {
-            trace_point(x, y, block, allocate_walker_sample(walker, x, y));
+            trace_point(walker->view, x, y, block, allocate_walker_sample(walker, x, y));
             walker->traced_points++;
         }
     }
@@ -347,8 +350,8 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                   s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
     int why = uniform ? split_hidden : split_reason_of(corner);
     if (half != 0 && uniform) {
-        if (!have_edges) corner_directions(x0, y0, x1, y1, corner_edges);
-        if (block_may_hide(block, current_camera->from, corner_edges, corner)) uniform = 0;
+        if (!have_edges) corner_directions(walker->view, x0, y0, x1, y1, corner_edges);
+        if (block_may_hide(block, walker->view->eye, corner_edges, corner)) uniform = 0;
     }
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
         split_into_squares(walker, x0, y0, size, size, block, why);
@@ -375,7 +378,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
             edge_pixel_list *list = leaf_fill      ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)
                                                    : &frame_edge_pixels;
-            walker->traced_points += trace_edge_cell(edges, x0, y0, block, list);
+            walker->traced_points += trace_edge_cell(walker->view, edges, x0, y0, block, list);
         }
     }
     block->objects = outer_objects;

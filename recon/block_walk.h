@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 #include "trace/block_candidates.h"
 #include "trace/sample.h"
+#include "trace/view.h"
 
 // Largest block edge a script may ask for, and so the largest reach of the
 // walk past a 256 grid: corners run up to 256 rounded up to the block edge.
@@ -30,7 +31,7 @@ extern int cache_stride;  // corner points per cache row in this frame
 // block.
 extern block_candidates walk_candidates;
 
-void reset_sample_cache();
+void reset_sample_cache(const frame_view *view);
 // The new sample of grid point (x, y), recorded in the cache.
 sample *allocate_sample(int x, int y);
 
@@ -42,6 +43,7 @@ struct kept_leaves;
 // main thread uses the tables above; each walk thread has tables of its
 // own.
 struct block_walker {
+    const frame_view *view;  // the frame's, set before each walk
     sample *samples;
     int *sample_count;
     uint32_t *cache;
@@ -63,14 +65,14 @@ constexpr float max_corner_spread = 0.1f;
 // corners of top-level blocks and refines them where they disagree, filling
 // the batches (or, on walk threads, the kept leaves or the filled picture).
 // Sets traced_points and leaf_blocks.
-void trace_frame_blocks();
+void trace_frame_blocks(const frame_view *view);
 // For tests: one block walked with the frame's tables as a top-level block.
-void trace_block(int x0, int y0, int x1, int y1, block_candidates *block);
+void trace_block(const frame_view *view, int x0, int y0, int x1, int y1, block_candidates *block);
 
 // The walk's block edge this frame (trace_quality held to
 // 1 .. max_trace_quality) and the grid extent it covers.
 int walk_block_edge();
-void walk_extent(int *width, int *height);
+void walk_extent(const frame_view *view, int *width, int *height);
 // Walks the top-level blocks whose left edges lie in x0 .. x1 - 1 (block
 // column after block column, top to bottom) with the walker's tables, each
 // top-level block with its candidates gathered from the scene.  First empties the walker's

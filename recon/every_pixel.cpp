@@ -7,20 +7,20 @@
 #include "trace/primary.h"
 #include "trace/spatial_index.h"
 
-uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
-                     block_candidates *block, int *traced, sample *centre)
+uint32_t trace_pixel(const frame_view *view, const pixel_frame *frame, int column, int row,
+                     int samples, block_candidates *block, int *traced, sample *centre)
 {
     const float last_u = block->last_u, last_v = block->last_v;
     sample s;
     uint32_t pixel;
     if (centre) {
-        trace_point_at(frame->column_centre[column], frame->row_centre[row], block, centre);
+        trace_point_at(view, frame->column_centre[column], frame->row_centre[row], block, centre);
         *traced += 1;
     }
     if (samples <= 1 && centre) {
         pixel = sample_pixel(centre);
     } else if (samples <= 1) {
-        trace_point_at(frame->column_centre[column], frame->row_centre[row], block, &s);
+        trace_point_at(view, frame->column_centre[column], frame->row_centre[row], block, &s);
         pixel = sample_pixel(&s);
         *traced += 1;
     } else {
@@ -32,7 +32,7 @@ uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
             const double y = (row + (j + 0.5) / samples) * down;
             for (int i = 0; i < samples; i++) {
                 const double x = (column + (i + 0.5) / samples) * across;
-                trace_point_at(x, y, block, &s);
+                trace_point_at(view, x, y, block, &s);
                 const uint32_t p = sample_pixel(&s);
                 sum[0] += p >> 16 & 0xFF;
                 sum[1] += p >> 8 & 0xFF;
@@ -49,8 +49,8 @@ uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
     return pixel;
 }
 
-int trace_pixel_columns(pixel_frame *frame, block_candidates *block, int column0, int column1,
-                        int samples)
+int trace_pixel_columns(const frame_view *view, pixel_frame *frame, block_candidates *block,
+                        int column0, int column1, int samples)
 {
     search_whole_scene(block);
     int traced = 0;
@@ -58,19 +58,19 @@ int trace_pixel_columns(pixel_frame *frame, block_candidates *block, int column0
         uint32_t *row =
             frame->pixels.data() + static_cast<size_t>(frame->height - 1 - r) * frame->width;
         for (int c = column0; c < column1; c++) {
-            row[c] = trace_pixel(frame, c, r, samples, block, &traced);
+            row[c] = trace_pixel(view, frame, c, r, samples, block, &traced);
         }
     }
     return traced;
 }
 
-void trace_frame_pixels(pixel_frame *frame, int samples)
+void trace_frame_pixels(const frame_view *view, pixel_frame *frame, int samples)
 {
     refresh_index();
     leaf_blocks = 0;
     if (walk_thread_count() > 1) {
-        trace_pixels_on_threads(frame, samples, &traced_points);
+        trace_pixels_on_threads(view, frame, samples, &traced_points);
         return;
     }
-    traced_points = trace_pixel_columns(frame, &walk_candidates, 0, frame->width, samples);
+    traced_points = trace_pixel_columns(view, frame, &walk_candidates, 0, frame->width, samples);
 }

@@ -5,6 +5,7 @@
 
 #include "recon/pixel_fill.h"
 #include "trace/block_candidates.h"
+#include "trace/view.h"
 
 // Most points traced a pixel each way when a pixel is supersampled (16 x
 // 16 = 256 a pixel: past that a still gains nothing anyone sees).
@@ -17,16 +18,16 @@ constexpr int max_pixel_samples = 16;
 // coordinates as it found them; adds the rays traced to *traced.
 // When centre is given, the ray through the pixel's centre is traced into
 // it (once more when samples is above 1).
-uint32_t trace_pixel(const pixel_frame *frame, int column, int row, int samples,
-                     block_candidates *block, int *traced, sample *centre = nullptr);
+uint32_t trace_pixel(const frame_view *view, const pixel_frame *frame, int column, int row,
+                     int samples, block_candidates *block, int *traced, sample *centre = nullptr);
 
 // Traces every pixel of the columns column0 .. column1 - 1 into the
 // frame, the rays searching the whole scene through block.  Returns the
 // rays traced.
-int trace_pixel_columns(pixel_frame *frame, block_candidates *block, int column0, int column1,
-                        int samples);
+int trace_pixel_columns(const frame_view *view, pixel_frame *frame, block_candidates *block,
+                        int column0, int column1, int samples);
 
 // The whole frame traced pixel by pixel, on the walk threads when there
 // are several (the spatial index refreshed first, as the block walk
 // does).  Sets traced_points to the rays traced and leaf_blocks to 0.
-void trace_frame_pixels(pixel_frame *frame, int samples);
+void trace_frame_pixels(const frame_view *view, pixel_frame *frame, int samples);

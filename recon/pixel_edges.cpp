@@ -62,6 +62,7 @@ constexpr int max_cell_pixels = 32;
 // A cell's pixels being walked: the frame, the cell's first pixel, its
 // probes (max_cell_pixels to a row) and the rays traced so far.
 struct cell_walk {
+    const frame_view *view;
     pixel_frame *frame;
     edge_pixel_list *list;
     block_candidates *block;
@@ -87,7 +88,7 @@ static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
     sample s;
     const int column = w->column0 + i, row = w->row0 + j;
     const uint32_t shown =
-        trace_pixel(w->frame, column, row, edge_samples, w->block, &w->traced, &s);
+        trace_pixel(w->view, w->frame, column, row, edge_samples, w->block, &w->traced, &s);
     p->pixel = sample_pixel(&s);
     p->identity = s.identity;
     p->path_length = s.path_length;
@@ -174,8 +175,8 @@ static void walk_pixels(cell_walk *w, int i0, int j0, int i1, int j1)
     }
 }
 
-int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block,
-                    edge_pixel_list *list)
+int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
+                    block_candidates *block, edge_pixel_list *list)
 {
     const int c0 = frame->first_column[x], c1 = frame->first_column[x + 1];
     const int r0 = frame->first_row[y], r1 = frame->first_row[y + 1];
@@ -187,12 +188,13 @@ int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block,
         for (int r = r0; r < r1; r++) {
             for (int c = c0; c < c1; c++) {
                 put_pixel(frame, list, c, r,
-                          trace_pixel(frame, c, r, edge_samples, block, &traced));
+                          trace_pixel(view, frame, c, r, edge_samples, block, &traced));
             }
         }
         return traced;
     }
     cell_walk w;
+    w.view = view;
     w.frame = frame;
     w.list = list;
     w.block = block;

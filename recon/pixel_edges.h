@@ -9,6 +9,7 @@
 
 #include "recon/pixel_fill.h"
 #include "trace/block_candidates.h"
+#include "trace/view.h"
 
 // Rays a pixel each way along edges (and for every pixel of a frame traced
 // pixel by pixel): 1 traces each pixel's centre, n > 1 averages n x n rays
@@ -44,5 +45,5 @@ int corners_disagree(const sample *const corner[4]);
 // is traced).  The rays are tested against block, which holds every
 // object they may meet.  With a list, each pixel written is also listed
 // there.  Returns the rays traced.
-int trace_edge_cell(pixel_frame *frame, int x, int y, block_candidates *block,
-                    edge_pixel_list *list);
+int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
+                    block_candidates *block, edge_pixel_list *list);

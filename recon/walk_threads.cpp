@@ -98,6 +98,8 @@ struct walk_pool {
     // pixel columns of this frame, traced with pixel_samples a pixel.
     pixel_frame *pixel_job = nullptr;
     int pixel_samples = 1;
+    // The view of the frame handed out.
+    const frame_view *view = nullptr;
 };
 
 static walk_pool pool;
@@ -187,9 +189,10 @@ static int walk_one_stripe(walk_tables *t)
     t->walker.traced_points = 0;
     t->walker.leaf_blocks = 0;
     t->walker.keep = &stripe->kept;
+    t->walker.view = pool.view;
     if (pool.pixel_job) {
-        t->walker.traced_points = trace_pixel_columns(pool.pixel_job, t->candidates, stripe->x0,
-                                                      stripe->x1, pool.pixel_samples);
+        t->walker.traced_points = trace_pixel_columns(pool.view, pool.pixel_job, t->candidates,
+                                                      stripe->x0, stripe->x1, pool.pixel_samples);
     } else {
         walk_stripe(&t->walker, t->candidates, stripe->x0, stripe->x1);
     }
@@ -227,8 +230,8 @@ static std::unique_ptr<walk_tables> make_thread_tables()
     t->own_samples.reset(new sample[max_samples]);
     t->own_cache.reset(new uint32_t[max_corner_points]);
     t->own_candidates.reset(new block_candidates());
-    t->walker =
-        block_walker{t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0, nullptr};
+    t->walker = block_walker{
+        nullptr, t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0, nullptr};
     t->candidates = t->own_candidates.get();
     return t;
 }
@@ -257,7 +260,8 @@ void start_walk_threads(int count)
     pool.thread_count = count;
     if (count == 1) return;
     auto caller = std::make_unique<walk_tables>();
-    caller->walker = block_walker{sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+    caller->walker =
+        block_walker{nullptr, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
     caller->candidates = &walk_candidates;
     pool.tables.push_back(std::move(caller));
     for (int i = 1; i < count; i++) pool.tables.push_back(make_thread_tables());
@@ -283,11 +287,11 @@ int machine_walk_threads()
 
 // Cuts the block columns into at most walk_stripes stripes of whole
 // columns, as even as they divide.
-static void cut_stripes()
+static void cut_stripes(const frame_view *view)
 {
     int edge = walk_block_edge();
     int width, height;
-    walk_extent(&width, &height);
+    walk_extent(view, &width, &height);
     int columns = (width + edge - 1) / edge;
     int count = columns < walk_stripes ? columns : walk_stripes;
     for (int i = 0; i < count; i++) {
@@ -335,17 +339,19 @@ static void run_stripes(int *traced, int *leaves)
     pool.stripe_done.wait(hold, [] { return pool.busy == 0; });
 }
 
-void walk_frame_on_threads(int *traced, int *leaves)
+void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves)
 {
     CHECK_GT(pool.thread_count, 1);
     pool.pixel_job = nullptr;
-    cut_stripes();
+    pool.view = view;
+    cut_stripes(view);
     run_stripes(traced, leaves);
 }
 
-void trace_pixels_on_threads(pixel_frame *frame, int samples, int *traced)
+void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int samples, int *traced)
 {
     CHECK_GT(pool.thread_count, 1);
+    pool.view = view;
     int count = frame->width < walk_stripes ? frame->width : walk_stripes;
     for (int i = 0; i < count; i++) {
         pool.stripes[i].x0 = frame->width * i / count;

@@ -35,13 +35,13 @@ int machine_walk_threads();
 // Walks the frame's blocks on the threads (the index refreshed and the
 // cache stride set, as trace_frame_blocks leaves them) and draws the kept
 // leaf blocks; sets the frame's points traced and leaf blocks.
-void walk_frame_on_threads(int *traced, int *leaves);
+void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves);
 
 struct pixel_frame;
 // Traces every pixel of the frame on the threads, stripes of pixel columns
 // taken in turn, samples x samples rays a pixel (see trace_pixel); sets
 // the rays traced.
-void trace_pixels_on_threads(pixel_frame *frame, int samples, int *traced);
+void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int samples, int *traced);
 
 // Keeps one leaf block of a stripe: what its quad needs from each corner
 // (or, filling in software, writes its pixels at once) and, with the

@@ -44,94 +44,60 @@ vec3 transform_point(const float *matrix, float x, float y, float z)
                 matrix[8] * x + matrix[9] * y + matrix[10] * z + matrix[11]};
 }
 
-// Offset of a grid coordinate from the screen centre, in units of the view
-// extent at unit distance: -extent at 0, +extent at twice the half.  A grid
-// of edge 0 or 1 has no half and looks straight ahead.
-static float screen_offset(double coordinate, int grid_half, float extent)
-{
-    if (grid_half == 0) return 0;
-    return static_cast<float>((coordinate - grid_half) * extent / grid_half);
-}
-
-// The offsets of the grid's columns and rows, worked out once for the
-// grid and view extents they were made for (prepare_primary_rays).
-static const int offset_table_size = 520;
-static float column_offset[offset_table_size], row_offset[offset_table_size];
-static int offsets_half_width = -1, offsets_half_height = -1;
-static float offsets_width_extent = 0, offsets_height_extent = 0;
-
-void prepare_primary_rays()
-{
-    for (int i = 0; i < offset_table_size; i++) {
-        column_offset[i] = screen_offset(i, grid_half_width, half_width);
-        row_offset[i] = screen_offset(i, grid_half_height, view_half_height);
-    }
-    offsets_half_width = grid_half_width;
-    offsets_half_height = grid_half_height;
-    offsets_width_extent = half_width;
-    offsets_height_extent = view_half_height;
-}
-
-// An offset from the table when it was made for this grid and extent, the
-// same number worked out again otherwise.
-static inline float grid_offset(const float *table, int coordinate, int table_half,
-                                float table_extent, int grid_half, float extent)
-{
-    if (table_half == grid_half && table_extent == extent && coordinate >= 0 &&
-        coordinate < offset_table_size) {
-        return table[coordinate];
-    }
-    return screen_offset(coordinate, grid_half, extent);
-}
-
 // The unit direction of the ray through the screen's point at offsets
 // (sx, sy) from its centre, in units of the view extent at unit distance.
-static vec3 direction_at_offsets(float sx, float sy)
+static vec3 direction_at_offsets(const frame_view *view, float sx, float sy)
 {
-    const camera *cam = current_camera;
-    vec3 direction = vec3{cam->dir.x + sx * view_right.x + sy * view_up.x,
-                          cam->dir.y + sx * view_right.y + sy * view_up.y,
-                          cam->dir.z + sx * view_right.z + sy * view_up.z};
+    vec3 direction = vec3{view->dir.x + sx * view->right.x + sy * view->up.x,
+                          view->dir.y + sx * view->right.y + sy * view->up.y,
+                          view->dir.z + sx * view->right.z + sy * view->up.z};
     vnormalise(&direction);
     return direction;
 }
 
-vec3 primary_ray_direction(int x, int y)
+// A grid coordinate's offset, from the view's table where it has one.
+static inline float grid_offset(const float *table, int coordinate, int grid_half, float extent)
+{
+    if (coordinate >= 0 && coordinate < view_offset_count) return table[coordinate];
+    return screen_offset(coordinate, grid_half, extent);
+}
+
+vec3 primary_ray_direction(const frame_view *view, int x, int y)
 {
     return direction_at_offsets(
-        grid_offset(column_offset, x, offsets_half_width, offsets_width_extent, grid_half_width,
-                    half_width),
-        grid_offset(row_offset, y, offsets_half_height, offsets_height_extent, grid_half_height,
-                    view_half_height));
+        view, grid_offset(view->column_offset, x, view->grid_half_width, view->half_width),
+        grid_offset(view->row_offset, y, view->grid_half_height, view->half_height));
 }
 
-vec3 primary_ray_direction_at(double x, double y)
+vec3 primary_ray_direction_at(const frame_view *view, double x, double y)
 {
-    return direction_at_offsets(screen_offset(x, grid_half_width, half_width),
-                                screen_offset(y, grid_half_height, view_half_height));
+    return direction_at_offsets(view, screen_offset(x, view->grid_half_width, view->half_width),
+                                screen_offset(y, view->grid_half_height, view->half_height));
 }
 
-static void trace_direction(vec3 direction, block_candidates *block, sample *s);
+static void trace_direction(const frame_view *view, vec3 direction, block_candidates *block,
+                            sample *s);
 
-void trace_point(int x, int y, block_candidates *block, sample *s)
+void trace_point(const frame_view *view, int x, int y, block_candidates *block, sample *s)
 {
-    trace_direction(primary_ray_direction(x, y), block, s);
+    trace_direction(view, primary_ray_direction(view, x, y), block, s);
 }
 
-void trace_point_at(double x, double y, block_candidates *block, sample *s)
+void trace_point_at(const frame_view *view, double x, double y, block_candidates *block, sample *s)
 {
-    trace_direction(primary_ray_direction_at(x, y), block, s);
+    trace_direction(view, primary_ray_direction_at(view, x, y), block, s);
 }
 
 // Traces the primary ray of the given unit direction into *s.
-static void trace_direction(vec3 direction, block_candidates *block, sample *s)
+static void trace_direction(const frame_view *view, vec3 direction, block_candidates *block,
+                            sample *s)
 {
-    ray primary = unbounded_ray(current_camera->from, direction);
+    ray primary = unbounded_ray(view->eye, direction);
     hit_record hit;
     int found = find_nearest_hit(&primary, -1, block, &hit);
     begin_path(s, found ? hit.object : -1, &hit.point);
     if (!found) {
-        s->fog = fog_color;
+        s->fog = view->fog_color;
         s->color = vec3{0, 0, 0};
         s->texels = nullptr;
         s->occluder_count = 0;

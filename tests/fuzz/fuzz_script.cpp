@@ -396,8 +396,9 @@ static void trace_checked_frame(int width, int height)
     std::memset(cover_count, 0, sizeof cover_count);
     moderate_scene = scene_is_moderate();
     update_view_transform(view_transform);
-
-    trace_frame_blocks();
+    frame_view view;
+    make_frame_view(&view);
+    trace_frame_blocks(&view);
 
     if (reflection_depth != 0) fail("the reflection depth is not back at 0");
     for (int b = 0; b < texture_batches; b++) check_batch(b);

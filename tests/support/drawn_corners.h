@@ -61,7 +61,9 @@ inline drawn_corner_map walk_and_collect_corners()
     flush_batch = collect_batch_slot;
     draw_mixed_colors = collect_mixed_block;
     reset_batches();
-    trace_frame_blocks();
+    frame_view view;
+    make_frame_view(&view);
+    trace_frame_blocks(&view);
     for (int slot = 0; slot < batch_slots; slot++) collect_batch_slot(slot);
     flush_batch = nullptr;
     draw_mixed_colors = nullptr;

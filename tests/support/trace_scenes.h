@@ -18,6 +18,7 @@
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
 #include "trace/trace_grid.h"
+#include "trace/view.h"
 
 // A fresh tracer state (the start-up sequence's tables, camera and
 // settings) with the start-up camera axes of a camera at the
@@ -42,6 +43,19 @@ inline void reset_trace_scene()
 }
 
 // Aims the camera from eye at target through the real look-at.
+// The view of the current camera, grid and fog, as render_frame makes it
+// for each frame: made again at every call, so a test that moves the
+// camera or changes the fog sees the change at its next call.
+inline const frame_view *current_view()
+{
+    static thread_local frame_view view;
+    make_frame_view(&view);
+    return &view;
+}
+
+// One frame's walk through the current view.
+inline void trace_scene_frame() { trace_frame_blocks(current_view()); }
+
 inline void aim_camera(vec3 eye, vec3 target)
 {
     current_camera->from = eye;

@@ -67,7 +67,7 @@ seen full_trace(int x, int y)
     static block_candidates everything;
     reset_block_candidates(&everything);
     sample s{};
-    trace_point(x, y, &everything, &s);
+    trace_point(current_view(), x, y, &everything, &s);
     seen result{s.path_length, {}, {}};
     for (int level = 0; level < s.path_length; level++) {
         result.object[level] = s.path[level].object;
@@ -85,9 +85,10 @@ TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
         std::mt19937 rng(seed);
         for (int b = 0; b < 12; b++) {
             int x0 = static_cast<int>(rng() % 56), y0 = static_cast<int>(rng() % 56);
-            vec3 edge[4] = {primary_ray_direction(x0, y0), primary_ray_direction(x0 + 8, y0),
-                            primary_ray_direction(x0, y0 + 8),
-                            primary_ray_direction(x0 + 8, y0 + 8)};
+            vec3 edge[4] = {primary_ray_direction(current_view(), x0, y0),
+                            primary_ray_direction(current_view(), x0 + 8, y0),
+                            primary_ray_direction(current_view(), x0, y0 + 8),
+                            primary_ray_direction(current_view(), x0 + 8, y0 + 8)};
             view_pyramid p;
             make_view_pyramid(current_camera->from, edge, INFINITY, &p);
             fill_block_candidates(&walk_candidates, &p);
@@ -115,7 +116,7 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
         leaves.clear();
         record_leaf_block = record_leaf;
         reset_batches();
-        trace_frame_blocks();
+        trace_scene_frame();
         record_leaf_block = nullptr;
         int checked = 0;
         for (const leaf &l : leaves) {

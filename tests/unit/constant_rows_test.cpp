@@ -149,7 +149,7 @@ test_batch traced_batch(void (*build)())
 {
     reset_trace_scene();
     build();
-    trace_frame_blocks();
+    trace_scene_frame();
     test_batch b;
     b.vertices = frame_batches.count[untextured_slot];
     std::copy(frame_batches.untextured.vertices, frame_batches.untextured.vertices + 3 * b.vertices,

@@ -68,11 +68,11 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
         reset_batches();
-        trace_frame_blocks();
+        trace_scene_frame();
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
             reset_batches();
-            trace_frame_blocks();
+            trace_scene_frame();
         }
         long during = allocations.load() - before;
         EXPECT_EQ(during, 0) << threads << " threads";
@@ -95,12 +95,12 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
         reset_batches();
-        trace_frame_blocks();
+        trace_scene_frame();
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
             prepare_pixel_frame(&picture, 800, 600, grid_width, grid_height);
             reset_batches();
-            trace_frame_blocks();
+            trace_scene_frame();
         }
         EXPECT_EQ(allocations.load() - before, 0) << threads << " threads, filled";
     }

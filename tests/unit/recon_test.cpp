@@ -63,7 +63,7 @@ protected:
     void walk_frame()
     {
         reset_batches();
-        trace_frame_blocks();
+        trace_scene_frame();
     }
 
     // The sample of a corner point in this frame.
@@ -259,17 +259,17 @@ TEST_F(reconstruction, shared_corners_are_reused)
     int ball = add_sphere(vec3{10 * sx, 10 * sy, 9}, 0.05f, backdrop);
 
     reset_batches();
-    reset_sample_cache();
+    reset_sample_cache(current_view());
     block_candidates *block = &walk_candidates;
     reset_block_candidates(block);
-    trace_block(0, 0, 8, 8, block);
+    trace_block(current_view(), 0, 0, 8, 8, block);
     const sample *shared = corner_sample(8, 8);
     ASSERT_EQ(shared->occluder_count, 1);
     ASSERT_EQ(shared->occluders[0], ball);
     int samples_before = sample_count;
 
     reset_block_candidates(block);
-    trace_block(8, 0, 16, 8, block);
+    trace_block(current_view(), 8, 0, 16, 8, block);
     EXPECT_EQ(corner_sample(8, 8), shared);
     EXPECT_GT(sample_count, samples_before + 1);
 }

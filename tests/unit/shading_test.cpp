@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         reset_trace_scene();
-        reset_sample_cache();
+        reset_sample_cache(current_view());
         reset_block_candidates(block);
         fog_start = 1000;  // no fog unless a test asks for it
         surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
@@ -52,7 +52,7 @@ protected:
 void trace_centre()
 {
     reset_block_candidates(&walk_candidates);
-    trace_point(128, 128, &walk_candidates, allocate_sample(128, 128));
+    trace_point(current_view(), 128, 128, &walk_candidates, allocate_sample(128, 128));
 }
 
 void expect_color(const vec3 &c, float r, float g, float b)

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         reset_trace_scene();
-        reset_sample_cache();
+        reset_sample_cache(current_view());
         reset_block_candidates(block);
     }
     void TearDown() override { reset_scene_state(); }
@@ -26,7 +26,7 @@ protected:
     const sample *trace_at(int x, int y)
     {
         reset_block_candidates(block);
-        trace_point(x, y, block, allocate_sample(x, y));
+        trace_point(current_view(), x, y, block, allocate_sample(x, y));
         return &sample_table[sample_cache[y * cache_stride + x]];
     }
 
@@ -67,14 +67,14 @@ TEST_F(primary_rays, grid_points_look_through_the_view_extents)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "point " << c.x << "," << c.y);
-        vec3 primary_direction = primary_ray_direction(c.x, c.y);
+        vec3 primary_direction = primary_ray_direction(current_view(), c.x, c.y);
         vec3 expected = unit(c.toward);
         EXPECT_FLOAT_EQ(primary_direction.x, expected.x);
         EXPECT_FLOAT_EQ(primary_direction.y, expected.y);
         EXPECT_FLOAT_EQ(primary_direction.z, expected.z);
     }
     // The centre looks exactly along dir.
-    vec3 primary_direction = primary_ray_direction(128, 128);
+    vec3 primary_direction = primary_ray_direction(current_view(), 128, 128);
     EXPECT_EQ(primary_direction.x, 0.0f);
     EXPECT_EQ(primary_direction.y, 0.0f);
     EXPECT_EQ(primary_direction.z, 1.0f);

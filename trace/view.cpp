@@ -1,0 +1,27 @@
+// The frame's view, from the camera, the trace grid and the fog settings.
+
+#include "trace/view.h"
+
+#include "scene/camera.h"
+#include "trace/trace_grid.h"
+
+void make_frame_view(frame_view *view)
+{
+    view->eye = current_camera->from;
+    view->dir = current_camera->dir;
+    view->right = view_right;
+    view->up = view_up;
+    view->half_width = half_width;
+    view->half_height = view_half_height;
+    view->grid_width = grid_width;
+    view->grid_height = grid_height;
+    view->grid_half_width = grid_half_width;
+    view->grid_half_height = grid_half_height;
+    view->fog_color = fog_color;
+    view->fog_start = fog_start;
+    view->fog_scale = fog_scale;
+    for (int i = 0; i < view_offset_count; i++) {
+        view->column_offset[i] = screen_offset(i, grid_half_width, half_width);
+        view->row_offset[i] = screen_offset(i, grid_half_height, view_half_height);
+    }
+}

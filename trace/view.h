@@ -1,0 +1,42 @@
+// What one frame is seen through: the eye and the view axes, the view's
+// extents, the trace grid, the fog and the offsets of the grid's columns
+// and rows.  Built once a frame (make_frame_view, by render_frame) and
+// passed by const pointer through the walk, the tracer and the shading,
+// which read nothing of the camera, the grid or the fog otherwise.
+#pragma once
+
+#include "scene/vec.h"
+
+// Grid coordinates 0 .. 519 have their offsets worked out when the view
+// is made: the walk's corners reach 256 rounded up to the block edge
+// (256 at most) past the grid's start.
+constexpr int view_offset_count = 520;
+
+struct frame_view {
+    vec3 eye;           // the camera's position
+    vec3 dir;           // unit view direction
+    vec3 right, up;     // the view axes look_at derived
+    float half_width;   // tan of half the horizontal field of view
+    float half_height;  // tan of half the vertical field of view
+    int grid_width, grid_height;            // trace grid points across and down
+    int grid_half_width, grid_half_height;  // grid_width >> 1, grid_height >> 1
+    vec3 fog_color;
+    float fog_start;  // distance at which fog begins
+    float fog_scale;  // fog added per unit of distance past fog_start
+    // Offsets of the grid's columns and rows from the screen centre, in
+    // units of the view extent at unit distance (screen_offset).
+    float column_offset[view_offset_count];
+    float row_offset[view_offset_count];
+};
+
+// The view of the current camera, grid and fog.
+void make_frame_view(frame_view *view);
+
+// Offset of a grid coordinate from the screen centre, in units of the view
+// extent at unit distance: -extent at 0, +extent at twice the half.  A grid
+// of edge 0 or 1 has no half and looks straight ahead.
+inline float screen_offset(double coordinate, int grid_half, float extent)
+{
+    if (grid_half == 0) return 0;
+    return static_cast<float>((coordinate - grid_half) * extent / grid_half);
+}
