@@ -6,6 +6,7 @@
 
 #include "scene/ply_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -67,7 +68,7 @@ int next_header_line(header_reader *in, std::vector<std::string> *words)
     size_t stop = in->text->find('\n', in->at);
     if (stop == std::string::npos) stop = in->text->size();
     std::istringstream line(in->text->substr(in->at, stop - in->at));
-    in->at = stop + 1;
+    in->at = std::min(stop + 1, in->text->size());  // the body may start at the very end
     in->line++;
     words->clear();
     for (std::string w; line >> w;) words->push_back(w);
@@ -120,7 +121,7 @@ int begin_instance(value_source *in, const char *element, long instance)
         size_t stop = in->text->find('\n', in->at);
         if (stop == std::string::npos) stop = in->text->size();
         std::istringstream line(in->text->substr(in->at, stop - in->at));
-        in->at = stop + 1;
+        in->at = std::min(stop + 1, in->text->size());
         in->line++;
         for (std::string w; line >> w;) in->words.push_back(w);
     }

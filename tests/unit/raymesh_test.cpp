@@ -469,6 +469,7 @@ TEST_F(raymesh_test, bad_ply_files_are_refused_whole_with_the_place_and_the_faul
         {binary + good_vertices.bytes + std::string("\x03\x00\x00\x00\x00", 5),
          "face 0 (from byte 205): the file ends inside it"},
         {binary + good_vertices.bytes.substr(0, 20), "vertex 1 (from byte 181): the file ends"},
+        {binary.substr(0, binary.size() - 1), "vertex 0 (from byte 168): the file ends inside it"},
         {"ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nproperty float y\n"
          "property float z\nelement face 0\nproperty list uchar int vertex_indices\nend_header\n",
          "no faces in the file"},
