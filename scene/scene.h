@@ -16,6 +16,7 @@ struct scene_object;
 struct hit_record;
 struct block_candidates;
 struct object_kind;
+struct frame_view;
 
 // Per-kind behaviour of an object: the slots of its kind's row
 // (object_kind in trace/primitives.h), which the object points at.
@@ -32,9 +33,10 @@ typedef void (*texture_coords_slot)(const scene_object *obj, hit_record *hit);
 // the ray that reached the point (a primary or a mirror ray; any length).
 // Shadow rays look for occluders among the block's candidates or record
 // the ones they find there (trace/block_candidates.h).  Reflective shading
-// may normalise hit->normal in place.
-typedef void (*shade_slot)(hit_record *hit, const vec3 *incident, block_candidates *block,
-                           sample *s);
+// may normalise hit->normal in place.  The fog and the eye come from the
+// frame's view (trace/view.h).
+typedef void (*shade_slot)(const frame_view *view, hit_record *hit, const vec3 *incident,
+                           block_candidates *block, sample *s);
 
 struct scene_object {
     const object_kind *kind;  // the row of the kind's slots; never null

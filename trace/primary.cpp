@@ -115,7 +115,7 @@ static void trace_direction(const frame_view *view, vec3 direction, block_candid
         block->last_u = hit.u;
         block->last_v = hit.v;
     }
-    obj->shade(&hit, &direction, block, s);
+    obj->shade(view, &hit, &direction, block, s);
     end_path();
     CHECK_EQ(reflection_depth, 0);
 }

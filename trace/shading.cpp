@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/camera.h"
 #include "scene/settings.h"
 #include "scene/vec.h"
 #include "trace/nearest_hit.h"
 #include "trace/primary.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
+#include "trace/view.h"
 
 thread_local int reflection_depth = 0;
 
@@ -185,26 +185,27 @@ static void gather_light(const hit_record *hit, const block_candidates *block, s
 // Blends a sample toward the fog colour by its hit distance t: weight
 // (t - fog_start) * fog_scale, taken as 1 unless it is at most 1 (so also
 // when it is not a number).  Hits nearer than fog_start are left alone.
-static void apply_fog(sample *s, float t)
+static void apply_fog(const frame_view *view, sample *s, float t)
 {
-    if (!(t >= fog_start)) return;
-    float f = (t - fog_start) * fog_scale;
+    if (!(t >= view->fog_start)) return;
+    float f = (t - view->fog_start) * view->fog_scale;
     if (!(f <= 1)) f = 1;
     float keep = 1 - f;
     s->color = vscale(s->color, keep);
-    s->fog = vec3{s->fog.x * keep + f * fog_color.x, s->fog.y * keep + f * fog_color.y,
-                  s->fog.z * keep + f * fog_color.z};
+    s->fog = vec3{s->fog.x * keep + f * view->fog_color.x, s->fog.y * keep + f * view->fog_color.y,
+                  s->fog.z * keep + f * view->fog_color.z};
 }
 
 // Lit colour with hard shadows (each light's test stops at its first
 // occluder), no additive term, then fog.
-void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample *s)
+void plain_shade(const frame_view *view, hit_record *hit, const vec3 *, block_candidates *block,
+                 sample *s)
 {
     vec3 received;
     uint8_t signature;
     gather_light(hit, block, s, &received, &signature, 0);
     s->fog = vec3{0, 0, 0};
-    apply_fog(s, hit->t);
+    apply_fog(view, s, hit->t);
 }
 
 // Lit colour as plain_shade, but every occluder of every light enters the
@@ -215,7 +216,8 @@ void plain_shade(hit_record *hit, const vec3 *, block_candidates *block, sample 
 // normal, so a mirror seen in a mirror reflects the way it faces that ray.
 // Normalises hit->normal in place.  The signature, with what the mirror
 // sees folded in, marks the identity for materials with shadow_ids.
-void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s)
+void reflective_shade(const frame_view *view, hit_record *hit, const vec3 *incident,
+                      block_candidates *block, sample *s)
 {
     const material *mat = hit->mat;
     vec3 *normal = &hit->normal;
@@ -241,7 +243,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 
         ray reflected = unbounded_ray(hit->point, mirror);
         int seen = hit->object;
-        trace_reflection(&q, &reflected, &seen, &signature, leaving_clearance(hit));
+        trace_reflection(view, &q, &reflected, &seen, &signature, leaving_clearance(hit));
     }
 
     weight = weight / static_cast<float>(reflection_depth);
@@ -249,7 +251,7 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
         vec3{mat->reflect * q.x * weight, mat->reflect * q.y * weight, mat->reflect * q.z * weight};
     reflection_depth--;
     if (mat->shadow_ids) s->identity |= static_cast<uint32_t>(signature) << 24;
-    apply_fog(s, hit->t);
+    apply_fog(view, s, hit->t);
 }
 
 // Traces one mirror ray and returns its resolved colour in *q: the surface's colour with its nearest texel plus its fog
@@ -264,7 +266,8 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 // nearer than clearance is the surface the ray leaves, met again past an
 // edge it shares with a neighbour: the search goes on from there (only
 // then, so every other mirror ray is traced from the point itself).
-void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, float clearance)
+void trace_reflection(const frame_view *view, vec3 *q, const ray *r, int *index, uint8_t *signature,
+                      float clearance)
 {
     if (reflection_depth >= max_reflection_depth) {
         *q = vec3{0, 0, 0};
@@ -287,11 +290,11 @@ void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, flo
         const scene_object *obj = &object_pool[hit.object];
         hit.u = hit.v = 0;
         if (hit.mat->texture) obj->kind->texture_coords(obj, &hit);
-        obj->shade(&hit, &r->direction, nullptr, e);
+        obj->shade(view, &hit, &r->direction, nullptr, e);
     } else {
         *index = 0;
         e->texels = nullptr;
-        e->fog = fog_color;
+        e->fog = view->fog_color;
         e->color = vec3{0, 0, 0};
         e->occluder_count = 0;
         e->identity = 0;

@@ -7,8 +7,10 @@
 #include "trace/sample.h"
 
 // The shade slots (see shade_slot in scene/scene.h).
-void plain_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
-void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *block, sample *s);
+void plain_shade(const frame_view *view, hit_record *hit, const vec3 *incident,
+                 block_candidates *block, sample *s);
+void reflective_shade(const frame_view *view, hit_record *hit, const vec3 *incident,
+                      block_candidates *block, sample *s);
 
 // Shadow rays of a primary hit test the block's occluder lists when it has
 // them (they hold every direct object such a ray may meet, in slot order),
@@ -20,7 +22,8 @@ void reflective_shade(hit_record *hit, const vec3 *incident, block_candidates *b
 // the ray leaves on entry and the object hit (0 for a miss) on return;
 // *signature folds in what the ray sees.  A hit nearer than clearance is
 // taken for the surface the ray leaves and passed over.
-void trace_reflection(vec3 *q, const ray *r, int *index, uint8_t *signature, float clearance = 0);
+void trace_reflection(const frame_view *view, vec3 *q, const ray *r, int *index, uint8_t *signature,
+                      float clearance = 0);
 
 // While a point is traced (trace_point), its sample's path records what
 // each level meets: begin_path starts it with the primary ray's hit

@@ -13,11 +13,11 @@
 constexpr int view_offset_count = 520;
 
 struct frame_view {
-    vec3 eye;           // the camera's position
-    vec3 dir;           // unit view direction
-    vec3 right, up;     // the view axes look_at derived
-    float half_width;   // tan of half the horizontal field of view
-    float half_height;  // tan of half the vertical field of view
+    vec3 eye;                               // the camera's position
+    vec3 dir;                               // unit view direction
+    vec3 right, up;                         // the view axes look_at derived
+    float half_width;                       // tan of half the horizontal field of view
+    float half_height;                      // tan of half the vertical field of view
     int grid_width, grid_height;            // trace grid points across and down
     int grid_half_width, grid_half_height;  // grid_width >> 1, grid_height >> 1
     vec3 fog_color;

@@ -38,7 +38,7 @@ protected:
         hit.mat = object_pool[floor].material;
         hit.u = 3;
         hit.v = 4;
-        object_pool[floor].shade(&hit, &incident, block, &s);
+        object_pool[floor].shade(current_view(), &hit, &incident, block, &s);
         return s;
     }
 
