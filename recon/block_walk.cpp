@@ -17,15 +17,14 @@
 sample sample_table[max_samples];
 int sample_count = 0;
 uint32_t sample_cache[max_corner_points];
-int cache_stride = 1;
 block_candidates walk_candidates;
 
 int traced_points = 0;
 int leaf_blocks = 0;
 
 // The frame walk's own tables, in the walker form the walk functions take.
-static block_walker frame_walker = {nullptr, sample_table, &sample_count, sample_cache, 0,
-                                    0,       nullptr};
+static block_walker frame_walker = {nullptr, 1, sample_table, &sample_count, sample_cache,
+                                    0,       0, nullptr};
 
 // The block edge the walk uses: trace_quality held to 1 .. max_trace_quality,
 // so the walk always advances and its corners stay inside the cache.
@@ -53,16 +52,21 @@ void walk_extent(const frame_view *view, int *width, int *height)
     *height = walked_extent(view->grid_height);
 }
 
+int walk_cache_stride(const frame_view *view)
+{
+    return round_up(walked_extent(view->grid_width), walk_block_edge()) + 1;
+}
+
 // Empties the cache entries of every corner point this frame's walk can
 // reach, 0 .. X by 0 .. Y with the grid rounded up to whole blocks (the
 // rest of the cache is not read this frame), and the sample table.  Fixes
-// the cache layout for the frame: rows of cache_stride points.
+// the cache layout for the frame: rows of walk_cache_stride points.
 void reset_sample_cache(const frame_view *view)
 {
     int edge = walk_block_edge();
-    int corner_width = round_up(walked_extent(view->grid_width), edge);
     int corner_height = round_up(walked_extent(view->grid_height), edge);
-    cache_stride = corner_width + 1;
+    const int cache_stride = walk_cache_stride(view);
+    frame_walker.cache_stride = cache_stride;
     int used = cache_stride * (corner_height + 1);
     for (int i = 0; i < used; i++) sample_cache[i] = no_sample;
     sample_count = 0;
@@ -77,7 +81,7 @@ static sample *allocate_walker_sample(block_walker *walker, int x, int y)
     int *count = walker->sample_count;
     CHECK_LT(*count, max_samples);
     int index = (*count)++;
-    walker->cache[y * cache_stride + x] = static_cast<uint32_t>(index);
+    walker->cache[y * walker->cache_stride + x] = static_cast<uint32_t>(index);
     return &walker->samples[index];
 }
 
@@ -184,7 +188,7 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
     walk_extent(walker->view, &width, &height);
     const int rows = round_up(height, edge) + 1;
     for (int y = 0; y < rows; y++) {
-        uint32_t *row = walker->cache + y * cache_stride;
+        uint32_t *row = walker->cache + y * walker->cache_stride;
         for (int x = x0; x <= x1; x++) row[x] = no_sample;
     }
     *walker->sample_count = 0;
@@ -312,7 +316,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
                        block_candidates *block, int reason)
 {
     CHECK_EQ(y1 - y0, x1 - x0);
-    CHECK_LT(y1 * cache_stride + x1, max_corner_points);
+    CHECK_LT(y1 * walker->cache_stride + x1, max_corner_points);
     int *const outer_objects = block->objects;
     const int outer_count = block->object_count;
     const int outer_used = block->used;
@@ -333,13 +337,13 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     const sample *corner[4];
     for (int c = 0; c < 4; c++) {
         const int x = corner_x[c], y = corner_y[c];
-        if (cache[y * cache_stride + x] == no_sample) {
+        if (cache[y * walker->cache_stride + x] == no_sample) {
             trace_point(walker->view, x, y, block, allocate_walker_sample(walker, x, y));
             walker->traced_points++;
         }
     }
     for (int c = 0; c < 4; c++) {
-        corner[c] = &walker->samples[cache[corner_y[c] * cache_stride + corner_x[c]]];
+        corner[c] = &walker->samples[cache[corner_y[c] * walker->cache_stride + corner_x[c]]];
     }
     const sample *s00 = corner[0], *s10 = corner[1], *s01 = corner[2], *s11 = corner[3];
 

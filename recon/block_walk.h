@@ -25,25 +25,28 @@ constexpr uint32_t no_sample = 0xFFFFFFFF;
 extern sample sample_table[max_samples];
 extern int sample_count;
 extern uint32_t sample_cache[max_corner_points];
-extern int cache_stride;  // corner points per cache row in this frame
 
 // The candidates of the blocks being walked, gathered for every top-level
 // block.
 extern block_candidates walk_candidates;
 
 void reset_sample_cache(const frame_view *view);
+// Corner points per row of a corner cache in a frame of this view: the
+// walked grid rounded up to whole blocks, and one more.
+int walk_cache_stride(const frame_view *view);
 // The new sample of grid point (x, y), recorded in the cache.
 sample *allocate_sample(int x, int y);
 
 struct kept_leaves;
 
-// What one walk over the grid works with: a sample table and a corner
-// cache (rows of cache_stride points), its counts of points traced and
-// leaf blocks made, and where its leaf blocks go.  The frame's walk on the
-// main thread uses the tables above; each walk thread has tables of its
-// own.
+// What one walk over the grid works with: the frame's view, a sample
+// table and a corner cache (rows of cache_stride points), its counts of
+// points traced and leaf blocks made, and where its leaf blocks go.  The
+// frame's walk on the main thread uses the tables above; each walk thread
+// has tables of its own.
 struct block_walker {
     const frame_view *view;  // the frame's, set before each walk
+    int cache_stride;        // corner points per cache row in this frame
     sample *samples;
     int *sample_count;
     uint32_t *cache;

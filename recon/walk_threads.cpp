@@ -190,6 +190,7 @@ static int walk_one_stripe(walk_tables *t)
     t->walker.leaf_blocks = 0;
     t->walker.keep = &stripe->kept;
     t->walker.view = pool.view;
+    t->walker.cache_stride = walk_cache_stride(pool.view);
     if (pool.pixel_job) {
         t->walker.traced_points = trace_pixel_columns(pool.view, pool.pixel_job, t->candidates,
                                                       stripe->x0, stripe->x1, pool.pixel_samples);
@@ -231,7 +232,7 @@ static std::unique_ptr<walk_tables> make_thread_tables()
     t->own_cache.reset(new uint32_t[max_corner_points]);
     t->own_candidates.reset(new block_candidates());
     t->walker = block_walker{
-        nullptr, t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0, nullptr};
+        nullptr, 1, t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0, nullptr};
     t->candidates = t->own_candidates.get();
     return t;
 }
@@ -261,7 +262,7 @@ void start_walk_threads(int count)
     if (count == 1) return;
     auto caller = std::make_unique<walk_tables>();
     caller->walker =
-        block_walker{nullptr, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+        block_walker{nullptr, 1, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
     caller->candidates = &walk_candidates;
     pool.tables.push_back(std::move(caller));
     for (int i = 1; i < count; i++) pool.tables.push_back(make_thread_tables());

@@ -69,7 +69,7 @@ protected:
     // The sample of a corner point in this frame.
     const sample *corner_sample(int x, int y)
     {
-        uint32_t entry = sample_cache[y * cache_stride + x];
+        uint32_t entry = sample_cache[y * walk_cache_stride(current_view()) + x];
         return entry == no_sample ? nullptr : &sample_table[entry];
     }
 
@@ -116,7 +116,7 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
     set_grid_values(100, 100);
     trace_quality = 8;
     walk_frame();
-    EXPECT_EQ(cache_stride, 105);
+    EXPECT_EQ(walk_cache_stride(current_view()), 105);
     ASSERT_NE(corner_sample(104, 104), nullptr);
     ASSERT_NE(corner_sample(104, 0), nullptr);
     EXPECT_NE(corner_sample(104, 0), corner_sample(0, 104));

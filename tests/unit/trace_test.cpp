@@ -27,7 +27,7 @@ protected:
     {
         reset_block_candidates(block);
         trace_point(current_view(), x, y, block, allocate_sample(x, y));
-        return &sample_table[sample_cache[y * cache_stride + x]];
+        return &sample_table[sample_cache[y * walk_cache_stride(current_view()) + x]];
     }
 
     block_candidates *const block = &walk_candidates;
