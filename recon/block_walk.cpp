@@ -26,15 +26,6 @@ int leaf_blocks = 0;
 static block_walker frame_walker = {nullptr, 1, sample_table, &sample_count, sample_cache,
                                     0,       0, nullptr};
 
-// The block edge the walk uses: trace_quality held to 1 .. max_trace_quality,
-// so the walk always advances and its corners stay inside the cache.
-int walk_block_edge()
-{
-    if (trace_quality < 1) return 1;
-    if (trace_quality > max_trace_quality) return max_trace_quality;
-    return trace_quality;
-}
-
 // The grid extent the walk covers on one axis: the grid held to
 // 0 .. max_grid_edge.
 static int walked_extent(int grid_size)
@@ -54,7 +45,7 @@ void walk_extent(const frame_view *view, int *width, int *height)
 
 int walk_cache_stride(const frame_view *view)
 {
-    return round_up(walked_extent(view->grid_width), walk_block_edge()) + 1;
+    return round_up(walked_extent(view->grid_width), view->block_edge) + 1;
 }
 
 // Empties the cache entries of every corner point this frame's walk can
@@ -63,7 +54,7 @@ int walk_cache_stride(const frame_view *view)
 // the cache layout for the frame: rows of walk_cache_stride points.
 void reset_sample_cache(const frame_view *view)
 {
-    int edge = walk_block_edge();
+    int edge = view->block_edge;
     int corner_height = round_up(walked_extent(view->grid_height), edge);
     const int cache_stride = walk_cache_stride(view);
     frame_walker.cache_stride = cache_stride;
@@ -126,7 +117,7 @@ static int blocks_end(int start, int end, int edge) { return start + round_up(en
 // instead).
 static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidates *block)
 {
-    int edge = walk_block_edge();
+    int edge = walker->view->block_edge;
     int width, height;
     walk_extent(walker->view, &width, &height);
     if (edge == 1) {
@@ -183,7 +174,7 @@ void trace_frame_blocks(const frame_view *view)
 
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
 {
-    int edge = walk_block_edge();
+    int edge = walker->view->block_edge;
     int width, height;
     walk_extent(walker->view, &width, &height);
     const int rows = round_up(height, edge) + 1;
@@ -377,7 +368,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
         // are this walker's alone); drawn as a quad, its pixels are listed
         // for the GL to draw over it.
         pixel_frame *edges = leaf_fill ? leaf_fill : edge_frame;
-        if (size == 1 && edges && pixel_edges && corners_disagree(corner) &&
+        if (size == 1 && edges && walker->view->pixel_edges && corners_disagree(corner) &&
             (corner_spread(corner) > min_edge_contrast || textures_differ(corner))) {
             edge_pixel_list *list = leaf_fill      ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "scene/scene.h"
+#include "scene/settings.h"
 #include "trace/block_candidates.h"
 #include "trace/sample.h"
 #include "trace/view.h"
 
-// Largest block edge a script may ask for, and so the largest reach of the
-// walk past a 256 grid: corners run up to 256 rounded up to the block edge.
-constexpr int max_trace_quality = 256;
+// The largest trace grid the walk covers; with the largest block edge
+// (max_trace_quality), corners run up to 256 rounded up to the block edge.
 constexpr int max_grid_edge = 256;
 constexpr int max_corner_edge = max_grid_edge + max_trace_quality;  // 512
 constexpr int max_corner_points = (max_corner_edge + 1) * (max_corner_edge + 1);
@@ -72,9 +72,7 @@ void trace_frame_blocks(const frame_view *view);
 // For tests: one block walked with the frame's tables as a top-level block.
 void trace_block(const frame_view *view, int x0, int y0, int x1, int y1, block_candidates *block);
 
-// The walk's block edge this frame (trace_quality held to
-// 1 .. max_trace_quality) and the grid extent it covers.
-int walk_block_edge();
+// The grid extent the walk covers in a frame of this view.
 void walk_extent(const frame_view *view, int *width, int *height);
 // Walks the top-level blocks whose left edges lie in x0 .. x1 - 1 (block
 // column after block column, top to bottom) with the walker's tables, each

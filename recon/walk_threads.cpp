@@ -290,7 +290,7 @@ int machine_walk_threads()
 // columns, as even as they divide.
 static void cut_stripes(const frame_view *view)
 {
-    int edge = walk_block_edge();
+    int edge = view->block_edge;
     int width, height;
     walk_extent(view, &width, &height);
     int columns = (width + edge - 1) / edge;

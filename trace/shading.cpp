@@ -71,9 +71,9 @@ static void record_index_occluder(int k, void *context)
 // sample's occluders.  Stops at the first occluder unless every_occluder
 // is set.  Returns the first occluder found, or -1 when the light is not
 // blocked.
-static int shadow_test(const vec3 *point, const vec3 *direction, float distance, int index,
-                       const int *direct, int direct_count, sample *s, uint8_t *signature,
-                       int every_occluder)
+static int shadow_test(const frame_view *view, const vec3 *point, const vec3 *direction,
+                       float distance, int index, const int *direct, int direct_count, sample *s,
+                       uint8_t *signature, int every_occluder)
 {
     ray shadow{*point, *direction, 0, distance};
     int first = -1;
@@ -89,7 +89,7 @@ static int shadow_test(const vec3 *point, const vec3 *direction, float distance,
         if (first < 0) first = k;
         if (!every_occluder) break;
     }
-    if (index_shadows && (every_occluder || first < 0)) {
+    if (view->index_shadows && (every_occluder || first < 0)) {
         index_occlusion found{s, signature, first};
         find_index_occluders(&shadow, index, every_occluder, record_index_occluder, &found);
         first = found.first;
@@ -128,8 +128,9 @@ static float leaving_clearance(const hit_record *hit)
 // identity's high byte for every blocked light (materials with shadow_ids
 // only); reflective shading counts every occluder and marks the identity
 // itself.  Ends with the lit colour in s->color.
-static void gather_light(const hit_record *hit, const block_candidates *block, sample *s,
-                         vec3 *received, uint8_t *signature, int reflective)
+static void gather_light(const frame_view *view, const hit_record *hit,
+                         const block_candidates *block, sample *s, vec3 *received,
+                         uint8_t *signature, int reflective)
 {
     const vec3 *point = &hit->point;
     const material *mat = hit->mat;
@@ -158,9 +159,9 @@ static void gather_light(const hit_record *hit, const block_candidates *block, s
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
         const int listed = block && block->occluders_gathered && level == 0;
         vec3 start = vadd(*point, vscale(dir, clearance));
-        int blocker =
-            shadow_test(&start, &dir, d - clearance, index, listed ? block->occluders[i] : nullptr,
-                        listed ? block->occluder_count[i] : 0, s, signature, reflective);
+        int blocker = shadow_test(view, &start, &dir, d - clearance, index,
+                                  listed ? block->occluders[i] : nullptr,
+                                  listed ? block->occluder_count[i] : 0, s, signature, reflective);
         if (path) path->light_occluder[i] = blocker;
         if (blocker >= 0) {
             if (!reflective && mat->shadow_ids) {
@@ -203,7 +204,7 @@ void plain_shade(const frame_view *view, hit_record *hit, const vec3 *, block_ca
 {
     vec3 received;
     uint8_t signature;
-    gather_light(hit, block, s, &received, &signature, 0);
+    gather_light(view, hit, block, s, &received, &signature, 0);
     s->fog = vec3{0, 0, 0};
     apply_fog(view, s, hit->t);
 }
@@ -224,7 +225,7 @@ void reflective_shade(const frame_view *view, hit_record *hit, const vec3 *incid
     reflection_depth++;
     vec3 received;
     uint8_t signature;
-    gather_light(hit, block, s, &received, &signature, 1);
+    gather_light(view, hit, block, s, &received, &signature, 1);
 
     vec3 in = *incident;
     vnormalise(&in);

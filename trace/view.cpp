@@ -3,6 +3,7 @@
 #include "trace/view.h"
 
 #include "scene/camera.h"
+#include "scene/settings.h"
 #include "trace/trace_grid.h"
 
 void make_frame_view(frame_view *view)
@@ -20,6 +21,12 @@ void make_frame_view(frame_view *view)
     view->fog_color = fog_color;
     view->fog_start = fog_start;
     view->fog_scale = fog_scale;
+    // The walk always advances, and its corners stay inside the cache.
+    view->block_edge = trace_quality < 1                   ? 1
+                       : trace_quality > max_trace_quality ? max_trace_quality
+                                                           : trace_quality;
+    view->index_shadows = index_shadows;
+    view->pixel_edges = pixel_edges;
     for (int i = 0; i < view_offset_count; i++) {
         view->column_offset[i] = screen_offset(i, grid_half_width, half_width);
         view->row_offset[i] = screen_offset(i, grid_half_height, view_half_height);

@@ -23,6 +23,10 @@ struct frame_view {
     vec3 fog_color;
     float fog_start;  // distance at which fog begins
     float fog_scale;  // fog added per unit of distance past fog_start
+    // The frame's settings the walk and the tracer follow.
+    int block_edge;     // top-level block edge: trace_quality held to 1 .. max_trace_quality
+    int index_shadows;  // 0: indexed objects shadow only through a block's occluders
+    int pixel_edges;    // 1: one-cell blocks on an edge are traced again at the pixels
     // Offsets of the grid's columns and rows from the screen centre, in
     // units of the view extent at unit distance (screen_offset).
     float column_offset[view_offset_count];
