@@ -346,7 +346,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     int why = uniform ? split_hidden : split_reason_of(corner);
     if (half != 0 && uniform) {
         if (!have_edges) corner_directions(walker->view, x0, y0, x1, y1, corner_edges);
-        if (block_may_hide(block, walker->view->eye, corner_edges, corner)) uniform = 0;
+        if (block_may_hide(walker->view, block, corner_edges, corner)) uniform = 0;
     }
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
         split_into_squares(walker, x0, y0, size, size, block, why);

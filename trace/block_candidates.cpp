@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "scene/settings.h"
 #include "trace/check.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 #include "trace/spatial_index.h"
+#include "trace/view.h"
 
 // How far outside a region a ray may pass and still count as meeting it,
 // in radians seen from the apex (the region's tests widen it by this times
@@ -611,7 +611,7 @@ static int other_in_pyramid(const block_candidates *block, const view_pyramid *p
 // ones, only those on the block's occluder list for the light when it has
 // one (primary hits only).
 static int occluder_in_capsule(const block_candidates *block, int light, const vec3 &centre,
-                               double radius, const vec3 *flat_patch, int shaded)
+                               double radius, const vec3 *flat_patch, int shaded, int index_shadows)
 {
     capsule c = make_capsule(light_slots[light]->position, centre, radius);
     patch_hull h;
@@ -738,7 +738,7 @@ static void cut_at_mirror(view_pyramid *p, const scene_object *mirror, const vec
 // null: search the scene).
 static int level_may_hide(const block_candidates *block, int level, const vec3 &apex,
                           const vec3 edge[4], const sample *const corner[4], int excluded,
-                          const scene_object *mirror, const vec3 *start)
+                          const scene_object *mirror, const vec3 *start, int index_shadows)
 {
     int reached = 0;
     for (int c = 0; c < 4; c++) reached += corner[c]->path_length > level;
@@ -792,7 +792,10 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
         if (same && (shape_of(blocker) & shape_convex) && (obj->kind->shape & shape_flat)) continue;
         const int flat = obj->kind->shape & shape_flat;
         if (radius < 0) patch_ball(obj, apex, edge, point, &centre, &radius);
-        if (occluder_in_capsule(block, i, centre, radius, flat ? point : nullptr, seen)) return 1;
+        if (occluder_in_capsule(block, i, centre, radius, flat ? point : nullptr, seen,
+                                index_shadows)) {
+            return 1;
+        }
     }
 
     if (obj->shade != reflective_shade || level + 1 >= max_path_levels) return 0;
@@ -810,11 +813,13 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
         if (!(vdot(reflected[c], reflected[c]) > 0)) return 1;
         vnormalise(&reflected[c]);
     }
-    return level_may_hide(nullptr, level + 1, mirrored, reflected, corner, seen, obj, point);
+    return level_may_hide(nullptr, level + 1, mirrored, reflected, corner, seen, obj, point,
+                          index_shadows);
 }
 
-int block_may_hide(const block_candidates *block, const vec3 &eye, const vec3 edge[4],
+int block_may_hide(const frame_view *view, const block_candidates *block, const vec3 edge[4],
                    const sample *const corner[4])
 {
-    return level_may_hide(block, 0, eye, edge, corner, -1, nullptr, nullptr);
+    return level_may_hide(block, 0, view->eye, edge, corner, -1, nullptr, nullptr,
+                          view->index_shadows);
 }

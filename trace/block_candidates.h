@@ -98,7 +98,7 @@ void narrow_block_candidates(block_candidates *block, const view_pyramid *p);
 // straight blend of the corners: an object that the corners did not see
 // in front of it (or in front of what its mirror shows, level after
 // level), or an occluder whose shadow edge may fall inside it.  edge: the
-// unit primary directions of the corners; corner: their samples.  1: the
-// block must be split to be drawn right.
-int block_may_hide(const block_candidates *block, const vec3 &eye, const vec3 edge[4],
+// unit primary directions of the corners from the view's eye; corner:
+// their samples.  1: the block must be split to be drawn right.
+int block_may_hide(const frame_view *view, const block_candidates *block, const vec3 edge[4],
                    const sample *const corner[4]);
