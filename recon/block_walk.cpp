@@ -150,26 +150,15 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
 // Walks the grid in top-level blocks, column after column and top to
 // bottom within a column.  The order decides which corner samples exist
 // when a block is refined, and so which candidates the tracer tries.
-// With walk threads, the columns are walked in stripes side by side (see
-// walk_threads.h).  First rebuilds the spatial index if indexed objects
+// The walk runs through the walk threads' stripes (walk_threads.h), one
+// stripe of the whole grid when there is one thread.  First rebuilds the spatial index if indexed objects
 // were added or changed since it was built, so every ray of the frame
 // sees them.
 void trace_frame_blocks(const frame_view *view)
 {
     refresh_index();
     reset_sample_cache(view);
-    if (walk_thread_count() > 1) {
-        walk_frame_on_threads(view, &traced_points, &leaf_blocks);
-        return;
-    }
-    int width, height;
-    walk_extent(view, &width, &height);
-    frame_walker.view = view;
-    frame_walker.traced_points = 0;
-    frame_walker.leaf_blocks = 0;
-    walk_top_blocks(&frame_walker, 0, width, &walk_candidates);
-    traced_points = frame_walker.traced_points;
-    leaf_blocks = frame_walker.leaf_blocks;
+    walk_frame_on_threads(view, &traced_points, &leaf_blocks);
 }
 
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)

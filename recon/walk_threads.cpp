@@ -237,6 +237,16 @@ static std::unique_ptr<walk_tables> make_thread_tables()
     return t;
 }
 
+// The calling thread's tables, the frame walk's own, as the pool's first.
+static void add_caller_tables()
+{
+    auto caller = std::make_unique<walk_tables>();
+    caller->walker =
+        block_walker{nullptr, 1, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+    caller->candidates = &walk_candidates;
+    pool.tables.push_back(std::move(caller));
+}
+
 void stop_walk_threads()
 {
     {
@@ -259,12 +269,8 @@ void start_walk_threads(int count)
     if (count < 1) count = 1;
     if (count > max_walk_threads) count = max_walk_threads;
     pool.thread_count = count;
+    add_caller_tables();
     if (count == 1) return;
-    auto caller = std::make_unique<walk_tables>();
-    caller->walker =
-        block_walker{nullptr, 1, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
-    caller->candidates = &walk_candidates;
-    pool.tables.push_back(std::move(caller));
     for (int i = 1; i < count; i++) pool.tables.push_back(make_thread_tables());
     for (int i = 1; i < count; i++) {
         pool.threads.emplace_back(walk_thread_main, pool.tables[i].get(), pool.frame_number);
@@ -294,7 +300,10 @@ static void cut_stripes(const frame_view *view)
     int width, height;
     walk_extent(view, &width, &height);
     int columns = (width + edge - 1) / edge;
-    int count = columns < walk_stripes ? columns : walk_stripes;
+    // One thread walks the whole grid as one stripe: no border is traced
+    // twice.
+    const int most = pool.thread_count > 1 ? walk_stripes : 1;
+    int count = columns < most ? columns : most;
     for (int i = 0; i < count; i++) {
         pool.stripes[i].x0 = columns * i / count * edge;
         pool.stripes[i].x1 = columns * (i + 1) / count * edge;
@@ -342,7 +351,7 @@ static void run_stripes(int *traced, int *leaves)
 
 void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves)
 {
-    CHECK_GT(pool.thread_count, 1);
+    if (pool.tables.empty()) add_caller_tables();
     pool.pixel_job = nullptr;
     pool.view = view;
     cut_stripes(view);

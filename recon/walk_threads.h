@@ -12,7 +12,8 @@
 // pixels whose centres it covers, so the stripes' pixel columns never
 // meet.  Otherwise the leaf blocks are kept and drawn on the calling
 // thread afterwards, stripe after stripe, in the order one thread makes
-// them.
+// them.  One thread walks the whole grid as a single stripe the same way:
+// every frame's leaves take this one path to the picture.
 #pragma once
 
 #include "recon/block_walk.h"
@@ -32,9 +33,10 @@ int walk_thread_count();
 // max_walk_threads).
 int machine_walk_threads();
 
-// Walks the frame's blocks on the threads (the index refreshed and the
-// cache stride set, as trace_frame_blocks leaves them) and draws the kept
-// leaf blocks; sets the frame's points traced and leaf blocks.
+// Walks the frame's blocks on the threads, or as one stripe on the
+// calling thread alone (the index refreshed and the cache emptied, as
+// trace_frame_blocks leaves them), and draws the kept leaf blocks; sets
+// the frame's points traced and leaf blocks.
 void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves);
 
 struct pixel_frame;
