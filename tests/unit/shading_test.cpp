@@ -55,6 +55,16 @@ void trace_centre()
     trace_point(current_view(), 128, 128, &walk_candidates, allocate_sample(128, 128));
 }
 
+// The tracing thread's reflection depth, read as a value: a reference to
+// a thread_local defined in another file is reached through its access
+// function, which the undefined-behaviour sanitizer takes for a null
+// reference.
+int depth_now()
+{
+    const int depth = reflection_depth;
+    return depth;
+}
+
 void expect_color(const vec3 &c, float r, float g, float b)
 {
     EXPECT_FLOAT_EQ(c.x, r);
@@ -299,7 +309,7 @@ TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_color)
     EXPECT_EQ(s.identity, static_cast<uint32_t>(ball));
     expect_color(s.color, 1, 1, 1);
     expect_color(s.fog, 0.5f * 0.4f * 0.2f, 0.5f * 0.4f * 0.4f, 0.5f * 0.4f * 0.6f);
-    EXPECT_EQ(reflection_depth, 0);
+    EXPECT_EQ(depth_now(), 0);
 }
 
 // A reflective triangle made without a normal has no mirror direction: it
@@ -316,7 +326,7 @@ TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
     EXPECT_EQ(s.identity, static_cast<uint32_t>(panel));
     expect_color(s.color, 1, 1, 1);
     expect_color(s.fog, 0, 0, 0);
-    EXPECT_EQ(reflection_depth, 0);
+    EXPECT_EQ(depth_now(), 0);
 }
 
 // Two parallel mirrors facing each other, A (red) at z = 10 straight ahead
@@ -337,7 +347,7 @@ TEST_F(shading, facing_mirrors_show_the_chain_to_the_fourth_surface)
     trace_centre();
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity & identity_index_mask, static_cast<uint32_t>(a));
-    EXPECT_EQ(reflection_depth, 0);
+    EXPECT_EQ(depth_now(), 0);
 
     // Resolved colours from the deepest surface up: B at depth 4 reflects
     // black, A at 3, B at 2, and the sample's own reflection of B.
