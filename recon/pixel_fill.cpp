@@ -331,6 +331,20 @@ static void fill_colours(pixel_frame *f, const vec3 (&corner)[4], int x, int y, 
     fill_block(f, a, x, y, size, colour_span);
 }
 
+// What a textured block interpolates at a corner: its colour and its fog,
+// each held to 0 .. 1, then its texture coordinates.
+static void textured_values(const sample *s, float values[8])
+{
+    values[0] = held(s->color.x);
+    values[1] = held(s->color.y);
+    values[2] = held(s->color.z);
+    values[3] = held(s->fog.x);
+    values[4] = held(s->fog.y);
+    values[5] = held(s->fog.z);
+    values[6] = s->u;
+    values[7] = s->v;
+}
+
 // A textured block: its texture, filtered, modulated by the corner
 // colours, and then the fog added, each held to 0 .. 1 per corner and
 // rounded to levels as the GL stores the textured quad and then adds its
@@ -338,18 +352,7 @@ static void fill_colours(pixel_frame *f, const vec3 (&corner)[4], int x, int y, 
 static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, int y, int size)
 {
     float a[4][8];
-    for (int c = 0; c < 4; c++) {
-        const sample *s = corner[c];
-        const float values[8] = {held(s->color.x),
-                                 held(s->color.y),
-                                 held(s->color.z),
-                                 held(s->fog.x),
-                                 held(s->fog.y),
-                                 held(s->fog.z),
-                                 s->u,
-                                 s->v};
-        for (int k = 0; k < 8; k++) a[c][k] = values[k];
-    }
+    for (int c = 0; c < 4; c++) textured_values(corner[c], a[c]);
     const uint8_t *texels = corner[0]->texels;
     fill_block(f, a, x, y, size,
                [texels](uint32_t *out, int n, const float *start, const float *step) {
@@ -360,14 +363,8 @@ static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, 
 uint32_t sample_pixel(const sample *s)
 {
     if (s->texels) {
-        const float values[8] = {held(s->color.x),
-                                 held(s->color.y),
-                                 held(s->color.z),
-                                 held(s->fog.x),
-                                 held(s->fog.y),
-                                 held(s->fog.z),
-                                 s->u,
-                                 s->v};
+        float values[8];
+        textured_values(s, values);
         static const float no_step[8] = {};
         uint32_t pixel;
         textured_span(s->texels, &pixel, 1, values, no_step);
