@@ -88,12 +88,12 @@ double thread_ms()
 
 // The peer benchmark's spheres scene (bench/peer/scenes/spheres.tcl): nine
 // spheres on a floor under four lights, each casting hard shadows.
-void spheres_scene()
+void spheres_scene(frame_view *view)
 {
-    aim_camera(vec3{0, -4, -12}, vec3{0, -1, 0});
-    fog_color = vec3{0.55f, 0.65f, 0.85f};
-    fog_start = 1000;
-    fog_scale = 0.01f;
+    aim_view(view, vec3{0, -4, -12}, vec3{0, -1, 0});
+    view->fog_color = vec3{0.55f, 0.65f, 0.85f};
+    view->fog_start = 1000;
+    view->fog_scale = 0.01f;
     material *floor_mat = scene_material("floor", vec3{0.85f, 0.82f, 0.75f}, 1);
     material *colours[3] = {scene_material("red", vec3{1, 0.25f, 0.2f}, 1),
                             scene_material("green", vec3{0.3f, 0.9f, 0.35f}, 1),
@@ -149,15 +149,17 @@ void keep_full_batch(int slot)
 
 // Traces the scene once and takes its untextured quads, then finds each
 // quad's corners among the distinct vertices.
-frame_quads trace_quads(void (*build)())
+frame_quads trace_quads(void (*build)(frame_view *))
 {
     reset_trace_scene();
-    build();
-    trace_quality = block_edge;
+    frame_view view = start_view();
+    build(&view);
+    view.block_edge = block_edge;
+    finish_frame_view(&view);
     early_positions.clear();
     early_colors.clear();
     flush_batch = keep_full_batch;
-    trace_scene_frame();
+    trace_frame_blocks(&view);
     flush_batch = nullptr;
     frame_quads q;
     q.positions = early_positions;
@@ -541,7 +543,7 @@ int main(int argc, char **argv)
     }
     const struct {
         const char *name;
-        void (*build)();
+        void (*build)(frame_view *);
     } scenes[] = {
         {"one plane filling the view", wall_filling_the_view},
         {"nine spheres on a floor, four lights", spheres_scene},

@@ -52,11 +52,12 @@ static double wall_ms()
 // unless told otherwise): other work on a shared machine only ever adds
 // to a frame (taking the core away, or the caches), so the least is the
 // figure that such work disturbs least.
-frame_figures measure(int quality, double seconds, double (*clock_ms)() = thread_ms)
+frame_figures measure(frame_view *view, int quality, double seconds,
+                      double (*clock_ms)() = thread_ms)
 {
-    trace_quality = quality;
+    view->block_edge = quality;
     reset_batches();
-    trace_scene_frame();
+    trace_frame_blocks(view);
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     int frames = 0;
@@ -64,7 +65,7 @@ frame_figures measure(int quality, double seconds, double (*clock_ms)() = thread
     do {
         double frame_start = clock_ms();
         reset_batches();
-        trace_scene_frame();
+        trace_frame_blocks(view);
         double ms = clock_ms() - frame_start;
         if (frames == 0 || ms < least) least = ms;
         frames++;
@@ -75,21 +76,21 @@ frame_figures measure(int quality, double seconds, double (*clock_ms)() = thread
 
 // The least wall-clock time of a frame at block edge 8 with this many
 // walk threads.
-double least_wall_ms(int threads, double seconds)
+double least_wall_ms(frame_view *view, int threads, double seconds)
 {
     start_walk_threads(threads);
-    double least = measure(8, seconds, wall_ms).ms;
+    double least = measure(view, 8, seconds, wall_ms).ms;
     start_walk_threads(1);
     return least;
 }
 
 // Spheres on a floor under four lights, one of them a mirror, with fog.
-void demo_scene()
+void demo_scene(frame_view *view)
 {
-    aim_camera(vec3{0, -4, -12}, vec3{0, 0, 0});
-    fog_color = vec3{0.3f, 0.3f, 0.4f};
-    fog_start = 10;
-    fog_scale = 0.03f;
+    aim_view(view, vec3{0, -4, -12}, vec3{0, 0, 0});
+    view->fog_color = vec3{0.3f, 0.3f, 0.4f};
+    view->fog_start = 10;
+    view->fog_scale = 0.03f;
     material *floor_mat = scene_material("floor", vec3{0.7f, 0.7f, 0.6f}, 1);
     material *red = scene_material("red", vec3{1, 0.3f, 0.3f}, 1);
     material *blue = scene_material("blue", vec3{0.3f, 0.4f, 1}, 1);
@@ -109,9 +110,9 @@ void demo_scene()
 
 // Two mirrors in a V straight ahead: each sends the view to the other, so
 // most points run the full chain of reflections.
-void facing_mirrors()
+void facing_mirrors(frame_view *view)
 {
-    fog_start = 1000;
+    view->fog_start = 1000;
     material *left = scene_material("left", vec3{0.4f, 0.1f, 0.1f}, 1, 0.9f);
     material *right = scene_material("right", vec3{0.1f, 0.1f, 0.4f}, 1, 0.9f);
     material *ball = scene_material("ball", vec3{0.9f, 0.9f, 0.2f}, 1);
@@ -134,7 +135,7 @@ int main(int argc, char **argv)
     }
     const struct {
         const char *name;
-        void (*build)();
+        void (*build)(frame_view *);
     } scenes[] = {
         {"one plane filling the view", wall_filling_the_view},
         {"spheres on a floor, 4 lights, mirror, fog", demo_scene},
@@ -149,9 +150,10 @@ int main(int argc, char **argv)
     for (const auto &scene : scenes) {
         if (!std::strstr(scene.name, only)) continue;
         reset_trace_scene();
-        scene.build();
-        frame_figures adaptive = measure(8, seconds);
-        frame_figures full = measure(1, seconds);
+        frame_view view = start_view();
+        scene.build(&view);
+        frame_figures adaptive = measure(&view, 8, seconds);
+        frame_figures full = measure(&view, 1, seconds);
         std::printf("%-42s %8d %8d %10.3f | %8d %8d %10.3f | %6.1f\n", scene.name, adaptive.traced,
                     adaptive.quads, adaptive.ms, full.traced, full.quads, full.ms,
                     full.ms / adaptive.ms);
@@ -166,14 +168,14 @@ int main(int argc, char **argv)
     for (const auto &scene : scenes) {
         if (!std::strstr(scene.name, only)) continue;
         reset_trace_scene();
-        scene.build();
-        trace_quality = 8;
-        drawn_corner_map one = walk_and_collect_corners();
+        frame_view view = start_view();
+        scene.build(&view);
+        drawn_corner_map one = walk_and_collect_corners(&view);
         start_walk_threads(threads);
-        drawn_corner_map many = walk_and_collect_corners();
+        drawn_corner_map many = walk_and_collect_corners(&view);
         start_walk_threads(1);
-        double one_ms = least_wall_ms(1, seconds);
-        double many_ms = least_wall_ms(threads, seconds);
+        double one_ms = least_wall_ms(&view, 1, seconds);
+        double many_ms = least_wall_ms(&view, threads, seconds);
         std::printf("%-42s %10.3f %10.3f %8.2f | %9d %8zu\n", scene.name, one_ms, many_ms,
                     one_ms / many_ms, differing_corners(one, many), one.size());
     }

@@ -91,19 +91,28 @@ static int unit_vector(vec3 v, vec3 *unit)
 }
 
 // right = up x dir and up' = dir x right, both normalised, so right points
-// to the viewer's right when up is up.  Nothing changes on failure.
+// to the viewer's right when up is up.
+int view_axes(vec3 eye, vec3 up_reference, vec3 target, vec3 *dir, vec3 *right, vec3 *up)
+{
+    vec3 d, r, true_up;
+    vec3 toward = vec3{target.x - eye.x, target.y - eye.y, target.z - eye.z};
+    if (!unit_vector(toward, &d)) return 0;
+    const vec3 &u = up_reference;
+    vec3 cross = vec3{u.y * d.z - u.z * d.y, u.z * d.x - u.x * d.z, u.x * d.y - u.y * d.x};
+    if (!unit_vector(cross, &r)) return 0;
+    cross = vec3{d.y * r.z - d.z * r.y, d.z * r.x - d.x * r.z, d.x * r.y - d.y * r.x};
+    if (!unit_vector(cross, &true_up)) return 0;
+    *dir = d;
+    *right = r;
+    *up = true_up;
+    return 1;
+}
+
+// Nothing changes on failure.
 int look_at(camera *cam, const vec3 *target)
 {
-    vec3 dir, right, up, true_up;
-    vec3 toward = vec3{target->x - cam->from.x, target->y - cam->from.y, target->z - cam->from.z};
-    if (!unit_vector(toward, &dir)) return 0;
-    const vec3 &u = cam->up;
-    vec3 cross =
-        vec3{u.y * dir.z - u.z * dir.y, u.z * dir.x - u.x * dir.z, u.x * dir.y - u.y * dir.x};
-    if (!unit_vector(cross, &right)) return 0;
-    vec3 r = right;
-    cross = vec3{dir.y * r.z - dir.z * r.y, dir.z * r.x - dir.x * r.z, dir.x * r.y - dir.y * r.x};
-    if (!unit_vector(cross, &true_up)) return 0;
+    vec3 dir, right, true_up, up;
+    if (!view_axes(cam->from, cam->up, *target, &dir, &right, &true_up)) return 0;
     if (!unit_vector(cam->up, &up)) return 0;
 
     cam->dir = dir;

@@ -44,6 +44,10 @@ float window_view_aspect(int width, int height);
 // Gives the current camera the aspect of the window and the horizontal
 // extent primary rays read with it; run before every frame.
 void fit_view_to_window(int width, int height);
+// The unit view direction and view axes of an eye with the given up
+// reference looking at target.  Returns 0 and leaves them alone when they
+// are not defined: the target at the eye, or the direction parallel to up.
+int view_axes(vec3 eye, vec3 up_reference, vec3 target, vec3 *dir, vec3 *right, vec3 *up);
 // Aims the camera at target and derives the axes.  Returns 0 and keeps the
 // previous direction and axes when the target equals the eye or the view
 // direction is parallel to up (the axes would not be defined).

@@ -1,6 +1,7 @@
 // What one frame is seen through: the eye and the view axes, the view's
 // extents, the trace grid, the fog and the offsets of the grid's columns
-// and rows.  Built once a frame (make_frame_view, by render_frame) and
+// and rows.  Built once a frame (make_frame_view, by render_frame; tests
+// and benchmarks fill one from values of their own) and
 // passed by const pointer through the walk, the tracer and the shading,
 // which read nothing of the camera, the grid or the fog otherwise.
 #pragma once
@@ -33,8 +34,15 @@ struct frame_view {
     float row_offset[view_offset_count];
 };
 
-// The view of the current camera, grid and fog.
+// The view of the current camera, grid, fog and settings (the block edge
+// from trace_quality): the view render_frame traces a frame through.
 void make_frame_view(frame_view *view);
+
+// Completes a view whose eye, axes, extents, grid size, fog and settings
+// are set: holds the block edge to 1 .. max_trace_quality and works out
+// the grid's halves and the offsets of its columns and rows.  Run again
+// after changing the grid's size, the extents or the block edge.
+void finish_frame_view(frame_view *view);
 
 // Offset of a grid coordinate from the screen centre, in units of the view
 // extent at unit distance: -extent at 0, +extent at twice the half.  A grid

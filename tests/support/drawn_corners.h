@@ -52,18 +52,16 @@ inline void collect_mixed_block(const vec3 colors[4], int x, int y, int size)
     }
 }
 
-// Walks one frame of the current scene and returns every corner it drew.
-// Leaves the drawing hooks unset.
-inline drawn_corner_map walk_and_collect_corners()
+// Walks one frame of the current scene through view and returns every
+// corner it drew.  Leaves the drawing hooks unset.
+inline drawn_corner_map walk_and_collect_corners(const frame_view *view)
 {
     drawn_corner_map corners;
     collecting_corners = &corners;
     flush_batch = collect_batch_slot;
     draw_mixed_colors = collect_mixed_block;
     reset_batches();
-    frame_view view;
-    make_frame_view(&view);
-    trace_frame_blocks(&view);
+    trace_frame_blocks(view);
     for (int slot = 0; slot < batch_slots; slot++) collect_batch_slot(slot);
     flush_batch = nullptr;
     draw_mixed_colors = nullptr;

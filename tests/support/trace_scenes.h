@@ -21,9 +21,10 @@
 #include "trace/view.h"
 
 // A fresh tracer state (the start-up sequence's tables, camera and
-// settings) with the start-up camera axes of a camera at the
-// origin looking along +z (right +x, up +y), a 256 x 256 grid, block edge
-// 8, no index and no drawing hooks.
+// settings), no index and no drawing hooks.  The camera and grid are set
+// as start_view's (a camera at the origin looking along +z, right +x, up
+// +y, a 256 x 256 grid, block edge 8) for the passes that read them
+// rather than a view: the lens flares.
 inline void reset_trace_scene()
 {
     reset_scene_state();
@@ -42,20 +43,52 @@ inline void reset_trace_scene()
     reset_batches();
 }
 
-// Aims the camera from eye at target through the real look-at.
-// The view of the current camera, grid and fog, as render_frame makes it
-// for each frame: made again at every call, so a test that moves the
-// camera or changes the fog sees the change at its next call.
-inline const frame_view *current_view()
+// The view a test or a benchmark traces through, made from values of its
+// own rather than from the camera, grid and fog the commands set: an eye
+// at the origin looking along +z (right +x, up +y) with the start-up
+// extents (45 degrees, aspect 1.4), a 256 x 256 grid, block edge 8, the
+// start-up fog (black, from 0, 0.01 a unit), shadows through the index
+// and pixel edges on.  A test that changes the grid's size, the extents
+// or the block edge runs finish_frame_view again.
+inline frame_view start_view()
 {
-    static thread_local frame_view view;
-    make_frame_view(&view);
-    return &view;
+    frame_view view{};
+    view.eye = vec3{0, 0, 0};
+    view.dir = vec3{0, 0, 1};
+    view.right = vec3{1, 0, 0};
+    view.up = vec3{0, 1, 0};
+    view.half_height = fov_half_height(45);
+    view.half_width = window_view_aspect(4, 3) * view.half_height;
+    view.grid_width = 256;
+    view.grid_height = 256;
+    view.fog_color = vec3{0, 0, 0};
+    view.fog_start = 0;
+    view.fog_scale = 0.01f;
+    view.block_edge = 8;
+    view.index_shadows = 1;
+    view.pixel_edges = 1;
+    finish_frame_view(&view);
+    return view;
 }
 
-// One frame's walk through the current view.
-inline void trace_scene_frame() { trace_frame_blocks(current_view()); }
+// The view's grid resized, its offsets worked out again.
+inline void size_view(frame_view *view, int width, int height)
+{
+    view->grid_width = width;
+    view->grid_height = height;
+    finish_frame_view(view);
+}
 
+// Aims the view from eye at target with the axes a camera whose up is +y
+// derives.
+inline void aim_view(frame_view *view, vec3 eye, vec3 target)
+{
+    view->eye = eye;
+    view_axes(eye, vec3{0, 1, 0}, target, &view->dir, &view->right, &view->up);
+}
+
+// Aims the camera from eye at target through the real look-at, for the
+// passes that read the camera itself (the lens flares).
 inline void aim_camera(vec3 eye, vec3 target)
 {
     current_camera->from = eye;
@@ -136,7 +169,7 @@ inline void set_light(int slot, vec3 position, vec3 color)
 }
 
 // One plane straight ahead fills the view, unlit: no block is ever split.
-inline void wall_filling_the_view()
+inline void wall_filling_the_view(frame_view *)
 {
     add_plane(vec3{0, 0, -1}, -10, scene_material("wall", vec3{0.6f, 0.6f, 0.7f}));
 }
@@ -144,12 +177,12 @@ inline void wall_filling_the_view()
 // Spheres on a floor under two lights in fog: a red ball, a mirror ball
 // and a ball textured with texels (texture name 25: batch 0).  Returns the
 // red material, for the indexed objects the caller adds.
-inline material *balls_on_a_floor(const uint8_t *texels)
+inline material *balls_on_a_floor(frame_view *view, const uint8_t *texels)
 {
-    aim_camera(vec3{0, -3, -8}, vec3{0, 0, 0});
-    fog_color = vec3{0.2f, 0.2f, 0.3f};
-    fog_start = 5;
-    fog_scale = 0.05f;
+    aim_view(view, vec3{0, -3, -8}, vec3{0, 0, 0});
+    view->fog_color = vec3{0.2f, 0.2f, 0.3f};
+    view->fog_start = 5;
+    view->fog_scale = 0.05f;
     material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.8f}, 1);
     material *red = scene_material("red", vec3{1, 0.2f, 0.2f}, 1);
     material *mirror = scene_material("mirror", vec3{0.2f, 0.2f, 0.2f}, 1, 0.8f);
@@ -183,9 +216,9 @@ inline void build_index_quietly()
 
 // 1000 spheres in a 10 x 10 x 10 lattice in front of the camera, all
 // indexed, lit by one light.
-inline void indexed_sphere_lattice()
+inline void indexed_sphere_lattice(frame_view *view)
 {
-    aim_camera(vec3{0, 0, -25}, vec3{0, 0, 0});
+    aim_view(view, vec3{0, 0, -25}, vec3{0, 0, 0});
     material *ball = scene_material("ball", vec3{0.8f, 0.8f, 0.8f}, 1);
     for (int i = 0; i < 10; i++) {
         for (int j = 0; j < 10; j++) {
@@ -201,9 +234,9 @@ inline void indexed_sphere_lattice()
 // A torus of 2000 indexed triangles (50 steps round its axis, 20 round
 // its tube; radii 3 and 1) standing over a floor, seen at a slant and lit
 // by one light: a mesh whose triangles share every edge and vertex.
-inline void indexed_triangle_torus()
+inline void indexed_triangle_torus(frame_view *view)
 {
-    aim_camera(vec3{0, -7, -10}, vec3{0, -1, 0});
+    aim_view(view, vec3{0, -7, -10}, vec3{0, -1, 0});
     material *floor_mat = scene_material("floor", vec3{0.8f, 0.8f, 0.7f}, 1);
     material *mesh = scene_material("mesh", vec3{0.9f, 0.6f, 0.3f}, 1);
     add_plane(vec3{0, -1, 0}, 0, floor_mat);

@@ -22,11 +22,13 @@ void record_leaf(int x, int y, int size, int) { leaves.push_back(leaf{x, y, size
 // A random scene in front of the camera: a floor, and spheres, cubes and
 // triangles, direct and indexed, many of them smaller than a block, under
 // two lights; for even seeds a mirror wall behind them and a mirror ball.
-void random_scene(unsigned seed)
+// Returns the view of it: a 64 x 64 grid, no fog.
+frame_view random_scene(unsigned seed)
 {
     reset_trace_scene();
-    set_grid_values(64, 64);
-    fog_start = 1000;
+    frame_view view = start_view();
+    size_view(&view, 64, 64);
+    view.fog_start = 1000;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(-1, 1);
     material *mat = scene_material("m", vec3{0.8f, 0.7f, 0.6f}, 1);
@@ -51,6 +53,7 @@ void random_scene(unsigned seed)
     build_index_quietly();
     set_light(0, vec3{3, -6, 2}, vec3{60, 60, 60});
     set_light(1, vec3{-4, -3, 4}, vec3{30, 30, 30});
+    return view;
 }
 
 // What a full trace of grid point (x, y) sees at each level of its path
@@ -62,12 +65,12 @@ struct seen {
     int blocked[max_path_levels][shading_lights];
 };
 
-seen full_trace(int x, int y)
+seen full_trace(const frame_view *view, int x, int y)
 {
     static block_candidates everything;
     reset_block_candidates(&everything);
     sample s{};
-    trace_point(current_view(), x, y, &everything, &s);
+    trace_point(view, x, y, &everything, &s);
     seen result{s.path_length, {}, {}};
     for (int level = 0; level < s.path_length; level++) {
         result.object[level] = s.path[level].object;
@@ -81,22 +84,22 @@ seen full_trace(int x, int y)
 TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
 {
     for (unsigned seed = 1; seed <= 6; seed++) {
-        random_scene(seed);
+        frame_view view = random_scene(seed);
         std::mt19937 rng(seed);
         for (int b = 0; b < 12; b++) {
             int x0 = static_cast<int>(rng() % 56), y0 = static_cast<int>(rng() % 56);
-            vec3 edge[4] = {primary_ray_direction(current_view(), x0, y0),
-                            primary_ray_direction(current_view(), x0 + 8, y0),
-                            primary_ray_direction(current_view(), x0, y0 + 8),
-                            primary_ray_direction(current_view(), x0 + 8, y0 + 8)};
+            vec3 edge[4] = {primary_ray_direction(&view, x0, y0),
+                            primary_ray_direction(&view, x0 + 8, y0),
+                            primary_ray_direction(&view, x0, y0 + 8),
+                            primary_ray_direction(&view, x0 + 8, y0 + 8)};
             view_pyramid p;
-            make_view_pyramid(current_camera->from, edge, INFINITY, &p);
+            make_view_pyramid(view.eye, edge, INFINITY, &p);
             fill_block_candidates(&walk_candidates, &p);
             std::vector<int> list(walk_candidates.objects,
                                   walk_candidates.objects + walk_candidates.object_count);
             for (int y = y0; y <= y0 + 8; y++) {
                 for (int x = x0; x <= x0 + 8; x++) {
-                    int k = full_trace(x, y).object[0];
+                    int k = full_trace(&view, x, y).object[0];
                     if (k < 0) continue;
                     EXPECT_NE(std::find(list.begin(), list.end(), k), list.end())
                         << "seed " << seed << " point " << x << "," << y << " object " << k;
@@ -112,19 +115,19 @@ TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
 TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
 {
     for (unsigned seed = 1; seed <= 6; seed++) {
-        random_scene(seed);
+        frame_view view = random_scene(seed);
         leaves.clear();
         record_leaf_block = record_leaf;
         reset_batches();
-        trace_scene_frame();
+        trace_frame_blocks(&view);
         record_leaf_block = nullptr;
         int checked = 0;
         for (const leaf &l : leaves) {
             if (l.size < 2) continue;
-            seen corner = full_trace(l.x, l.y);
+            seen corner = full_trace(&view, l.x, l.y);
             for (int y = l.y; y <= l.y + l.size; y++) {
                 for (int x = l.x; x <= l.x + l.size; x++) {
-                    seen inside = full_trace(x, y);
+                    seen inside = full_trace(&view, x, y);
                     ASSERT_EQ(inside.levels, corner.levels)
                         << "seed " << seed << " block " << l.x << "," << l.y << "+" << l.size
                         << " point " << x << "," << y;

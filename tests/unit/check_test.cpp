@@ -33,9 +33,10 @@ TEST(checks, the_block_walk_checks_its_blocks_are_square)
     EXPECT_DEATH(
         {
             reset_trace_scene();
-            reset_sample_cache(current_view());
+            frame_view view = start_view();
+            reset_sample_cache(&view);
             reset_block_candidates(&walk_candidates);
-            trace_block(current_view(), 0, 0, 8, 4, &walk_candidates);
+            trace_block(&view, 0, 0, 8, 4, &walk_candidates);
         },
         "check y1 - y0 == x1 - x0 failed: y1 - y0 = 4, x1 - x0 = 8");
 }

@@ -145,11 +145,12 @@ TEST(constant_rows, which_quads_join_and_which_stay)
 
 // The untextured batch of a scene traced by the real block walk at grid
 // 256, block edge 8.
-test_batch traced_batch(void (*build)())
+test_batch traced_batch(void (*build)(frame_view *))
 {
     reset_trace_scene();
-    build();
-    trace_scene_frame();
+    frame_view view = start_view();
+    build(&view);
+    trace_frame_blocks(&view);
     test_batch b;
     b.vertices = frame_batches.count[untextured_slot];
     std::copy(frame_batches.untextured.vertices, frame_batches.untextured.vertices + 3 * b.vertices,
@@ -162,20 +163,20 @@ test_batch traced_batch(void (*build)())
 // A sky of one colour behind spheres on a floor, and a black sky behind a
 // lattice of spheres: rows of sky to join in the first, black to leave out
 // in the second.
-void spheres_under_a_sky()
+void spheres_under_a_sky(frame_view *view)
 {
-    aim_camera(vec3{0, -4, -12}, vec3{0, -1, 0});
-    fog_color = sky;
-    fog_start = 1000;
+    aim_view(view, vec3{0, -4, -12}, vec3{0, -1, 0});
+    view->fog_color = sky;
+    view->fog_start = 1000;
     add_plane(vec3{0, -1, 0}, 0, scene_material("floor", vec3{0.85f, 0.82f, 0.75f}, 1));
     material *ball = scene_material("ball", vec3{1, 0.25f, 0.2f}, 1);
     for (int i = 0; i < 3; i++) add_sphere(vec3{2.6f * (i - 1), -0.8f, 0}, 0.8f, ball);
     set_light(0, vec3{5, -7, -3}, vec3{50, 45, 40});
 }
 
-void lattice_in_the_dark()
+void lattice_in_the_dark(frame_view *view)
 {
-    aim_camera(vec3{0, 0, -25}, vec3{0, 0, 0});
+    aim_view(view, vec3{0, 0, -25}, vec3{0, 0, 0});
     material *ball = scene_material("ball", vec3{0.8f, 0.8f, 0.8f}, 1);
     for (int i = 0; i < 4; i++) {
         for (int j = 0; j < 4; j++) add_sphere(vec3{-9 + 6.0f * i, -9 + 6.0f * j, 0}, 1, ball);
@@ -227,7 +228,7 @@ TEST(constant_rows, the_software_gl_draws_the_same_pixels)
 
     const struct {
         const char *name;
-        void (*build)();
+        void (*build)(frame_view *);
     } scenes[] = {{"spheres under a sky", spheres_under_a_sky},
                   {"lattice in the dark", lattice_in_the_dark}};
     for (const auto &scene : scenes) {

@@ -58,7 +58,8 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
 {
     static uint8_t texels[texel_block_bytes];
     reset_trace_scene();
-    material *red = balls_on_a_floor(texels);
+    frame_view view = start_view();
+    material *red = balls_on_a_floor(&view, texels);
     for (int i = 0; i < 30; i++) add_sphere(vec3{-6 + 0.4f * i, -2, 4}, 0.2f, red, 1);
     build_index_quietly();
     draw_mixed_colors = count_mixed;
@@ -68,11 +69,11 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
         reset_batches();
-        trace_scene_frame();
+        trace_frame_blocks(&view);
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
             reset_batches();
-            trace_scene_frame();
+            trace_frame_blocks(&view);
         }
         long during = allocations.load() - before;
         EXPECT_EQ(during, 0) << threads << " threads";
@@ -90,17 +91,17 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     // The same frames filling a window-sized picture instead of batches:
     // the picture is sized once, outside the frames.
     static pixel_frame picture;
-    prepare_pixel_frame(&picture, 800, 600, grid_width, grid_height);
+    prepare_pixel_frame(&picture, 800, 600, view.grid_width, view.grid_height);
     leaf_fill = &picture;
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
         reset_batches();
-        trace_scene_frame();
+        trace_frame_blocks(&view);
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
-            prepare_pixel_frame(&picture, 800, 600, grid_width, grid_height);
+            prepare_pixel_frame(&picture, 800, 600, view.grid_width, view.grid_height);
             reset_batches();
-            trace_scene_frame();
+            trace_frame_blocks(&view);
         }
         EXPECT_EQ(allocations.load() - before, 0) << threads << " threads, filled";
     }

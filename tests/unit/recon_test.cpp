@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         reset_trace_scene();
-        fog_start = 1000;
+        view.fog_start = 1000;
         flushes.clear();
         mixed_quads.clear();
         flush_batch = record_flush;
@@ -63,16 +63,17 @@ protected:
     void walk_frame()
     {
         reset_batches();
-        trace_scene_frame();
+        trace_frame_blocks(&view);
     }
 
     // The sample of a corner point in this frame.
     const sample *corner_sample(int x, int y)
     {
-        uint32_t entry = sample_cache[y * walk_cache_stride(current_view()) + x];
+        uint32_t entry = sample_cache[y * walk_cache_stride(&view) + x];
         return entry == no_sample ? nullptr : &sample_table[entry];
     }
 
+    frame_view view = start_view();
     material *backdrop = nullptr;
 };
 
@@ -99,8 +100,8 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << c.width << "x" << c.height << " quality " << c.quality);
-        set_grid_values(c.width, c.height);
-        trace_quality = c.quality;
+        view.block_edge = c.quality;
+        size_view(&view, c.width, c.height);
         walk_frame();
         EXPECT_EQ(traced_points, c.traced);
         EXPECT_EQ(sample_count, c.traced);
@@ -113,10 +114,10 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
 
     // Grid 100, edge 8: the last column of blocks spans 96 .. 104, and the
     // corner points up to 104 have cache entries of their own.
-    set_grid_values(100, 100);
-    trace_quality = 8;
+    view.block_edge = 8;
+    size_view(&view, 100, 100);
     walk_frame();
-    EXPECT_EQ(walk_cache_stride(current_view()), 105);
+    EXPECT_EQ(walk_cache_stride(&view), 105);
     ASSERT_NE(corner_sample(104, 104), nullptr);
     ASSERT_NE(corner_sample(104, 0), nullptr);
     EXPECT_NE(corner_sample(104, 0), corner_sample(0, 104));
@@ -131,13 +132,13 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
 // fog colour.
 TEST_F(reconstruction, an_empty_view_is_fog)
 {
-    fog_color = vec3{0.1f, 0.2f, 0.3f};
+    view.fog_color = vec3{0.1f, 0.2f, 0.3f};
     walk_frame();
     EXPECT_EQ(traced_points, 1089);
     EXPECT_EQ(leaf_blocks, 1024);
     for (int i = 0; i < sample_count; i++) ASSERT_EQ(sample_table[i].identity, miss_identity);
     for (int n = 0; n < frame_batches.count[untextured_slot]; n++) {
-        expect_color(&frame_batches.untextured.colors[3 * n], fog_color);
+        expect_color(&frame_batches.untextured.colors[3 * n], view.fog_color);
     }
 }
 
@@ -176,10 +177,10 @@ TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
 {
     add_wall();
     add_sphere(vec3{0, 0, 5}, 1.5f, backdrop);  // about 16 cells round the centre
-    set_grid_values(64, 64);
+    size_view(&view, 64, 64);
     for (int quality : {3, 6, 12, 40}) {
         SCOPED_TRACE(::testing::Message() << "quality " << quality);
-        trace_quality = quality;
+        view.block_edge = quality;
         walk_frame();
         const int extent = (64 + quality - 1) / quality * quality;
         std::vector<int> cover(static_cast<size_t>(extent) * extent, 0);
@@ -205,9 +206,9 @@ TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
 // quad.
 TEST_F(reconstruction, corners_of_very_different_color_split_their_block)
 {
-    set_grid_values(8, 8);
+    size_view(&view, 8, 8);
     add_wall();
-    float sx = half_width, sy = view_half_height;
+    float sx = view.half_width, sy = view.half_height;
     set_light(0, vec3{10 * sx, 10 * sy, 9}, vec3{30, 30, 30});
     walk_frame();
     EXPECT_EQ(corner_sample(0, 0)->identity, corner_sample(8, 8)->identity);
@@ -228,12 +229,12 @@ TEST_F(reconstruction, corners_of_very_different_color_split_their_block)
 // difference that splits a block by itself.
 TEST_F(reconstruction, a_shadowed_corner_splits_its_block)
 {
-    set_grid_values(8, 8);
+    size_view(&view, 8, 8);
     backdrop->self_ilum = 0.1f;
     int wall = add_wall();
     // Corner (8, 8) sees the wall at (10 sx, 10 sy, 10); a light straight
     // in front of that point and a small ball just off the wall.
-    float sx = half_width, sy = view_half_height;
+    float sx = view.half_width, sy = view.half_height;
     set_light(0, vec3{10 * sx, 10 * sy, 0}, vec3{100, 100, 100});
     int ball = add_sphere(vec3{10 * sx, 10 * sy, 9}, 0.05f, backdrop);
 
@@ -254,22 +255,22 @@ TEST_F(reconstruction, a_shadowed_corner_splits_its_block)
 TEST_F(reconstruction, shared_corners_are_reused)
 {
     add_wall();
-    float sx = (8 - 128) * half_width / 128, sy = (8 - 128) * view_half_height / 128;
+    float sx = (8 - 128) * view.half_width / 128, sy = (8 - 128) * view.half_height / 128;
     set_light(0, vec3{10 * sx, 10 * sy, 0}, vec3{100, 100, 100});
     int ball = add_sphere(vec3{10 * sx, 10 * sy, 9}, 0.05f, backdrop);
 
     reset_batches();
-    reset_sample_cache(current_view());
+    reset_sample_cache(&view);
     block_candidates *block = &walk_candidates;
     reset_block_candidates(block);
-    trace_block(current_view(), 0, 0, 8, 8, block);
+    trace_block(&view, 0, 0, 8, 8, block);
     const sample *shared = corner_sample(8, 8);
     ASSERT_EQ(shared->occluder_count, 1);
     ASSERT_EQ(shared->occluders[0], ball);
     int samples_before = sample_count;
 
     reset_block_candidates(block);
-    trace_block(current_view(), 8, 0, 16, 8, block);
+    trace_block(&view, 8, 0, 16, 8, block);
     EXPECT_EQ(corner_sample(8, 8), shared);
     EXPECT_GT(sample_count, samples_before + 1);
 }
@@ -280,7 +281,7 @@ TEST_F(reconstruction, shared_corners_are_reused)
 TEST_F(reconstruction, a_fully_refined_frame_keeps_every_sample_and_quad)
 {
     add_wall();
-    trace_quality = 1;
+    view.block_edge = 1;
     walk_frame();
     EXPECT_EQ(traced_points, 257 * 257);
     EXPECT_EQ(sample_count, 257 * 257);
@@ -303,7 +304,7 @@ TEST_F(reconstruction, full_batches_are_drawn_early_at_their_own_size)
     textured->texture = texels;
     textured->texture_id = 7;
     add_plane(vec3{0, 0, -1}, -10, textured);
-    trace_quality = 1;
+    view.block_edge = 1;
     walk_frame();
     int texture_flushes = 0, fog_flushes = 0;
     for (const flush_record &f : flushes) {

@@ -16,9 +16,9 @@ protected:
     void SetUp() override
     {
         reset_trace_scene();
-        reset_sample_cache(current_view());
+        reset_sample_cache(&view);
         reset_block_candidates(block);
-        fog_start = 1000;  // no fog unless a test asks for it
+        view.fog_start = 1000;  // no fog unless a test asks for it
         surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
         // The shaded point: the origin of a floor y = 0 facing +y.
         floor = add_plane(vec3{0, 1, 0}, 0, surface);
@@ -38,10 +38,11 @@ protected:
         hit.mat = object_pool[floor].material;
         hit.u = 3;
         hit.v = 4;
-        object_pool[floor].shade(current_view(), &hit, &incident, block, &s);
+        object_pool[floor].shade(&view, &hit, &incident, block, &s);
         return s;
     }
 
+    frame_view view = start_view();
     material *surface = nullptr;
     int floor = 0;
     block_candidates *const block = &walk_candidates;
@@ -49,10 +50,10 @@ protected:
 
 // Traces grid point (128, 128), the screen centre, with every object of
 // the scene as the block's candidates, into the frame's first sample.
-void trace_centre()
+void trace_centre(const frame_view *view)
 {
     reset_block_candidates(&walk_candidates);
-    trace_point(current_view(), 128, 128, &walk_candidates, allocate_sample(128, 128));
+    trace_point(view, 128, 128, &walk_candidates, allocate_sample(128, 128));
 }
 
 // The tracing thread's reflection depth, read as a value: a reference to
@@ -144,12 +145,11 @@ TEST_F(shading, indexed_objects_cast_shadows)
 
     surface->reflect = 0;
     object_pool[floor].shade = plain_shade;
-    index_shadows = 0;
+    view.index_shadows = 0;
     reset_block_candidates(block);
     s = shade_floor();
     EXPECT_FLOAT_EQ(s.color.x, 0.5f);
     EXPECT_EQ(s.occluder_count, 0);
-    index_shadows = 1;
 }
 
 // A light is blocked only by an object strictly nearer than the light; a
@@ -174,7 +174,6 @@ TEST_F(shading, what_blocks_a_light)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         reset_scene_state();
-        fog_start = 1000;
         surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
         floor = add_plane(vec3{0, 1, 0}, 0, surface);
         int ball = add_sphere(c.center, 1, surface);
@@ -207,7 +206,6 @@ TEST_F(shading, a_shadow_ray_leaves_its_surface_but_meets_what_lies_above)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         reset_scene_state();
-        fog_start = 1000;
         surface = scene_material("surface", vec3{0.5f, 0.25f, 1}, 1);
         floor = add_plane(vec3{0, 1, 0}, 0, surface);
         add_triangle(vec3{-1, c.height, -1}, vec3{5, c.height, 0}, vec3{-1, c.height, 1},
@@ -273,9 +271,9 @@ TEST_F(shading, occluder_signatures)
 TEST_F(shading, fog_by_distance)
 {
     surface->self_ilum = 0;
-    fog_start = 10;
-    fog_scale = 0.01f;
-    fog_color = vec3{0.2f, 0.4f, 0.8f};
+    view.fog_start = 10;
+    view.fog_scale = 0.01f;
+    view.fog_color = vec3{0.2f, 0.4f, 0.8f};
     const struct {
         float t;
         float keep;  // 1 - f
@@ -289,7 +287,7 @@ TEST_F(shading, fog_by_distance)
     }
     // A fog depth of 0: at fog_start the weight is 0 * infinity, not a
     // number, and counts as full fog.
-    fog_scale = INFINITY;
+    view.fog_scale = INFINITY;
     sample s = shade_floor(vec3{0, 1, 0}, 10);
     expect_color(s.color, 0, 0, 0);
     expect_color(s.fog, 0.2f, 0.4f, 0.8f);
@@ -301,10 +299,10 @@ TEST_F(shading, fog_by_distance)
 TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_color)
 {
     object_count = 0;
-    fog_color = vec3{0.2f, 0.4f, 0.6f};
+    view.fog_color = vec3{0.2f, 0.4f, 0.6f};
     material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
     int ball = add_sphere(vec3{0, 0, 10}, 1, mirror);
-    trace_centre();
+    trace_centre(&view);
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(ball));
     expect_color(s.color, 1, 1, 1);
@@ -317,11 +315,11 @@ TEST_F(shading, a_mirror_seen_head_on_reflects_the_fog_color)
 TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
 {
     object_count = 0;
-    fog_color = vec3{0.2f, 0.4f, 0.6f};
+    view.fog_color = vec3{0.2f, 0.4f, 0.6f};
     material *mirror = scene_material("mirror", vec3{1, 1, 1}, 0, 0.5f);
     int panel =
         add_triangle(vec3{-5, -5, 10}, vec3{5, -5, 10}, vec3{0, 5, 10}, vec3{0, 0, 0}, mirror);
-    trace_centre();
+    trace_centre(&view);
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity, static_cast<uint32_t>(panel));
     expect_color(s.color, 1, 1, 1);
@@ -339,12 +337,12 @@ TEST_F(shading, a_mirror_without_a_normal_reflects_nothing)
 TEST_F(shading, facing_mirrors_show_the_chain_to_the_fourth_surface)
 {
     object_count = 0;
-    fog_color = vec3{0, 0, 1};
+    view.fog_color = vec3{0, 0, 1};
     material *red = scene_material("red", vec3{1, 0, 0}, 0, 1);
     material *green = scene_material("green", vec3{0, 1, 0}, 0, 1);
     int a = add_plane(vec3{0, 0, -1}, -10, red);  // z = 10, facing the camera
     add_plane(vec3{0, 0, 1}, -10, green);         // z = -10, facing A
-    trace_centre();
+    trace_centre(&view);
     const sample &s = sample_table[0];
     EXPECT_EQ(s.identity & identity_index_mask, static_cast<uint32_t>(a));
     EXPECT_EQ(depth_now(), 0);

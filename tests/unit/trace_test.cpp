@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         reset_trace_scene();
-        reset_sample_cache(current_view());
+        reset_sample_cache(&view);
         reset_block_candidates(block);
     }
     void TearDown() override { reset_scene_state(); }
@@ -26,10 +26,11 @@ protected:
     const sample *trace_at(int x, int y)
     {
         reset_block_candidates(block);
-        trace_point(current_view(), x, y, block, allocate_sample(x, y));
-        return &sample_table[sample_cache[y * walk_cache_stride(current_view()) + x]];
+        trace_point(&view, x, y, block, allocate_sample(x, y));
+        return &sample_table[sample_cache[y * walk_cache_stride(&view) + x]];
     }
 
+    frame_view view = start_view();
     block_candidates *const block = &walk_candidates;
 };
 
@@ -53,8 +54,8 @@ vec3 unit(vec3 a)
 TEST_F(primary_rays, grid_points_look_through_the_view_extents)
 {
     // Start-up extents: half_width 0.579899, half_height 0.41421357.
-    ASSERT_FLOAT_EQ(half_width, 0.579899f);
-    ASSERT_FLOAT_EQ(view_half_height, 0.41421357f);
+    ASSERT_FLOAT_EQ(view.half_width, 0.579899f);
+    ASSERT_FLOAT_EQ(view.half_height, 0.41421357f);
     const struct {
         int x, y;
         vec3 toward;  // before normalising
@@ -67,14 +68,14 @@ TEST_F(primary_rays, grid_points_look_through_the_view_extents)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "point " << c.x << "," << c.y);
-        vec3 primary_direction = primary_ray_direction(current_view(), c.x, c.y);
+        vec3 primary_direction = primary_ray_direction(&view, c.x, c.y);
         vec3 expected = unit(c.toward);
         EXPECT_FLOAT_EQ(primary_direction.x, expected.x);
         EXPECT_FLOAT_EQ(primary_direction.y, expected.y);
         EXPECT_FLOAT_EQ(primary_direction.z, expected.z);
     }
     // The centre looks exactly along dir.
-    vec3 primary_direction = primary_ray_direction(current_view(), 128, 128);
+    vec3 primary_direction = primary_ray_direction(&view, 128, 128);
     EXPECT_EQ(primary_direction.x, 0.0f);
     EXPECT_EQ(primary_direction.y, 0.0f);
     EXPECT_EQ(primary_direction.z, 1.0f);
@@ -108,7 +109,7 @@ TEST_F(primary_rays, view_transform_gives_components_along_the_camera_axes)
 
 TEST_F(primary_rays, a_miss_takes_the_fog_color)
 {
-    fog_color = vec3{0.25f, 0.5f, 0.75f};
+    view.fog_color = vec3{0.25f, 0.5f, 0.75f};
     const sample *s = trace_at(10, 20);
     EXPECT_EQ(s->identity, miss_identity);
     EXPECT_EQ(s->fog.x, 0.25f);
@@ -218,7 +219,7 @@ TEST_F(primary_rays, texture_coordinates_belong_to_the_nearest_hit)
     EXPECT_FLOAT_EQ(s->v, 64);
 
     // A point that sees only the sphere at x = 50, off to the right.
-    current_camera->dir = unit(vec3{50, 0, 10});
+    view.dir = unit(vec3{50, 0, 10});
     s = trace_at(128, 128);
     EXPECT_EQ(s->identity, 2u);
     EXPECT_EQ(s->texels, nullptr);

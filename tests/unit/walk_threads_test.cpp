@@ -31,7 +31,8 @@ protected:
         static uint8_t texels[texel_block_bytes];
         for (int i = 0; i < texel_block_bytes; i++) texels[i] = static_cast<uint8_t>(i * 7);
         reset_trace_scene();
-        material *red = balls_on_a_floor(texels);
+        view = start_view();
+        material *red = balls_on_a_floor(&view, texels);
         for (int i = 0; i < 6; i++) {
             for (int j = 0; j < 6; j++) {
                 add_sphere(vec3{-3 + 1.2f * i, -2.5f, -1 + 1.2f * j}, 0.3f, red, 1);
@@ -43,11 +44,13 @@ protected:
     drawn_corner_map walk_with(int threads, int *traced = nullptr, int *leaves = nullptr)
     {
         start_walk_threads(threads);
-        drawn_corner_map corners = walk_and_collect_corners();
+        drawn_corner_map corners = walk_and_collect_corners(&view);
         if (traced) *traced = traced_points;
         if (leaves) *leaves = leaf_blocks;
         return corners;
     }
+
+    frame_view view = start_view();
 };
 
 // Stripes are fixed by the grid, not by the threads, and each starts from
