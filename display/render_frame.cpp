@@ -236,7 +236,7 @@ static void render_filled_frame(const frame_view *view, frame_times *times, doub
     prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width, grid_height);
     double trace_start = milliseconds_now();
     if (every_pixel) {
-        trace_frame_pixels(view, &filled_picture, edge_samples);
+        trace_frame_pixels(view, &filled_picture, view->edge_samples);
     } else {
         leaf_fill = &filled_picture;
         trace_frame_blocks(view);

@@ -5,7 +5,6 @@
 #include "recon/block_walk.h"
 #include "recon/every_pixel.h"
 
-int edge_samples = 1;
 pixel_frame *edge_frame = nullptr;
 edge_pixel_list frame_edge_pixels;
 
@@ -87,8 +86,8 @@ static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
     if (p->traced) return p;
     sample s;
     const int column = w->column0 + i, row = w->row0 + j;
-    const uint32_t shown =
-        trace_pixel(w->view, w->frame, column, row, edge_samples, w->block, &w->traced, &s);
+    const uint32_t shown = trace_pixel(w->view, w->frame, column, row, w->view->edge_samples,
+                                       w->block, &w->traced, &s);
     p->pixel = sample_pixel(&s);
     p->identity = s.identity;
     p->path_length = s.path_length;
@@ -183,12 +182,13 @@ int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
     if (c0 >= c1 || r0 >= r1) return 0;
     // Supersampled, every pixel of the cell is traced: a pixel whose centre
     // lies on one side may still reach over the edge.
-    if (edge_samples > 1 || c1 - c0 > max_cell_pixels || r1 - r0 > max_cell_pixels) {
+    const int samples = view->edge_samples;
+    if (samples > 1 || c1 - c0 > max_cell_pixels || r1 - r0 > max_cell_pixels) {
         int traced = 0;
         for (int r = r0; r < r1; r++) {
             for (int c = c0; c < c1; c++) {
                 put_pixel(frame, list, c, r,
-                          trace_pixel(view, frame, c, r, edge_samples, block, &traced));
+                          trace_pixel(view, frame, c, r, samples, block, &traced));
             }
         }
         return traced;

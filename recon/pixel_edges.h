@@ -11,11 +11,6 @@
 #include "trace/block_candidates.h"
 #include "trace/view.h"
 
-// Rays a pixel each way along edges (and for every pixel of a frame traced
-// pixel by pixel): 1 traces each pixel's centre, n > 1 averages n x n rays
-// spread over it.  Set at start-up (--antialias).
-extern int edge_samples;
-
 // When the GL draws the leaf blocks as quads (leaf_fill null): the frame
 // whose pixels the edge cells are traced at, their colours written there,
 // and which pixels were written, for the GL to draw over the quads.  Null:
@@ -40,7 +35,7 @@ int corners_disagree(const sample *const corner[4]);
 
 // Draws again, into the frame, the pixels whose centres lie in the one
 // cell at (x, y) of the grid: those along the edge traced
-// (edge_samples x edge_samples rays a pixel), those between traced pixels
+// (the view's edge_samples x edge_samples rays a pixel), those between traced pixels
 // that agree blended between them (with edge_samples above 1 every pixel
 // is traced).  The rays are tested against block, which holds every
 // object they may meet.  With a list, each pixel written is also listed

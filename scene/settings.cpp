@@ -8,6 +8,7 @@ int force_fps = 0;
 int index_shadows = 1;
 int pixel_edges = 1;
 std::string frame_command;
+int edge_samples = 1;
 int fill_asked = 0;
 
 void reset_settings()

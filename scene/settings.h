@@ -15,6 +15,10 @@ extern int index_shadows;  // 0: indexed objects shadow only through a block's o
 // at the window's pixels; 0: it is blended between its corners.
 extern int pixel_edges;
 extern std::string frame_command;  // evaluated before every frame; empty: none
+// Rays a pixel each way along edges (and for every pixel of a frame traced
+// pixel by pixel): 1 traces each pixel's centre, n > 1 averages n x n rays
+// spread over it.  Set at start-up (--antialias); a reset keeps it.
+extern int edge_samples;
 // Who fills the picture, as a script asked (rayctl -fill): a fill_path
 // (display/fill_path.h), fill_unset (0) for the path chosen at start-up.
 extern int fill_asked;

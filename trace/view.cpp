@@ -23,6 +23,7 @@ void make_frame_view(frame_view *view)
     view->block_edge = trace_quality;
     view->index_shadows = index_shadows;
     view->pixel_edges = pixel_edges;
+    view->edge_samples = edge_samples;
     finish_frame_view(view);
 }
 

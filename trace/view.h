@@ -28,6 +28,7 @@ struct frame_view {
     int block_edge;     // top-level block edge: trace_quality held to 1 .. max_trace_quality
     int index_shadows;  // 0: indexed objects shadow only through a block's occluders
     int pixel_edges;    // 1: one-cell blocks on an edge are traced again at the pixels
+    int edge_samples;   // rays a pixel each way where pixels are traced (1: the centre)
     // Offsets of the grid's columns and rows from the screen centre, in
     // units of the view extent at unit distance (screen_offset).
     float column_offset[view_offset_count];

@@ -48,7 +48,7 @@ inline void reset_trace_scene()
 // at the origin looking along +z (right +x, up +y) with the start-up
 // extents (45 degrees, aspect 1.4), a 256 x 256 grid, block edge 8, the
 // start-up fog (black, from 0, 0.01 a unit), shadows through the index
-// and pixel edges on.  A test that changes the grid's size, the extents
+// and pixel edges on, one ray a traced pixel.  A test that changes the grid's size, the extents
 // or the block edge runs finish_frame_view again.
 inline frame_view start_view()
 {
@@ -67,6 +67,7 @@ inline frame_view start_view()
     view.block_edge = 8;
     view.index_shadows = 1;
     view.pixel_edges = 1;
+    view.edge_samples = 1;
     finish_frame_view(&view);
     return view;
 }
