@@ -139,9 +139,10 @@ static void start_up(char **argv, const run_options *options, main_loop *loop)
     // Chosen before the scene runs, so its script can ask which it is.
     const char *renderer = gl_renderer_name();
     start_fill = choose_fill_path(static_cast<fill_path>(options->fill), renderer);
-    frame_fill = start_fill;
-    chatter("fill: %s (GL renderer %s)\n", fill_path_name(start_fill),
-            renderer ? renderer : "unknown");
+    every_pixel_fill = options->every_pixel;
+    frame_fill = fill_for_frame(fill_unset);
+    chatter("fill: %s (%sGL renderer %s)\n", fill_path_name(frame_fill),
+            options->every_pixel ? "every pixel traced; " : "", renderer ? renderer : "unknown");
 
     loop->scene.with_tk = !options->headless;
     // In a window the program waits for a fix; a run that only renders

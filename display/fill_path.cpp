@@ -6,6 +6,7 @@
 
 fill_path frame_fill = fill_gl;
 fill_path start_fill = fill_gl;
+int every_pixel_fill = 0;
 
 int software_renderer(const char *renderer)
 {
@@ -26,6 +27,7 @@ fill_path choose_fill_path(fill_path asked, const char *renderer)
 
 fill_path fill_for_frame(int asked)
 {
+    if (every_pixel_fill) return fill_cpu;
     return asked == fill_gl || asked == fill_cpu ? static_cast<fill_path>(asked) : start_fill;
 }
 

@@ -94,4 +94,19 @@ TEST(fill, the_path_is_named_and_checked)
     EXPECT_NE(run.err.find("--fill needs gl or cpu, not \"GPU\""), std::string::npos) << run.err;
 }
 
+// With every pixel traced the threads always fill the picture: the
+// start-up line and `rayctl -fill` say so whatever --fill or a script
+// asked (the overlay names the same path).
+TEST(fill, every_pixel_names_the_threads_fill)
+{
+    std::string dir = make_scene_dir(
+        "fill-every-pixel",
+        "puts \"first [rayctl -fill]\"\nrayctl -fill gl\nputs \"asked [rayctl -fill]\"\n");
+    program_run run = run_raytracer(
+        dir, {"--headless", "--every-pixel", "--fill", "gl", "--size", "64x48", "--frames", "1"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("fill: cpu (every pixel traced"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("first cpu\nasked cpu"), std::string::npos) << run.out;
+}
+
 }  // namespace
