@@ -4,6 +4,7 @@
 #include "recon/walk_threads.h"
 
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -63,6 +64,7 @@ struct alignas(cache_line) stripe_job {
     kept_leaves kept;
     int traced_points;
     int leaf_blocks;
+    double busy_ms;  // processor time of its walk
     std::atomic<int> done;
 };
 
@@ -75,6 +77,9 @@ struct alignas(cache_line) walk_tables {
     int own_sample_count = 0;
     block_walker walker{};
     block_candidates *candidates = nullptr;
+    // Processor time this thread spent walking the current frame's
+    // stripes, in milliseconds.
+    double busy_ms = 0;
 };
 
 // The pool.  A frame is handed out by raising frame_number; threads then
@@ -103,6 +108,15 @@ struct walk_pool {
 };
 
 static walk_pool pool;
+
+// Processor time of the calling thread, in milliseconds: what a thread
+// spent walking, whether or not others ran on its core meanwhile.
+static double thread_busy_clock_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+}
 
 static void empty_kept_leaves(kept_leaves *keep)
 {
@@ -185,6 +199,7 @@ static int walk_one_stripe(walk_tables *t)
     int i = pool.next_stripe.fetch_add(1, std::memory_order_acquire);
     if (i >= pool.stripe_count) return 0;
     stripe_job *stripe = &pool.stripes[i];
+    const double start_ms = thread_busy_clock_ms();
     empty_kept_leaves(&stripe->kept);
     t->walker.traced_points = 0;
     t->walker.leaf_blocks = 0;
@@ -199,6 +214,8 @@ static int walk_one_stripe(walk_tables *t)
     }
     stripe->traced_points = t->walker.traced_points;
     stripe->leaf_blocks = t->walker.leaf_blocks;
+    stripe->busy_ms = thread_busy_clock_ms() - start_ms;
+    t->busy_ms += stripe->busy_ms;
     std::lock_guard<std::mutex> hold(pool.lock);
     stripe->done.store(1, std::memory_order_release);
     pool.stripe_done.notify_all();
@@ -316,6 +333,7 @@ static void cut_stripes(const frame_view *view)
 // calling thread too and draws each stripe's kept leaves in order.
 static void run_stripes(int *traced, int *leaves)
 {
+    for (const auto &t : pool.tables) t->busy_ms = 0;
     {
         std::lock_guard<std::mutex> hold(pool.lock);
         pool.next_stripe.store(0, std::memory_order_release);
@@ -347,6 +365,19 @@ static void run_stripes(int *traced, int *leaves)
     }
     std::unique_lock<std::mutex> hold(pool.lock);
     pool.stripe_done.wait(hold, [] { return pool.busy == 0; });
+}
+
+int last_walk_busy(double *ms)
+{
+    int count = static_cast<int>(pool.tables.size());
+    for (int i = 0; i < count; i++) ms[i] = pool.tables[i]->busy_ms;
+    return count;
+}
+
+int last_stripe_busy(double *ms)
+{
+    for (int i = 0; i < pool.stripe_count; i++) ms[i] = pool.stripes[i].busy_ms;
+    return pool.stripe_count;
 }
 
 void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves)

@@ -39,6 +39,17 @@ int machine_walk_threads();
 // the frame's points traced and leaf blocks.
 void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves);
 
+// Each walk thread's processor time spent walking the last frame's
+// stripes (ms), the calling thread first, into ms (max_walk_threads
+// entries); returns how many threads.  How evenly a frame's work was
+// shared, whatever else ran on the machine: the sum over (threads x the
+// largest).
+int last_walk_busy(double *ms);
+// Each stripe's processor time in the last frame (ms), in the order the
+// stripes were handed out, into ms (walk_stripes entries); returns how
+// many stripes.
+int last_stripe_busy(double *ms);
+
 struct pixel_frame;
 // Traces every pixel of the frame on the threads, stripes of pixel columns
 // taken in turn, samples x samples rays a pixel (see trace_pixel); sets
