@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "display/grid.h"
@@ -13,13 +14,13 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/mesh.h"
 #include "trace/object_pool.h"
 #include "trace/primitives.h"
 
 struct saved_scene {
     std::vector<scene_object> objects, aux_objects;
-    std::vector<std::array<vec3, 3>> aux_vertex_normals;       // of smooth mesh triangles
-    std::vector<std::array<mesh_texel, 3>> aux_vertex_texels;  // of mesh triangles
+    std::vector<std::shared_ptr<const mesh_shape>> aux_meshes;  // of the mesh objects
     std::vector<material> materials;
     int default_material_index;
     texture_entry textures[max_textures];
@@ -48,12 +49,7 @@ saved_scene *save_scene()
     s->fullscreen = display_fullscreen();
     s->objects.assign(object_pool, object_pool + object_count);
     s->aux_objects.assign(object_pool + aux_base, object_pool + aux_object_count);
-    for (int k = aux_base; k < aux_object_count; k++) {
-        const vec3 *n = mesh_vertex_normals[k - aux_base];
-        s->aux_vertex_normals.push_back({n[0], n[1], n[2]});
-        const mesh_texel *t = mesh_vertex_texels[k - aux_base];
-        s->aux_vertex_texels.push_back({t[0], t[1], t[2]});
-    }
+    for (int k = aux_base; k < aux_object_count; k++) s->aux_meshes.push_back(mesh_owner(k));
     s->materials.assign(material_table, material_table + material_count);
     s->default_material_index =
         default_material ? static_cast<int>(default_material - material_table) : -1;
@@ -132,10 +128,7 @@ void restore_scene(saved_scene *s)
     aux_object_count = aux_base + static_cast<int>(s->aux_objects.size());
     for (int k = aux_base; k < aux_object_count; k++) {
         object_pool[k] = s->aux_objects[k - aux_base];
-        for (int c = 0; c < 3; c++) {
-            mesh_vertex_normals[k - aux_base][c] = s->aux_vertex_normals[k - aux_base][c];
-            mesh_vertex_texels[k - aux_base][c] = s->aux_vertex_texels[k - aux_base][c];
-        }
+        own_mesh(k, std::move(s->aux_meshes[k - aux_base]));
     }
     material_count = static_cast<int>(s->materials.size());
     for (int k = 0; k < material_count; k++) material_table[k] = s->materials[k];

@@ -1,12 +1,11 @@
 // What a loaded mesh costs, file by file, on one core: reading the model
-// (the OBJ or PLY reader alone), raymesh as a script runs it (reading,
-// making the corners' normals, writing the pool), building the spatial
-// index over it, the process's resident memory raymesh and the build add
-// (the pool's tables are static: pages count once they are first written,
-// so run one file a process for that column, as bench/mesh_bench.sh does),
-// and rayedit -translate of the whole mesh with the index rebuild that
-// follows.  A model larger than the pool's room for indexed objects is
-// only read.
+// (the OBJ or PLY reader alone), making the mesh (shared vertices, their
+// normals, the hierarchy) and the hierarchy's build alone, the bytes a
+// triangle the mesh holds, raymesh as a script runs it (all of it, and
+// the scene's index over the one mesh object after it), the process's
+// resident memory raymesh adds (run one file a process for that column,
+// as bench/mesh_bench.sh does), and rayedit -translate of the whole mesh
+// with the scene index's rebuild that follows.
 // Times are processor time (which other work on a shared machine changes
 // far less than wall-clock time); no window.
 //
@@ -20,6 +19,7 @@
 #include "app/interpreter.h"
 #include "scene/mesh_model.h"
 #include "tests/support/trace_scenes.h"
+#include "trace/mesh.h"
 #include "trace/object_pool.h"
 #include "trace/spatial_index.h"
 
@@ -44,15 +44,6 @@ double resident_bytes()
     return static_cast<double>(resident) * 4096;
 }
 
-// The bytes the model's arrays hold.
-double model_bytes(const mesh_model &model)
-{
-    return static_cast<double>(model.positions.capacity() * sizeof(vec3) +
-                               model.normals.capacity() * sizeof(vec3) +
-                               model.texcoords.capacity() * sizeof(mesh_texcoord) +
-                               model.corners.capacity() * sizeof(mesh_corner));
-}
-
 // Runs a script line; 0 with the message printed when it fails.
 int run(Tcl_Interp *interp, const std::string &line)
 {
@@ -69,8 +60,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: mesh_bench model.obj|model.ply ...\n");
         return 1;
     }
-    std::printf("%-16s %9s %8s %9s | %9s %9s %8s %9s | %10s %10s\n", "file", "triangles", "read ms",
-                "B/tri", "raymesh", "index ms", "nodes", "RSS B/tri", "rayedit ms", "reindex ms");
+    std::printf("%-16s %9s %8s %8s %8s %6s | %9s %8s %9s | %10s %10s\n", "file", "triangles",
+                "read ms", "mesh ms", "build ms", "B/tri", "raymesh", "index ms", "RSS B/tri",
+                "rayedit ms", "reindex ms");
     for (int i = 1; i < argc; i++) {
         const char *path = argv[i];
         std::string name = path;
@@ -84,13 +76,19 @@ int main(int argc, char **argv)
         }
         const double read_ms = 1000 * (processor_seconds() - start);
         const size_t triangles = model.corners.size() / 3;
-        std::printf("%-16s %9zu %8.0f %9.0f |", name.c_str(), triangles, read_ms,
-                    model_bytes(model) / static_cast<double>(triangles));
+        start = processor_seconds();
+        auto shape = make_mesh_shape(model, 0);
+        const double mesh_ms = 1000 * (processor_seconds() - start);
         model = mesh_model{};
-        if (triangles > static_cast<size_t>(max_objects - aux_base)) {
-            std::printf(" more than the pool's %d indexed objects\n", max_objects - aux_base);
-            continue;
-        }
+        mesh_shape copy = *shape;
+        start = processor_seconds();
+        build_mesh_hierarchy(&copy);
+        const double build_ms = 1000 * (processor_seconds() - start);
+        const double bytes = static_cast<double>(mesh_shape_bytes(shape.get()));
+        copy = mesh_shape{};
+        shape.reset();
+        std::printf("%-16s %9zu %8.0f %8.0f %8.0f %6.1f |", name.c_str(), triangles, read_ms,
+                    mesh_ms, build_ms, bytes / static_cast<double>(triangles));
 
         reset_trace_scene();
         Tcl_Interp *interp = create_interpreter(0);
@@ -108,7 +106,7 @@ int main(int argc, char **argv)
         start = processor_seconds();
         refresh_index();
         const double reindex_ms = 1000 * (processor_seconds() - start);
-        std::printf(" %9.0f %9.0f %8d %9.0f | %10.1f %10.0f\n", load_ms, index_ms, node_count,
+        std::printf(" %9.0f %8.2f %9.0f | %10.3f %10.2f\n", load_ms, index_ms,
                     added / static_cast<double>(triangles), edit_ms, reindex_ms);
         Tcl_DeleteInterp(interp);
     }

@@ -2,10 +2,10 @@
 # Meshes of about 1,000, 60,000, 1 million and 4 million triangles
 # (bench/make_mesh.py: a torus knot tube, without normals), as OBJ and as
 # binary PLY.  For each file, in a process of its own, mesh_bench gives
-# the time to read it, raymesh's time, the index build's, the resident
-# memory per triangle and what rayedit -translate of the whole mesh costs
-# (the models beyond the pool's room for indexed objects are only read).
-# Then the meshes that fit are rendered headless through the real program
+# the time to read it, to make the mesh and to build its hierarchy,
+# raymesh's time, the scene index's, the bytes and the resident memory per
+# triangle and what rayedit -translate of the whole mesh costs.  Then the
+# meshes are rendered headless through the real program
 # at 800 x 600 above a floor under two lights, default settings, with one
 # tracing thread and with two (LP_NUM_THREADS=0), as frames a second:
 # the mean over the measured frames after 5 frames of warm-up, wall
@@ -67,7 +67,6 @@ echo
 printf "%-14s %14s %14s %24s\n" "800 x 600" "fps, 1 thread" "fps, 2 threads" \
   "pixel edges 0: 1, 2"
 for n in "${sizes[@]}"; do
-  [ "$n" -le 64535 ] || continue
   row=""
   for run in "1 1" "1 2" "0 1" "0 2"; do
     read -r edges threads <<< "$run"

@@ -23,6 +23,7 @@
 #include "commands/object_options.h"
 #include "commands/option_scanner.h"
 #include "scene/scene.h"
+#include "trace/mesh.h"
 #include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
@@ -58,6 +59,10 @@ int rayedit_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     if (slot < 0) return TCL_ERROR;
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "-delete") == 0) return delete_object(interp, slot, argc);
+    }
+    if (object_pool[slot].kind == &mesh_kind) {
+        return command_error(interp, "rayedit: %s is a mesh: change it through its mesh handle",
+                             argv[1]);
     }
 
     // The object is staged as the call's one object, so the geometry

@@ -4,9 +4,10 @@
 //   raymesh name -file model.obj|model.ply ?-material m? ?-scale s?
 //           ?-translate x y z? ?-rotate ax ay az? ?-flat?
 //
-// Each triangle of the model (faces of more corners are split into fans)
-// becomes an indexed object, as rayobj -auxcreate triangle makes one.
-// Vertices are scaled, then turned about x, then y, then z (degrees), then
+// The model becomes one indexed object of the mesh kind (trace/mesh.h),
+// whatever its size: its triangles (faces of more corners are split into
+// fans) in a store of their own, under a hierarchy of their own.  The
+// model is scaled, then turned about x, then y, then z (degrees), then
 // moved.  Triangles are shaded smooth, with the file's vertex normals or,
 // for the corners that have none, normals made from the faces around each
 // vertex weighted by their angle there; -flat shades each with its face
@@ -17,18 +18,21 @@
 // and its left edge along v0 v2, as rayobj's triangles do.  The material
 // is "default" unless -material names one; the name word is not stored.
 // The file is read and checked whole before anything reaches the pool: a
-// bad file or a model larger than the room left is refused with nothing
-// made.  The result is the mesh's handle (commands/meshes.h).
+// bad file, or a pool without room for one more indexed object, is
+// refused with nothing made.  The result is the mesh's handle
+// (commands/meshes.h).
 //
-// The mesh keeps its model as read, so rayedit can place it again with
-// another scale, turn or move (each option it is not given keeps its
-// value): every triangle's vertices are written anew from the model, and
-// the index is built again before the next frame.
+// rayedit places the mesh again with another scale, turn or move (each
+// option it is not given keeps its value) by rewriting the placement in
+// its object's record: its triangles and their hierarchy stay as built;
+// only the scene's index, which holds the mesh's box, is built again
+// before the next frame.
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "commands/commands.h"
@@ -38,6 +42,7 @@
 #include "scene/mesh_model.h"
 #include "scene/scene.h"
 #include "scene/vec.h"
+#include "trace/mesh.h"
 #include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/spatial_index.h"
@@ -48,11 +53,6 @@ const char raymesh_usage[] =
     "Usage: raymesh name -file model.obj|model.ply ?-material name? ?-scale s? "
     "?-translate x y z? ?-rotate ax ay az? ?-flat?";
 
-struct mesh_slot {
-    int slot;
-    uint32_t generation;
-};
-
 // Where a mesh's model is placed: scaled, turned about x, y, z (degrees),
 // moved.
 struct mesh_placement {
@@ -61,14 +61,12 @@ struct mesh_placement {
     float rotate[3] = {0, 0, 0};
 };
 
-// One loaded mesh: its model as read (the corners' normals already made
-// where the file gave none), where it is placed, and the slots of its
-// triangles in the model's order.
+// One loaded mesh: its object's slot and the generation that names it
+// there, and the placement as the script gave it (rayedit starts from it).
 struct mesh_entry {
-    mesh_model model;
-    std::vector<vec3> corner_normals;  // three per triangle, unit length; empty when flat
+    int slot;
+    uint32_t generation;
     mesh_placement placement;
-    std::vector<mesh_slot> slots;
 };
 
 // The meshes one interpreter made, by number.
@@ -193,104 +191,20 @@ struct rotation {
     }
 };
 
-vec3 unit_or_zero(vec3 v)
+// Writes the placement into a mesh object's record.
+void place_mesh_object(const mesh_placement &at, scene_object *record)
 {
-    const float length = std::sqrt(vdot(v, v));
-    return length > 0 ? vscale(v, 1 / length) : vec3{0, 0, 0};
+    const rotation turn(at.rotate);
+    place_mesh(record, turn.m, at.scale, vec3{at.translate[0], at.translate[1], at.translate[2]});
 }
 
-// The angle at a between the edges to b and c.
-float corner_angle(const vec3 &a, const vec3 &b, const vec3 &c)
+// Whether a mesh's object is still where raymesh put it (not removed by
+// its slot's handle, its slot not taken by another object, the pool not
+// emptied by a reset).
+int mesh_live(const mesh_entry &mesh)
 {
-    vec3 e1 = unit_or_zero(vsub(b, a)), e2 = unit_or_zero(vsub(c, a));
-    float cosine = vdot(e1, e2);
-    return std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine)));
-}
-
-// Per position: the unit sum of the face normals around it, each weighted
-// by the face's angle at the position.
-std::vector<vec3> angle_weighted_normals(const std::vector<vec3> &positions,
-                                         const std::vector<mesh_corner> &corners)
-{
-    std::vector<vec3> sum(positions.size(), vec3{0, 0, 0});
-    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-        const int i[3] = {corners[t].position, corners[t + 1].position, corners[t + 2].position};
-        const vec3 &a = positions[i[0]], &b = positions[i[1]], &c = positions[i[2]];
-        vec3 face = unit_or_zero(vcross(vsub(b, a), vsub(c, a)));
-        sum[i[0]] = vadd(sum[i[0]], vscale(face, corner_angle(a, b, c)));
-        sum[i[1]] = vadd(sum[i[1]], vscale(face, corner_angle(b, c, a)));
-        sum[i[2]] = vadd(sum[i[2]], vscale(face, corner_angle(c, a, b)));
-    }
-    for (vec3 &n : sum) n = unit_or_zero(n);
-    return sum;
-}
-
-// The unit normal each corner shades with, in the model's own frame: the
-// file's, or the angle-weighted one where the file gave none (or a zero
-// vector).  A turn and a uniform scale keep angles, so these turn with
-// the model.
-std::vector<vec3> make_corner_normals(const mesh_model &model)
-{
-    std::vector<vec3> made;
-    std::vector<vec3> normals(model.corners.size());
-    for (size_t k = 0; k < model.corners.size(); k++) {
-        const mesh_corner &c = model.corners[k];
-        vec3 n = c.normal >= 0 ? unit_or_zero(model.normals[c.normal]) : vec3{0, 0, 0};
-        if (vdot(n, n) == 0) {
-            if (made.empty()) made = angle_weighted_normals(model.positions, model.corners);
-            n = made[c.position];
-        }
-        normals[k] = n;
-    }
-    return normals;
-}
-
-// The texels of a triangle's corners: the file's coordinates (v up, so
-// row 0, the picture's top, is at v = 1), or the fixed corners of a
-// rayobj triangle when any corner has none.
-void corner_texels(const mesh_model &model, const mesh_corner *c, mesh_texel texels[3])
-{
-    if (c[0].texcoord < 0 || c[1].texcoord < 0 || c[2].texcoord < 0) {
-        texels[0] = mesh_texel{0, 0};
-        texels[1] = mesh_texel{texture_size, 0};
-        texels[2] = mesh_texel{0, texture_size};
-        return;
-    }
-    for (int k = 0; k < 3; k++) {
-        const mesh_texcoord &t = model.texcoords[c[k].texcoord];
-        texels[k] = mesh_texel{texture_size * t.u, texture_size * (1 - t.v)};
-    }
-}
-
-// Writes triangle t of the mesh, placed as the mesh says, into its
-// record: vertices, face normal, and the vertex normals of a smooth one.
-// The kind's complete slot (bounds, edges) is left to the caller.
-void place_triangle(const mesh_entry &mesh, const rotation &turn, size_t t, int slot,
-                    scene_object *record)
-{
-    const mesh_placement &at = mesh.placement;
-    const vec3 shift{at.translate[0], at.translate[1], at.translate[2]};
-    const mesh_corner *c = &mesh.model.corners[3 * t];
-    vec3 *v[3] = {&record->v0, &record->v1, &record->v2};
-    for (int k = 0; k < 3; k++) {
-        *v[k] = vadd(turn.apply(vscale(mesh.model.positions[c[k].position], at.scale)), shift);
-    }
-    record->normal =
-        unit_or_zero(vcross(vsub(record->v1, record->v0), vsub(record->v2, record->v0)));
-    if (mesh.corner_normals.empty()) return;
-    for (int k = 0; k < 3; k++) {
-        mesh_vertex_normals[slot - aux_base][k] =
-            unit_or_zero(turn.apply(mesh.corner_normals[3 * t + k]));
-    }
-}
-
-// Whether a triangle of the mesh is still where raymesh put it (not
-// removed by its slot's handle, its slot not taken by another object, the
-// pool not emptied by a reset).
-int triangle_live(const mesh_slot &s)
-{
-    const scene_object *obj = &object_pool[s.slot];
-    return obj->generation == s.generation && !object_removed(obj);
+    const scene_object *obj = &object_pool[mesh.slot];
+    return obj->generation == mesh.generation && obj->kind == &mesh_kind;
 }
 
 }  // namespace
@@ -317,44 +231,34 @@ int raymesh_command(ClientData, Tcl_Interp *interp, int argc, const char **argv)
     if (!call.file_given) return command_error(interp, "raymesh: -file model.obj is missing");
     if (check_mesh_call(interp, "raymesh", call) != TCL_OK) return TCL_ERROR;
 
-    mesh_entry mesh;
+    if (aux_room() == 0) {
+        return command_error(interp, "raymesh: the pool's %d indexed objects are all taken",
+                             max_objects - aux_base);
+    }
+    mesh_model model;
     std::string error;
-    if (!read_mesh_file(call.file.c_str(), &mesh.model, &error)) {
+    if (!read_mesh_file(call.file.c_str(), &model, &error)) {
         return command_error(interp, "raymesh: %s", error.c_str());
     }
-    const size_t triangles = mesh.model.corners.size() / 3;
-    if (triangles > static_cast<size_t>(aux_room())) {
-        return command_error(interp,
-                             "raymesh: %s has %zu triangles, more than the %d indexed objects "
-                             "the pool has room for (of %d)",
-                             call.file.c_str(), triangles, aux_room(), max_objects - aux_base);
-    }
-    mesh.placement = call.placement;
-    if (!call.flat) mesh.corner_normals = make_corner_normals(mesh.model);
+    std::shared_ptr<const mesh_shape> shape = make_mesh_shape(model, call.flat);
+    model = mesh_model{};
 
     object_call material_call;
     material_call.command = "raymesh";
-    material_call.changes_object = 1;  // no line per reflective triangle
     material_call.material_given = 1;
     material_call.material_name = call.material_given ? call.material : "default";
-    const object_kind *kind = call.flat ? &flat_mesh_triangle_kind : &smooth_triangle_kind;
-
-    const rotation turn(mesh.placement.rotate);
-    mesh.slots.reserve(triangles);
-    for (size_t t = 0; t < triangles; t++) {
-        const int slot = create_aux_object();
-        scene_object record{};
-        place_triangle(mesh, turn, t, slot, &record);
-        corner_texels(mesh.model, &mesh.model.corners[3 * t], mesh_vertex_texels[slot - aux_base]);
-        complete_object(&record, kind, &material_call);
-        place_object(slot, &record);
-        mesh.slots.push_back(mesh_slot{slot, object_pool[slot].generation});
-    }
+    const int slot = create_aux_object();
+    scene_object record{};
+    record.mesh = shape.get();
+    place_mesh_object(call.placement, &record);
+    complete_object(&record, &mesh_kind, &material_call);
+    place_object(slot, &record);
+    own_mesh(slot, std::move(shape));
     request_index_rebuild();
 
     mesh_registry *registry = registry_of(interp);
     const int number = ++registry->last_number;
-    registry->meshes[number] = std::move(mesh);
+    registry->meshes[number] = mesh_entry{slot, object_pool[slot].generation, call.placement};
     char handle[32];
     std::snprintf(handle, sizeof handle, "mesh%d", number);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(handle, -1));
@@ -374,9 +278,7 @@ int rayedit_mesh(Tcl_Interp *interp, int argc, const char **argv)
     }
     mesh_entry &mesh = found->second;
     if (argc == 3 && std::strcmp(argv[2], "-delete") == 0) {
-        for (const mesh_slot &s : mesh.slots) {
-            if (triangle_live(s)) remove_object(s.slot);
-        }
+        if (mesh_live(mesh)) remove_object(mesh.slot);
         registry->meshes.erase(found);
         request_index_rebuild();
         return TCL_OK;
@@ -398,6 +300,10 @@ int rayedit_mesh(Tcl_Interp *interp, int argc, const char **argv)
                              "-translate x y z and -rotate ax ay az");
     }
     if (check_mesh_call(interp, "rayedit", call) != TCL_OK) return TCL_ERROR;
+    if (!mesh_live(mesh)) {
+        return command_error(interp, "rayedit: mesh %s was deleted through its object's handle",
+                             argv[1]);
+    }
 
     object_call material_call;
     material_call.command = "rayedit";
@@ -405,15 +311,10 @@ int rayedit_mesh(Tcl_Interp *interp, int argc, const char **argv)
     material_call.material_given = call.material_given;
     material_call.material_name = call.material;
     mesh.placement = call.placement;
-    const rotation turn(mesh.placement.rotate);
-    for (size_t t = 0; t < mesh.slots.size(); t++) {
-        const mesh_slot &s = mesh.slots[t];
-        if (!triangle_live(s)) continue;
-        scene_object record = object_pool[s.slot];
-        if (call.placement_given) place_triangle(mesh, turn, t, s.slot, &record);
-        complete_object(&record, record.kind, &material_call);
-        place_object(s.slot, &record);
-    }
+    scene_object record = object_pool[mesh.slot];
+    place_mesh_object(mesh.placement, &record);
+    complete_object(&record, &mesh_kind, &material_call);
+    place_object(mesh.slot, &record);
     if (call.placement_given) request_index_rebuild();
     Tcl_SetObjResult(interp, Tcl_NewStringObj(argv[1], -1));
     return TCL_OK;

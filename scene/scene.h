@@ -17,6 +17,7 @@ struct hit_record;
 struct block_candidates;
 struct object_kind;
 struct frame_view;
+struct mesh_shape;
 
 // Per-kind behaviour of an object: the slots of its kind's row
 // (object_kind in trace/primitives.h), which the object points at.
@@ -42,14 +43,17 @@ struct scene_object {
     const object_kind *kind;  // the row of the kind's slots; never null
     shade_slot shade;         // plain or reflective, chosen from the material when made
     const struct material *material;
-    vec3 center;
-    float radius;          // sphere radius, cube half edge
+    vec3 center;           // a mesh's: where its model's origin is placed
+    float radius;          // sphere radius, cube half edge, a mesh's scale
     float inverse_radius;  // 1 / radius, computed by the kind's complete slot
     vec3 normal;           // plane, disc, triangle; used as given, never normalised
     float mov;             // plane offset: normal . p = mov
-    vec3 v0, v1, v2;       // triangle vertices
+    vec3 v0, v1, v2;       // triangle vertices; a mesh's: the rows of its turn
     vec3 edge1, edge2;     // v1 - v0, v2 - v0, computed by the kind's complete slot
     float min_x, min_z, max_x, max_z, min_y, max_y;  // bounds; infinite for planes, discs
+    // A mesh's triangles and their hierarchy (trace/mesh.h); null for the
+    // other kinds.
+    const mesh_shape *mesh;
     // How many objects this slot has held, the current one included: a
     // handle names the slot and this number, so the handle of a removed
     // object never names the next object made in its slot.

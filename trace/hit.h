@@ -12,8 +12,10 @@ struct hit_record {
     const material *mat;  // the object's material
     float u, v;           // texture coordinates in texels; set only for a textured material
     // Left by the intersect slot of the kinds that need them later, on a
-    // hit only: a triangle's barycentrics (the weights of v1 and v2) and
-    // the normal of the face a cube hit entered.
+    // hit only: a triangle's barycentrics (the weights of v1 and v2), the
+    // normal of the face a cube hit entered, and which of a mesh's
+    // triangles was hit (trace/mesh.h).
     float tri_u, tri_v;
     vec3 face_normal;
+    uint32_t triangle;
 };

@@ -55,23 +55,6 @@ static const object_kind object_kinds[] = {
      complete_triangle, 1, shape_convex | shape_flat},
 };
 
-const object_kind smooth_triangle_kind = {"triangle",
-                                          triangle_intersect,
-                                          smooth_triangle_normal,
-                                          mesh_triangle_coords,
-                                          triangle_bounds,
-                                          complete_triangle,
-                                          1,
-                                          shape_convex | shape_flat};
-const object_kind flat_mesh_triangle_kind = {"triangle",
-                                             triangle_intersect,
-                                             triangle_normal,
-                                             mesh_triangle_coords,
-                                             triangle_bounds,
-                                             complete_triangle,
-                                             1,
-                                             shape_convex | shape_flat};
-
 const object_kind removed_kind = {"removed",   removed_intersect, flat_normal, planar_xy_coords,
                                   keep_bounds, keep_bounds,       0,           0};
 const object_kind unmade_kind = {"unmade",    removed_intersect, flat_normal, planar_xy_coords,

@@ -11,6 +11,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/mesh.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
 
@@ -45,6 +46,7 @@ void reset_object_pool()
         // generations back with its records.
         object_pool[k].generation = 0;
     }
+    release_all_meshes();
     free_slots_stale = 1;
 }
 
@@ -90,6 +92,8 @@ void remove_object(int slot)
     scene_object *obj = &object_pool[slot];
     obj->kind = &removed_kind;
     obj->shade = plain_shade;
+    obj->mesh = nullptr;
+    release_mesh(slot);
     (slot < aux_base ? free_direct_slots : free_aux_slots).push_back(slot);
 }
 

@@ -30,7 +30,7 @@ int aux_room();
 // generation.
 void place_object(int slot, const scene_object *record);
 // Removes the object in a slot: it is never hit again, and the slot is
-// handed out again by the next create.
+// handed out again by the next create; a mesh object lets its mesh go.
 void remove_object(int slot);
 // Whether a slot's object was removed.
 int object_removed(const scene_object *obj);

@@ -35,23 +35,6 @@ void triangle_normal(const scene_object *obj, hit_record *hit);
 void triangle_coords(const scene_object *obj, hit_record *hit);
 void triangle_bounds(scene_object *obj);
 
-// The triangles of a loaded mesh (raymesh).  Their texture coordinates at
-// a hit are those of their corners, mesh_vertex_texels[slot - aux_base],
-// mixed by the hit's barycentrics.  The smooth ones' normal at a hit is
-// their three vertex normals in mesh_vertex_normals[slot - aux_base] mixed
-// the same way and made unit length; the flat ones keep the face normal.
-// Only auxiliary slots hold them; the rows are not among the kinds rayobj
-// knows by name.
-struct mesh_texel {
-    float u, v;  // texel units, as hit_record's u and v
-};
-void smooth_triangle_normal(const scene_object *obj, hit_record *hit);
-void mesh_triangle_coords(const scene_object *obj, hit_record *hit);
-extern vec3 mesh_vertex_normals[max_objects - aux_base][3];
-extern mesh_texel mesh_vertex_texels[max_objects - aux_base][3];
-extern const object_kind smooth_triangle_kind;
-extern const object_kind flat_mesh_triangle_kind;
-
 // The intersect slot of a removed object, and of one not yet made: never
 // hit.
 int removed_intersect(const ray *r, const scene_object *obj, hit_record *hit);
@@ -66,8 +49,16 @@ void planar_xy_coords(const scene_object *obj, hit_record *hit);
 // one plane; shape_plane_fields: that plane is normal . p = mov, and the
 // normal is the one shading uses (a mirror of this kind reflects every ray
 // as a mirror plane does); shape_ball: the object is the ball of its
-// center and radius.
-enum shape_bits { shape_convex = 1, shape_flat = 2, shape_plane_fields = 4, shape_ball = 8 };
+// center and radius; shape_self_occluding: a ray leaving the object's
+// surface may meet it again elsewhere (a mesh's folds), so its shadow and
+// mirror rays test it too (past their clearance) instead of skipping it.
+enum shape_bits {
+    shape_convex = 1,
+    shape_flat = 2,
+    shape_plane_fields = 4,
+    shape_ball = 8,
+    shape_self_occluding = 16
+};
 
 // A kind's row of slots.
 struct object_kind {

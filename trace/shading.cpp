@@ -66,7 +66,7 @@ static void record_index_occluder(int k, void *context)
 // ray) and then, with index_shadows on, the indexed objects
 // through the spatial index (in an order that depends on the ray alone).
 // So the result depends on the point alone, not on the block that traced
-// it.  The shaded object itself is skipped.  An object hit strictly
+// it.  The object index is skipped (the shaded one, or -1).  An object hit strictly
 // nearer than the light occludes: it goes into the signature and the
 // sample's occluders.  Stops at the first occluder unless every_occluder
 // is set.  Returns the first occluder found, or -1 when the light is not
@@ -116,6 +116,14 @@ static float leaving_clearance(const hit_record *hit)
     return 4e-6f * (std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) + hit->t);
 }
 
+// The object that the shadow and mirror rays leaving a hit skip: the one
+// hit, unless its kind may meet itself again (a mesh), or -1.
+static int leaving_skips(const hit_record *hit)
+{
+    const scene_object *obj = &object_pool[hit->object];
+    return obj->kind->shape & shape_self_occluding ? -1 : hit->object;
+}
+
 // The common start of both shadings: the sample's identity, texture and
 // coordinates (the hit's u and v), then the light of slots 0..3 summed into *received.  A
 // light is skipped whole when maxdist is not greater than its squared
@@ -147,6 +155,7 @@ static void gather_light(const frame_view *view, const hit_record *hit,
     path_hit *path =
         path_sample && level < path_sample->path_length ? &path_sample->path[level] : nullptr;
     const float clearance = leaving_clearance(hit);
+    const int skipped = leaving_skips(hit);
 
     for (int i = 0; i < shading_lights; i++) {
         const light *lamp = light_slots[i];
@@ -159,7 +168,7 @@ static void gather_light(const frame_view *view, const hit_record *hit,
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
         const int listed = block && block->occluders_gathered && level == 0;
         vec3 start = vadd(*point, vscale(dir, clearance));
-        int blocker = shadow_test(view, &start, &dir, d - clearance, index,
+        int blocker = shadow_test(view, &start, &dir, d - clearance, skipped,
                                   listed ? block->occluders[i] : nullptr,
                                   listed ? block->occluder_count[i] : 0, s, signature, reflective);
         if (path) path->light_occluder[i] = blocker;
@@ -243,7 +252,7 @@ void reflective_shade(const frame_view *view, hit_record *hit, const vec3 *incid
         if (weight < 0) weight = 0;
 
         ray reflected = unbounded_ray(hit->point, mirror);
-        int seen = hit->object;
+        int seen = leaving_skips(hit);
         trace_reflection(view, &q, &reflected, &seen, &signature, leaving_clearance(hit));
     }
 

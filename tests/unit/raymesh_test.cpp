@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "scene/scene.h"
+#include "tests/support/mesh_triangles.h"
 #include "tests/support/run_program.h"
 #include "tests/support/script_test.h"
+#include "trace/mesh.h"
 #include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 #include "trace/primitives.h"
@@ -34,12 +36,13 @@ protected:
         write_file(path, text);
         return path;
     }
-    // The objects the last mesh made: the slots from first on.
-    std::vector<const scene_object *> made_from(int first)
+    // The triangles of the mesh made last, which is one object in the
+    // slot first.
+    std::vector<placed_triangle> made_from(int first)
     {
-        std::vector<const scene_object *> objects;
-        for (int k = first; k < aux_object_count; k++) objects.push_back(&object_pool[k]);
-        return objects;
+        EXPECT_EQ(aux_object_count, first + 1) << "one object a mesh";
+        EXPECT_EQ(object_pool[first].kind, &mesh_kind);
+        return mesh_triangles(first);
     }
     std::string dir;
 };
@@ -95,14 +98,13 @@ TEST_F(raymesh_test, models_load_to_their_triangles_and_vertex_normals)
         ASSERT_EQ(eval("raymesh m -file " + model("m.obj", c.text)), TCL_OK) << c.what << result();
         auto made = made_from(first);
         ASSERT_EQ(made.size(), c.want.size()) << c.what;
+        EXPECT_EQ(object_pool[first].material, default_material) << c.what;
         for (size_t t = 0; t < made.size(); t++) {
             const triangle &w = c.want[t];
-            expect_near(made[t]->v0, w.v0, c.what);
-            expect_near(made[t]->v1, w.v1, c.what);
-            expect_near(made[t]->v2, w.v2, c.what);
-            EXPECT_EQ(made[t]->kind, &smooth_triangle_kind) << c.what;
-            EXPECT_EQ(made[t]->material, default_material) << c.what;
-            const vec3 *n = mesh_vertex_normals[first + t - aux_base];
+            expect_near(made[t].v[0], w.v0, c.what);
+            expect_near(made[t].v[1], w.v1, c.what);
+            expect_near(made[t].v[2], w.v2, c.what);
+            const vec3 *n = made[t].n;
             expect_near(n[0], w.n0, c.what);
             expect_near(n[1], w.n1, c.what);
             expect_near(n[2], w.n2, c.what);
@@ -113,8 +115,8 @@ TEST_F(raymesh_test, models_load_to_their_triangles_and_vertex_normals)
 // Without normals in the file, each vertex gets the faces around it
 // weighted by their angle there: every cube corner points straight out
 // along its diagonal, although a corner on a quad's split diagonal has two
-// triangles of that face around it and the others one.  -flat makes plain
-// triangles facing out.
+// triangles of that face around it and the others one.  -flat shades
+// each triangle with its face's normal, facing out.
 TEST_F(raymesh_test, a_cube_gets_angle_weighted_corner_normals_or_flat_faces)
 {
     const std::string path = model("cube.obj", cube_obj);
@@ -123,22 +125,22 @@ TEST_F(raymesh_test, a_cube_gets_angle_weighted_corner_normals_or_flat_faces)
     auto smooth = made_from(aux_base);
     ASSERT_EQ(smooth.size(), 12u);
     const float third = 1 / std::sqrt(3.0f);
-    for (size_t t = 0; t < smooth.size(); t++) {
-        EXPECT_EQ(smooth[t]->material, &material_table[find_material("red")]);
-        const vec3 corners[3] = {smooth[t]->v0, smooth[t]->v1, smooth[t]->v2};
-        for (int k = 0; k < 3; k++) {
-            expect_near(mesh_vertex_normals[t][k], vscale(corners[k], third), "corner");
-        }
+    EXPECT_EQ(object_pool[aux_base].material, &material_table[find_material("red")]);
+    for (const placed_triangle &t : smooth) {
+        for (int k = 0; k < 3; k++) expect_near(t.n[k], vscale(t.v[k], third), "corner");
     }
 
     const int first = aux_object_count;
     ASSERT_EQ(eval("raymesh cube -file " + path + " -flat"), TCL_OK) << result();
     EXPECT_EQ(result(), "mesh2");
-    for (const scene_object *t : made_from(first)) {
-        EXPECT_EQ(t->kind, &flat_mesh_triangle_kind);
-        vec3 centre = vscale(vadd(t->v0, vadd(t->v1, t->v2)), 1 / 3.0f);
-        EXPECT_NEAR(vdot(t->normal, t->normal), 1, 1e-6);
-        EXPECT_NEAR(vdot(t->normal, centre), 1, 1e-5) << "out of the cube";
+    const auto flat = made_from(first);
+    ASSERT_EQ(flat.size(), 12u);
+    for (const placed_triangle &t : flat) {
+        vec3 centre = vscale(vadd(t.v[0], vadd(t.v[1], t.v[2])), 1 / 3.0f);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(vdot(t.n[k], t.n[k]), 1, 1e-6);
+            EXPECT_NEAR(vdot(t.n[k], centre), 1, 1e-5) << "out of the cube";
+        }
     }
 }
 
@@ -151,12 +153,12 @@ TEST_F(raymesh_test, the_model_is_scaled_turned_and_moved)
     ASSERT_EQ(eval("raymesh t -file " + path + " -scale 2 -rotate 90 0 90 -translate 1 0 5"),
               TCL_OK)
         << result();
-    const scene_object &t = object_pool[aux_base];
+    const placed_triangle t = made_from(aux_base).at(0);
     // (1 0 0) -> (2 0 0) -> about x: (2 0 0) -> about z: (0 2 0) -> (1 2 5)
-    expect_near(t.v0, {1, 2, 5}, "v0");
+    expect_near(t.v[0], {1, 2, 5}, "v0");
     // (0 0 1) -> (0 0 2) -> about x: (0 -2 0) -> about z: (2 0 0) -> (3 0 5)
-    expect_near(t.v1, {3, 0, 5}, "v1");
-    expect_near(mesh_vertex_normals[0][0], {0, 1, 0}, "normal");
+    expect_near(t.v[1], {3, 0, 5}, "v1");
+    expect_near(t.n[0], {0, 1, 0}, "normal");
 }
 
 // The normal at a hit is the vertex normals mixed by the hit's place.
@@ -230,48 +232,65 @@ TEST_F(raymesh_test, bad_files_are_refused_whole_with_the_line_and_the_fault)
     EXPECT_EQ(eval("rayedit mesh2 -delete"), TCL_ERROR) << "no handle for a refused mesh";
 }
 
-// A model larger than the pool's room is refused whole, with the numbers.
-TEST_F(raymesh_test, a_model_larger_than_the_room_left_is_refused_whole)
+// A mesh takes one slot of the pool however many triangles it has (more
+// than the pool's slots here); with every slot taken, raymesh is refused
+// with nothing made.
+TEST_F(raymesh_test, a_mesh_takes_one_slot_whatever_its_size)
 {
-    ASSERT_EQ(eval("rayobj red -auxcreate sphere -radius 1"), TCL_OK);
-    const int room = aux_room();
-    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-    for (int k = 0; k <= room; k++) text += "f 1 2 3\n";
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n";
+    for (int k = 0; k < 35000; k++) text += "f 1 2 3\nf 1 2 4\n";
     const std::string path = model("big.obj", text);
-    EXPECT_EQ(eval("raymesh big -file " + path), TCL_ERROR);
-    EXPECT_EQ(result(), "raymesh: " + path + " has " + std::to_string(room + 1) +
-                            " triangles, more than the " + std::to_string(room) +
-                            " indexed objects the pool has room for (of 64535)");
-    EXPECT_EQ(aux_object_count, aux_base + 1);
+    ASSERT_EQ(eval("raymesh big -file " + path), TCL_OK) << result();
+    EXPECT_EQ(made_from(aux_base).size(), 70000u);
+    refresh_index();
+    ray r = unbounded_ray(vec3{0.2f, 0.2f, -5}, vec3{0, 0, 1});
+    hit_record hit{};
+    ASSERT_TRUE(find_nearest_hit(&r, -1, nullptr, &hit));
+    EXPECT_EQ(hit.object, aux_base);
+    EXPECT_NEAR(hit.t, 5, 1e-5);
+
+    while (aux_room() > 0) create_aux_object();
+    const int count = aux_object_count;
+    EXPECT_EQ(eval("raymesh full -file " + path), TCL_ERROR);
+    EXPECT_EQ(result(), "raymesh: the pool's 64535 indexed objects are all taken");
+    EXPECT_EQ(aux_object_count, count);
+    EXPECT_EQ(eval("rayedit mesh2 -delete"), TCL_ERROR) << "no handle for a refused mesh";
 }
 
-// rayedit deletes a mesh whole, or gives it another material, and leaves
-// alone the objects that took the slots of triangles removed before.
+// rayedit deletes a mesh whole, or gives it another material; its
+// object's own handle deletes it too, but changes it only through the
+// mesh's handle.
 TEST_F(raymesh_test, rayedit_deletes_or_rematerials_a_whole_mesh)
 {
     const std::string path = model("cube.obj", cube_obj);
     ASSERT_EQ(eval("set a [raymesh a -file " + path + "]"), TCL_OK);
     ASSERT_EQ(eval("set b [raymesh b -file " + path + " -flat]"), TCL_OK);
-    ASSERT_EQ(eval("rayedit obj1000.1 -delete"), TCL_OK) << "one triangle, by its slot";
-    ASSERT_EQ(eval("rayobj red -auxcreate sphere -radius 1"), TCL_OK);
-    EXPECT_EQ(result(), "obj1000.2");
+    ASSERT_EQ(eval("set c [raymesh c -file " + path + "]"), TCL_OK);
+    const int a = aux_base, b = aux_base + 1, c = aux_base + 2;
 
     ASSERT_EQ(eval("rayedit $b -material blue"), TCL_OK) << result();
     EXPECT_EQ(result(), "mesh2");
-    for (int k = aux_base + 12; k < aux_base + 24; k++) {
-        EXPECT_EQ(object_pool[k].material, &material_table[find_material("blue")]);
-        EXPECT_EQ(object_pool[k].kind, &flat_mesh_triangle_kind);
-    }
+    EXPECT_EQ(object_pool[b].material, &material_table[find_material("blue")]);
+    EXPECT_EQ(object_pool[b].kind, &mesh_kind);
+    EXPECT_EQ(object_pool[a].material, default_material);
 
     ASSERT_EQ(eval("rayedit $a -delete"), TCL_OK) << result();
-    EXPECT_FALSE(object_removed(&object_pool[aux_base])) << "the sphere in a freed slot";
-    for (int k = aux_base + 1; k < aux_base + 12; k++) EXPECT_TRUE(object_removed(&object_pool[k]));
-    for (int k = aux_base + 12; k < aux_base + 24; k++) {
-        EXPECT_FALSE(object_removed(&object_pool[k]));
-    }
-
+    EXPECT_TRUE(object_removed(&object_pool[a]));
+    EXPECT_FALSE(object_removed(&object_pool[b]));
+    ASSERT_EQ(eval("rayobj red -auxcreate sphere -radius 1"), TCL_OK);
+    EXPECT_EQ(result(), "obj1000.2") << "the sphere in the freed slot";
     EXPECT_EQ(eval("rayedit $a -delete"), TCL_ERROR);
     EXPECT_EQ(result(), "rayedit: mesh mesh1 was deleted");
+    EXPECT_FALSE(object_removed(&object_pool[a])) << "the sphere stays";
+
+    EXPECT_EQ(eval("rayedit obj1002.1 -center 1 2 3"), TCL_ERROR);
+    EXPECT_EQ(result(), "rayedit: obj1002.1 is a mesh: change it through its mesh handle");
+    ASSERT_EQ(eval("rayedit obj1002.1 -delete"), TCL_OK) << result();
+    EXPECT_TRUE(object_removed(&object_pool[c]));
+    EXPECT_EQ(eval("rayedit $c -scale 2"), TCL_ERROR);
+    EXPECT_EQ(result(), "rayedit: mesh mesh3 was deleted through its object's handle");
+    EXPECT_EQ(eval("rayedit $c -delete"), TCL_OK) << "forgets the handle";
+
     EXPECT_EQ(eval("rayedit mesh7 -delete"), TCL_ERROR);
     EXPECT_EQ(result(), "rayedit: no mesh mesh7");
     EXPECT_EQ(eval("rayedit mesh99999999999 -delete"), TCL_ERROR);
@@ -379,12 +398,12 @@ TEST_F(raymesh_test, ply_files_load_as_their_obj_twin_does)
         auto made = made_from(first);
         ASSERT_EQ(made.size(), 2u) << file;
         for (int t = 0; t < 2; t++) {
-            expect_near(made[t]->v0, want[t][0], file.c_str());
-            expect_near(made[t]->v1, want[t][1], file.c_str());
-            expect_near(made[t]->v2, want[t][2], file.c_str());
+            expect_near(made[t].v[0], want[t][0], file.c_str());
+            expect_near(made[t].v[1], want[t][1], file.c_str());
+            expect_near(made[t].v[2], want[t][2], file.c_str());
             for (int k = 0; k < 3; k++) {
-                expect_near(mesh_vertex_normals[first - aux_base + t][k], {0, 0, 1}, file.c_str());
-                const mesh_texel &got = mesh_vertex_texels[first - aux_base + t][k];
+                expect_near(made[t].n[k], {0, 0, 1}, file.c_str());
+                const mesh_texel &got = made[t].texel[k];
                 EXPECT_FLOAT_EQ(got.u, texels[t][k].u) << file;
                 EXPECT_FLOAT_EQ(got.v, texels[t][k].v) << file;
             }
@@ -517,13 +536,11 @@ TEST_F(raymesh_test, rayedit_moves_turns_and_scales_a_whole_mesh)
     EXPECT_NEAR(t, 118, 1e-4) << "still at 5 0 20, twice as large";
     ASSERT_GE(shoot(5 + 2.5f, 0, &t), aux_base) << "turned: a corner reaches 2.83 out on x";
     EXPECT_EQ(shoot(5 + 2.9f, 0, &t), -1);
-    for (int k = aux_base; k < aux_object_count; k++) {
-        EXPECT_EQ(object_pool[k].material, &material_table[find_material("red")]);
-        const scene_object &obj = object_pool[k];
-        const vec3 corners[3] = {obj.v0, obj.v1, obj.v2};
+    EXPECT_EQ(object_pool[aux_base].material, &material_table[find_material("red")]);
+    for (const placed_triangle &tri : mesh_triangles(aux_base)) {
         for (int c = 0; c < 3; c++) {
-            vec3 out = vscale(vsub(corners[c], vec3{5, 0, 20}), 1 / (2 * std::sqrt(3.0f)));
-            expect_near(mesh_vertex_normals[k - aux_base][c], out, "normal along the diagonal");
+            vec3 out = vscale(vsub(tri.v[c], vec3{5, 0, 20}), 1 / (2 * std::sqrt(3.0f)));
+            expect_near(tri.n[c], out, "normal along the diagonal");
         }
     }
 

@@ -13,6 +13,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "tests/support/mesh_triangles.h"
 #include "tests/support/run_program.h"
 #include "trace/primitives.h"
 
@@ -97,8 +98,8 @@ TEST(saved_scene, a_failed_reload_puts_back_every_setting_of_the_last_good_scrip
     reset_program_state();
 }
 
-// The vertex normals of a mesh's smooth triangles come back too: the
-// failing script's mesh took the same slots with other normals.
+// A mesh's triangles come back too, with their normals and texels: the
+// failing script's mesh took the same slot with other normals.
 TEST(saved_scene, a_failed_reload_puts_back_the_normals_and_texels_of_mesh_triangles)
 {
     std::string dir = make_temp_dir("saved_mesh");
@@ -120,10 +121,11 @@ TEST(saved_scene, a_failed_reload_puts_back_the_normals_and_texels_of_mesh_trian
     ASSERT_EQ(reload_scene(&scene, &error), 0);
     EXPECT_NE(error.find("broken"), std::string::npos) << error;
     EXPECT_EQ(aux_object_count, aux_base + 1);
-    EXPECT_EQ(mesh_vertex_normals[0][0].x, 0);
-    EXPECT_EQ(mesh_vertex_normals[0][0].z, 1);
-    EXPECT_EQ(mesh_vertex_texels[0][2].u, 0);
-    EXPECT_EQ(mesh_vertex_texels[0][2].v, 0);
+    const placed_triangle t = mesh_triangles(aux_base).at(0);
+    EXPECT_EQ(t.n[0].x, 0);
+    EXPECT_EQ(t.n[0].z, 1);
+    EXPECT_EQ(t.texel[2].u, 0);
+    EXPECT_EQ(t.texel[2].v, 0);
 
     Tcl_DeleteInterp(scene_interp);
     scene_interp = nullptr;
