@@ -178,8 +178,8 @@ int main(int argc, char **argv)
         frame_figures one = measure(&frame, 1, seconds);
         frame_figures many = measure(&frame, threads, seconds);
         std::printf("%-10s | %7d %7.2f | %7d %7.2f %7.2f %6.2f | %7.2f %7.2f %6.2f | %7.3f\n",
-                    name.c_str(), one.traced, one.busy_ms, many.traced, many.busy_ms,
-                    many.free_ms, one.busy_ms / many.free_ms, one.least_ms, many.least_ms,
+                    name.c_str(), one.traced, one.busy_ms, many.traced, many.busy_ms, many.free_ms,
+                    one.busy_ms / many.free_ms, one.least_ms, many.least_ms,
                     one.least_ms / many.least_ms, many.mean_balance);
         Tcl_DeleteInterp(interp);
     }

@@ -4,6 +4,7 @@
 
 #include "recon/block_walk.h"
 #include "recon/every_pixel.h"
+#include "trace/primary.h"
 
 pixel_frame *edge_frame = nullptr;
 edge_pixel_list frame_edge_pixels;
@@ -174,12 +175,38 @@ static void walk_pixels(cell_walk *w, int i0, int j0, int i1, int j1)
     }
 }
 
+static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
+                            int r1, block_candidates *block, edge_pixel_list *list);
+
 int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
                     block_candidates *block, edge_pixel_list *list)
 {
     const int c0 = frame->first_column[x], c1 = frame->first_column[x + 1];
     const int r0 = frame->first_row[y], r1 = frame->first_row[y + 1];
     if (c0 >= c1 || r0 >= r1) return 0;
+    // The rays of the cell's pixels: their centres lie in the cell, and
+    // supersampled ones up to half a pixel past it.
+    const double across = view->edge_samples > 1 ? 0.5 * frame->grid_w / frame->width : 0;
+    const double down = view->edge_samples > 1 ? 0.5 * frame->grid_h / frame->height : 0;
+    const vec3 edge[4] = {primary_ray_direction_at(view, x - across, y - down),
+                          primary_ray_direction_at(view, x + 1 + across, y - down),
+                          primary_ray_direction_at(view, x - across, y + 1 + down),
+                          primary_ray_direction_at(view, x + 1 + across, y + 1 + down)};
+    cell_shadows shadows;
+    begin_cell_shadows(&shadows, view->eye, edge, view->index_shadows, &block->shadow_lists);
+    cell_shadows *const outer = block->cell;
+    block->cell = &shadows;
+    const int traced = walk_cell_pixels(view, frame, c0, c1, r0, r1, block, list);
+    block->cell = outer;
+    return traced;
+}
+
+// The pixels of the cell whose pixels are columns c0 .. c1 - 1 by rows
+// r0 .. r1 - 1, walked or (supersampled, or a cell too large to walk)
+// every one traced.
+static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
+                            int r1, block_candidates *block, edge_pixel_list *list)
+{
     // Supersampled, every pixel of the cell is traced: a pixel whose centre
     // lies on one side may still reach over the edge.
     const int samples = view->edge_samples;

@@ -4,6 +4,7 @@
 
 #include "trace/block_candidates.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "trace/check.h"
@@ -387,8 +388,12 @@ struct scene_search {
     patch_hull *patch;
     int patch_made;
     int skip_a, skip_b;
-    block_candidates *block;  // null: only whether one exists
+    block_candidates *block;  // null: only whether one exists (or into list)
     int found;
+    // Set (with block null): the objects found go into list[0 ..
+    // list_capacity - 1]; list_count counts them, past the capacity too.
+    int *list;
+    int list_count, list_capacity;
 };
 
 // The patch hull of a search, made on first use; null without one.
@@ -424,6 +429,10 @@ static int search_visit(int k, void *context)
     scene_search *s = static_cast<scene_search *>(context);
     if (k == s->skip_a || k == s->skip_b || !search_meets(s, &object_pool[k])) return 0;
     s->found = 1;
+    if (s->list) {
+        if (s->list_count < s->list_capacity) s->list[s->list_count] = k;
+        return ++s->list_count > s->list_capacity;
+    }
     if (!s->block) return 1;
     CHECK_LT(s->block->used, max_candidate_levels * max_objects);
     s->block->storage[s->block->used++] = k;
@@ -539,8 +548,18 @@ static void gather_block_occluders(block_candidates *block, const view_pyramid *
     }
 }
 
+// Makes every kept list unknown: a new generation (0 is never one, so a
+// record filled with zeros holds none).
+static void forget_occluder_lists(occluder_lists *kept)
+{
+    if (++kept->generation != 0) return;
+    for (occluder_list &l : kept->lists) l.generation = 0;
+    kept->generation = 1;
+}
+
 void search_whole_scene(block_candidates *block)
 {
+    forget_occluder_lists(&block->shadow_lists);
     block->used = 0;
     block->objects = block->storage;
     block->object_count = 0;
@@ -550,9 +569,10 @@ void search_whole_scene(block_candidates *block)
 
 void fill_block_candidates(block_candidates *block, const view_pyramid *p)
 {
+    forget_occluder_lists(&block->shadow_lists);
     block->whole_scene = 0;
     block->used = 0;
-    scene_search s{p, nullptr, nullptr, nullptr, 0, -1, -1, block, 0};
+    scene_search s{p, nullptr, nullptr, nullptr, 0, -1, -1, block, 0, nullptr, 0, 0};
     search_scene(&s, 1);
     block->objects = block->storage;
     block->object_count = block->used;
@@ -561,6 +581,7 @@ void fill_block_candidates(block_candidates *block, const view_pyramid *p)
 
 void reset_block_candidates(block_candidates *block)
 {
+    forget_occluder_lists(&block->shadow_lists);
     block->used = 0;
     for (int k = 0; k < object_count; k++) block->storage[block->used++] = k;
     for (int k = aux_base; k < aux_object_count; k++) block->storage[block->used++] = k;
@@ -598,7 +619,7 @@ static int other_in_pyramid(const block_candidates *block, const view_pyramid *p
         }
         return 0;
     }
-    scene_search s{p, nullptr, nullptr, nullptr, 0, skip_a, skip_b, nullptr, 0};
+    scene_search s{p, nullptr, nullptr, nullptr, 0, skip_a, skip_b, nullptr, 0, nullptr, 0, 0};
     search_scene(&s, 1);
     return s.found;
 }
@@ -615,7 +636,7 @@ static int occluder_in_capsule(const block_candidates *block, int light, const v
 {
     capsule c = make_capsule(light_slots[light]->position, centre, radius);
     patch_hull h;
-    scene_search s{nullptr, &c, flat_patch, &h, 0, shaded, -1, nullptr, 0};
+    scene_search s{nullptr, &c, flat_patch, &h, 0, shaded, -1, nullptr, 0, nullptr, 0, 0};
     if (block && block->occluders_gathered) {
         for (int i = 0; i < block->occluder_count[light]; i++) {
             if (search_visit(block->occluders[light][i], &s)) return 1;
@@ -625,6 +646,130 @@ static int occluder_in_capsule(const block_candidates *block, int light, const v
     }
     search_scene(&s, index_shadows);
     return s.found;
+}
+
+// ------------------------------------------------- a cell's shadow lists
+
+void begin_cell_shadows(cell_shadows *cell, const vec3 &apex, const vec3 edge[4], int index_shadows,
+                        occluder_lists *kept)
+{
+    cell->apex = apex;
+    for (int c = 0; c < 4; c++) cell->edge[c] = edge[c];
+    cell->index_shadows = index_shadows;
+    cell->kept = kept;
+    cell->plane_count = 0;
+}
+
+// The ball that holds every point of the object a ray of the cell may
+// hit: the object's own ball or its box's, or for a plane the ball around
+// the four points where the corner rays meet it (a ray of the cell meets
+// it inside their hull).  0: none known.
+static int cell_hit_ball(const cell_shadows *cell, const scene_object *obj, vec3 *centre,
+                         double *radius)
+{
+    const object_kind *kind = kind_of_object(obj);
+    if (!kind) return 0;
+    double lo[3], hi[3];
+    if (object_box(obj, lo, hi)) {
+        if (kind->shape & shape_ball) {
+            *centre = obj->center;
+            *radius = std::fabs(obj->radius);
+        } else {
+            double half2 = 0;
+            for (int a = 0; a < 3; a++) half2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
+            *centre = vec3{static_cast<float>(0.5 * (lo[0] + hi[0])),
+                           static_cast<float>(0.5 * (lo[1] + hi[1])),
+                           static_cast<float>(0.5 * (lo[2] + hi[2]))};
+            *radius = std::sqrt(half2);
+        }
+    } else if (kind->shape & shape_plane_fields) {
+        const double at_apex = plane_value(obj, cell->apex);
+        vec3 point[4];
+        double sum[3] = {0, 0, 0};
+        for (int c = 0; c < 4; c++) {
+            const double along = vdot(obj->normal, cell->edge[c]);
+            const double t = -at_apex / along;
+            if (!(t > 0) || !std::isfinite(t)) return 0;
+            point[c] = vadd(cell->apex, vscale(cell->edge[c], static_cast<float>(t)));
+            sum[0] += point[c].x;
+            sum[1] += point[c].y;
+            sum[2] += point[c].z;
+        }
+        *centre = vec3{static_cast<float>(sum[0] / 4), static_cast<float>(sum[1] / 4),
+                       static_cast<float>(sum[2] / 4)};
+        *radius = 0;
+        for (int c = 0; c < 4; c++) *radius = std::max(*radius, distance(point[c], *centre));
+    } else {
+        return 0;
+    }
+    if (!std::isfinite(centre->x) || !std::isfinite(centre->y) || !std::isfinite(centre->z) ||
+        !std::isfinite(*radius)) {
+        return 0;
+    }
+    // Hits lie on the surface only to the rounding of the intersection
+    // tests: a thousandth of the distances involved more.
+    *radius += 1e-3 * (*radius + distance(*centre, cell->apex)) + 1e-6;
+    return 1;
+}
+
+// Gathers the list of the object and light into l: those that may block a
+// shadow ray from the ball (centre, radius) to the light (the object
+// itself too when its kind may shadow itself: a mesh).
+static void gather_occluder_list(const cell_shadows *cell, int object, int light,
+                                 const vec3 &centre, double radius, occluder_list *l)
+{
+    l->count = -1;
+    capsule c = make_capsule(light_slots[light]->position, centre, radius);
+    if (c.everything) return;
+    const int skipped = object_pool[object].kind->shape & shape_self_occluding ? -1 : object;
+    scene_search s{nullptr, &c,      nullptr, nullptr,    0, skipped,
+                   -1,      nullptr, 0,       l->objects, 0, max_cell_occluders};
+    search_scene(&s, cell->index_shadows);
+    if (s.list_count <= max_cell_occluders) l->count = s.list_count;
+}
+
+const int *cell_occluders(cell_shadows *cell, int object, int light, int *count)
+{
+    // Without indexed objects to search, shadow rays test the block's
+    // short list of direct occluders: cheaper than gathering lists.
+    if (!light_slots[light] || !cell->index_shadows || aux_object_count <= aux_base) return nullptr;
+    const scene_object *obj = &object_pool[object];
+    double lo[3], hi[3];
+    occluder_list *l = nullptr;
+    if (object_box(obj, lo, hi)) {
+        occluder_lists *kept = cell->kept;
+        l = &kept->lists[(static_cast<unsigned>(object) * shading_lights + light) %
+                         kept_occluder_lists];
+        if (kept->generation == 0 || l->generation != kept->generation || l->object != object ||
+            l->light != light) {
+            l->object = object;
+            l->light = light;
+            l->generation = kept->generation;
+            vec3 centre;
+            double radius;
+            l->count = -1;
+            if (cell_hit_ball(cell, obj, &centre, &radius))
+                gather_occluder_list(cell, object, light, centre, radius, l);
+        }
+    } else {
+        for (int i = 0; i < cell->plane_count && !l; i++) {
+            if (cell->planes[i].object == object && cell->planes[i].light == light)
+                l = &cell->planes[i];
+        }
+        if (!l) {
+            if (cell->plane_count == max_cell_plane_lists) return nullptr;
+            l = &cell->planes[cell->plane_count++];
+            l->object = object;
+            l->light = light;
+            vec3 centre;
+            double radius;
+            l->count = -1;
+            if (cell_hit_ball(cell, obj, &centre, &radius))
+                gather_occluder_list(cell, object, light, centre, radius, l);
+        }
+    }
+    *count = l->count;
+    return l->count >= 0 ? l->objects : nullptr;
 }
 
 // ------------------------------------------------------ hidden detail

@@ -52,6 +52,59 @@ int object_meets_pyramid(const scene_object *obj, const view_pyramid *p);
 // whose edge is no power of two adds one level of squares.
 constexpr int max_candidate_levels = 12;
 
+// Shadow lists for the primary hits of the grid cells traced again at
+// the window's pixels: for an object hit there and a light slot, the
+// objects (direct and, with index shadows, indexed) that may block a
+// shadow ray from a point of that object inside the cell to the light.
+// Tested alone, such a list finds every occluder a search of the whole
+// scene finds, so the pixels' shadow rays leave the spatial index alone.
+// An object with finite bounds has the list of its bounding ball, the same
+// for every cell: kept in the walk's record (shadow_lists) until its
+// candidates are gathered again.  A plane has the list of the patch the
+// cell's corner rays cut from it (when all four meet it in front of the
+// eye), kept for the cell.  Only when there are indexed objects to leave
+// alone: otherwise the block's short list of direct occluders costs less
+// than gathering lists.  Any other object, or one whose list would be
+// longer than max_cell_occluders, has none: its shadow rays search as
+// grid points' do.
+constexpr int max_cell_occluders = 48;
+
+struct occluder_list {
+    int object, light;
+    unsigned generation;  // of the record's lists when it was made
+    int count;            // -1: no list, search the whole scene
+    int objects[max_cell_occluders];
+};
+
+// The lists of objects with finite bounds, by object and light; a list of
+// another generation is not there.
+constexpr int kept_occluder_lists = 256;
+struct occluder_lists {
+    unsigned generation;
+    occluder_list lists[kept_occluder_lists];
+};
+
+// The geometry of one cell and its planes' lists.
+constexpr int max_cell_plane_lists = 4;
+struct cell_shadows {
+    vec3 apex;     // the eye
+    vec3 edge[4];  // unit directions of the cell's corner rays
+    int index_shadows;
+    occluder_lists *kept;
+    int plane_count;
+    occluder_list planes[max_cell_plane_lists];
+};
+
+// Starts a cell whose corner rays leave apex along edge[0..3] (unit), with
+// the lists kept in `kept`.
+void begin_cell_shadows(cell_shadows *cell, const vec3 &apex, const vec3 edge[4], int index_shadows,
+                        occluder_lists *kept);
+
+// The list of the object and light slot (gathered now when it is not
+// yet), or null when there is none: the shadow ray searches the whole
+// scene.  Sets *count to its length.
+const int *cell_occluders(cell_shadows *cell, int object, int light, int *count);
+
 struct block_candidates {
     // The current block's candidates: objects[0 .. object_count - 1], each
     // once, in no particular order (a nearest-hit search does not depend
@@ -77,6 +130,15 @@ struct block_candidates {
     // record: an untextured hit's sample keeps them (they mean nothing
     // there).  Not emptied with the lists.
     float last_u, last_v;
+    // Set while one cell is traced at the window's pixels: the colour of
+    // its primary hits is all that is asked, so their shadow rays test the
+    // cell's lists and a light behind the surface casts no shadow ray (it
+    // adds no light either way, and no pixel's identity is compared
+    // outside the cell).  Null: shadows as for grid points.
+    cell_shadows *cell = nullptr;
+    // The lists of objects with finite bounds made for cells traced at the
+    // pixels; gathering the candidates again forgets them.
+    occluder_lists shadow_lists;
 };
 
 // Fills the record's list with every object of the scene that may show in

@@ -64,7 +64,9 @@ static void record_index_occluder(int k, void *context)
 // in slot order (those of direct[0 .. direct_count - 1], in slot order,
 // when given: a list that holds every direct object that may block the
 // ray) and then, with index_shadows on, the indexed objects
-// through the spatial index (in an order that depends on the ray alone).
+// through the spatial index (in an order that depends on the ray alone;
+// left out when search_index is 0: the list holds the indexed objects
+// that may block the ray too).
 // So the result depends on the point alone, not on the block that traced
 // it.  The object index is skipped (the shaded one, or -1).  An object hit strictly
 // nearer than the light occludes: it goes into the signature and the
@@ -72,8 +74,8 @@ static void record_index_occluder(int k, void *context)
 // is set.  Returns the first occluder found, or -1 when the light is not
 // blocked.
 static int shadow_test(const frame_view *view, const vec3 *point, const vec3 *direction,
-                       float distance, int index, const int *direct, int direct_count, sample *s,
-                       uint8_t *signature, int every_occluder)
+                       float distance, int index, const int *direct, int direct_count,
+                       int search_index, sample *s, uint8_t *signature, int every_occluder)
 {
     ray shadow{*point, *direction, 0, distance};
     int first = -1;
@@ -89,7 +91,7 @@ static int shadow_test(const frame_view *view, const vec3 *point, const vec3 *di
         if (first < 0) first = k;
         if (!every_occluder) break;
     }
-    if (view->index_shadows && (every_occluder || first < 0)) {
+    if (search_index && view->index_shadows && (every_occluder || first < 0)) {
         index_occlusion found{s, signature, first};
         find_index_occluders(&shadow, index, every_occluder, record_index_occluder, &found);
         first = found.first;
@@ -129,7 +131,8 @@ static int leaving_skips(const hit_record *hit)
 // light is skipped whole when maxdist is not greater than its squared
 // distance, and so is one at the point itself (distance 0, no direction).
 // The shadow test runs before the facing test, so a light behind the
-// surface still records its occluders.  An unblocked light
+// surface still records its occluders (not for a cell's pixels, whose
+// shadow rays test the cell's lists: block->cell).  An unblocked light
 // facing the surface adds color * (N . L) / d^2 with N as given (not
 // normalised) and L unit.  Plain shading (reflective 0) stops each shadow
 // test at its first occluder and ORs the running signature into the
@@ -166,11 +169,25 @@ static void gather_light(const frame_view *view, const hit_record *hit,
         float d = std::sqrt(d2);
         if (!(d > 0)) continue;
         vec3 dir = vec3{to_light.x / d, to_light.y / d, to_light.z / d};
-        const int listed = block && block->occluders_gathered && level == 0;
+        const int for_cell = block && block->cell && level == 0;
+        // A pixel's colour alone: a light behind the surface adds nothing,
+        // shadowed or not.
+        if (for_cell && vdot(hit->normal, dir) <= 0) {
+            if (path) path->light_occluder[i] = -1;
+            continue;
+        }
+        const int *direct = nullptr;
+        int direct_count = 0, search_index = 1;
+        if (for_cell) direct = cell_occluders(block->cell, index, i, &direct_count);
+        if (direct) {
+            search_index = 0;
+        } else if (block && block->occluders_gathered && level == 0) {
+            direct = block->occluders[i];
+            direct_count = block->occluder_count[i];
+        }
         vec3 start = vadd(*point, vscale(dir, clearance));
-        int blocker = shadow_test(view, &start, &dir, d - clearance, skipped,
-                                  listed ? block->occluders[i] : nullptr,
-                                  listed ? block->occluder_count[i] : 0, s, signature, reflective);
+        int blocker = shadow_test(view, &start, &dir, d - clearance, skipped, direct, direct_count,
+                                  search_index, s, signature, reflective);
         if (path) path->light_occluder[i] = blocker;
         if (blocker >= 0) {
             if (!reflective && mat->shadow_ids) {

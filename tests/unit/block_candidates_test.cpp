@@ -150,4 +150,52 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
     }
 }
 
+// A cell traced again at the pixels has its shadow rays test the cell's
+// lists of occluders and leaves out lights behind the surface: every ray
+// of every cell gets the colour a search of the whole scene gives it.
+TEST(block_candidates, a_cells_shadow_lists_miss_no_occluder)
+{
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        const frame_view scene_view = random_scene(seed);
+        const frame_view *view = &scene_view;
+        static block_candidates plain, listed;
+        reset_block_candidates(&plain);
+        reset_block_candidates(&listed);
+        int shadowed = 0, lists = 0;
+        for (int y0 = 0; y0 < 64; y0++) {
+            for (int x0 = 0; x0 < 64; x0++) {
+                const vec3 edge[4] = {primary_ray_direction(view, x0, y0),
+                                      primary_ray_direction(view, x0 + 1, y0),
+                                      primary_ray_direction(view, x0, y0 + 1),
+                                      primary_ray_direction(view, x0 + 1, y0 + 1)};
+                cell_shadows cell;
+                begin_cell_shadows(&cell, view->eye, edge, view->index_shadows,
+                                   &listed.shadow_lists);
+                listed.cell = &cell;
+                for (int j = 0; j < 3; j++) {
+                    for (int i = 0; i < 3; i++) {
+                        const double x = x0 + (i + 0.5) / 3, y = y0 + (j + 0.5) / 3;
+                        sample whole{}, cut{};
+                        trace_point_at(view, x, y, &plain, &whole);
+                        trace_point_at(view, x, y, &listed, &cut);
+                        ASSERT_TRUE(whole.color.x == cut.color.x && whole.color.y == cut.color.y &&
+                                    whole.color.z == cut.color.z)
+                            << "seed " << seed << " point " << x << "," << y << " object "
+                            << whole.path[0].object;
+                        if (whole.path_length == 0 || whole.path[0].object < 0) continue;
+                        for (int k = 0; k < shading_lights; k++) {
+                            shadowed += whole.path[0].light_occluder[k] >= 0;
+                            int n;
+                            lists += cell_occluders(&cell, whole.path[0].object, k, &n) != nullptr;
+                        }
+                    }
+                }
+                listed.cell = nullptr;
+            }
+        }
+        EXPECT_GT(shadowed, 1000) << "seed " << seed;
+        EXPECT_GT(lists, 10000) << "seed " << seed;
+    }
+}
+
 }  // namespace
