@@ -40,7 +40,7 @@ void reset_flares()
 // never hide the light.
 static int light_hidden(vec3 light_position, vec3 toward_eye, float d)
 {
-    ray r{light_position, toward_eye, 0, d};
+    ray r{light_position, toward_eye, 0, d, 1};
     for (int k = 0; k < object_count; k++) {
         const scene_object *obj = &object_pool[k];
         hit_record hit;

@@ -42,22 +42,31 @@ size_t mesh_shape_bytes(const mesh_shape *mesh)
 
 // ------------------------------------------------------------ the walk
 
-// The part [*enter, *leave] of the ray's interval inside a node's box,
-// from the ray's origin and inverse direction; 0 when it is empty.  The
-// far end is widened by a few units in the last place, so rounding never
-// loses a triangle that touches the box's face (the watertight test would
-// hit it).  A NaN from a zero direction component on a box face is passed
-// over by the comparisons' order.
-static inline int enter_box(const mesh_node &n, const float origin[3], const float inverse[3],
-                            float tmin, float tmax, float *enter)
+// What the box tests need of a ray: its origin, its inverse direction,
+// and on each axis which of a node's two faces it meets first (the
+// offset of that face's coordinate in the node read as floats: lo at 0,
+// hi at 4) and which last.
+struct box_ray {
+    float origin[3];
+    float inverse[3];
+    int near_face[3], far_face[3];
+};
+
+// Where the ray enters a node's box within its interval [tmin, tmax]:
+// 1 with *enter, or 0 when it passes by.  The far end is widened by a few
+// units in the last place, so rounding never loses a triangle that touches
+// the box's face (the watertight test would hit it).  A NaN, from a zero
+// direction component on a face's plane, is passed over by the order of
+// the comparisons.
+static inline int enter_box(const mesh_node &n, const box_ray &b, float tmin, float tmax,
+                            float *enter)
 {
+    const float *f = n.lo;  // lo[0..2], first, hi[0..2]
     float t_near = tmin, t_far = tmax;
     for (int a = 0; a < 3; a++) {
-        float t0 = (n.lo[a] - origin[a]) * inverse[a];
-        float t1 = (n.hi[a] - origin[a]) * inverse[a];
-        if (t1 < t0) std::swap(t0, t1);
-        t_near = t_near < t0 ? t0 : t_near;
-        t1 *= 1.0000004f;
+        const float t0 = (f[b.near_face[a]] - b.origin[a]) * b.inverse[a];
+        const float t1 = (f[b.far_face[a]] - b.origin[a]) * b.inverse[a] * 1.0000004f;
+        t_near = t0 > t_near ? t0 : t_near;
         t_far = t1 < t_far ? t1 : t_far;
     }
     *enter = t_near;
@@ -67,13 +76,21 @@ static inline int enter_box(const mesh_node &n, const float origin[3], const flo
 int mesh_nearest_hit(const mesh_shape *mesh, const ray *r, hit_record *hit)
 {
     sheared_ray s = shear_ray(r);
-    const float origin[3] = {r->origin.x, r->origin.y, r->origin.z};
-    const float inverse[3] = {1 / r->direction.x, 1 / r->direction.y, 1 / r->direction.z};
+    box_ray b;
+    const float d[3] = {r->direction.x, r->direction.y, r->direction.z};
+    const float o[3] = {r->origin.x, r->origin.y, r->origin.z};
+    for (int a = 0; a < 3; a++) {
+        b.origin[a] = o[a];
+        b.inverse[a] = 1 / d[a];
+        const int negative = std::signbit(b.inverse[a]);
+        b.near_face[a] = a + (negative ? 4 : 0);
+        b.far_face[a] = a + (negative ? 0 : 4);
+    }
     const mesh_node *nodes = mesh->nodes.data();
     const vec3 *p = mesh->positions.data();
     const uint32_t *tri = mesh->triangles.data();
     float enter;
-    if (!enter_box(nodes[0], origin, inverse, s.tmin, s.tmax, &enter)) return 0;
+    if (!enter_box(nodes[0], b, s.tmin, s.tmax, &enter)) return 0;
 
     // Nodes still to visit, each with where the ray enters its box, the
     // nearest on top; a node entered beyond the nearest hit found is
@@ -96,24 +113,25 @@ int mesh_nearest_hit(const mesh_shape *mesh, const ray *r, hit_record *hit)
                     s.tmax = hit->t;
                     hit->triangle = i;
                     found = 1;
+                    if (r->any_hit) return 1;
                 }
             }
         } else {
-            uint32_t a = node + 1, b = n.first;
-            float enter_a, enter_b;
-            int in_a = enter_box(nodes[a], origin, inverse, s.tmin, s.tmax, &enter_a);
-            int in_b = enter_box(nodes[b], origin, inverse, s.tmin, s.tmax, &enter_b);
-            if (in_a && in_b) {
-                if (enter_b < enter_a) {
-                    std::swap(a, b);
-                    std::swap(enter_a, enter_b);
+            uint32_t first = node + 1, second = n.first;
+            float enter_first, enter_second;
+            int in_first = enter_box(nodes[first], b, s.tmin, s.tmax, &enter_first);
+            int in_second = enter_box(nodes[second], b, s.tmin, s.tmax, &enter_second);
+            if (in_first && in_second) {
+                if (enter_second < enter_first) {
+                    std::swap(first, second);
+                    std::swap(enter_first, enter_second);
                 }
-                stack[top++] = pending{b, enter_b};
-                node = a;
+                stack[top++] = pending{second, enter_second};
+                node = first;
                 continue;
             }
-            if (in_a || in_b) {
-                node = in_a ? a : b;
+            if (in_first || in_second) {
+                node = in_first ? first : second;
                 continue;
             }
         }
@@ -128,7 +146,8 @@ int mesh_nearest_hit(const mesh_shape *mesh, const ray *r, hit_record *hit)
 // ------------------------------------------------------ the kind's slots
 
 // The ray in the model's frame: R^T (x - center) / scale for its points,
-// so distances along it are the same.
+// so distances along it are the same; its interval and any_hit as they
+// are.
 static ray ray_into_model(const scene_object *obj, const ray *r)
 {
     const float k = obj->inverse_radius;
@@ -140,7 +159,7 @@ static ray ray_into_model(const scene_object *obj, const ray *r)
              (a.z * o.x + b.z * o.y + c.z * o.z) * k},
         vec3{(a.x * d.x + b.x * d.y + c.x * d.z) * k, (a.y * d.x + b.y * d.y + c.y * d.z) * k,
              (a.z * d.x + b.z * d.y + c.z * d.z) * k},
-        r->tmin, r->tmax};
+        r->tmin, r->tmax, r->any_hit};
 }
 
 // A direction of the model's frame turned into the world's.

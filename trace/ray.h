@@ -15,12 +15,16 @@ struct ray {
     vec3 direction;  // unit length for the tracer's rays; nothing relies on it
     float tmin;      // 0 for every ray the tracer makes
     float tmax;      // infinity, or how far a shadow ray reaches toward its light
+    // Set: any hit in the interval answers the ray (a shadow ray asks only
+    // whether something blocks it), so a kind whose test searches many
+    // surfaces (a mesh) may return the first it finds, not the nearest.
+    int any_hit;
 };
 
 // A ray that reaches from its origin on without end.
 inline ray unbounded_ray(vec3 origin, vec3 direction)
 {
-    return ray{origin, direction, 0, INFINITY};
+    return ray{origin, direction, 0, INFINITY, 0};
 }
 
 // Whether distance t lies in the ray's interval (never for a NaN).

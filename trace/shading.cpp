@@ -77,7 +77,7 @@ static int shadow_test(const frame_view *view, const vec3 *point, const vec3 *di
                        float distance, int index, const int *direct, int direct_count,
                        int search_index, sample *s, uint8_t *signature, int every_occluder)
 {
-    ray shadow{*point, *direction, 0, distance};
+    ray shadow{*point, *direction, 0, distance, 1};
     int first = -1;
     const int count = direct ? direct_count : object_count;
     for (int i = 0; i < count; i++) {

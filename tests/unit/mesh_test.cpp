@@ -87,7 +87,7 @@ void check_hierarchy(const mesh_shape &mesh, const char *what)
 }  // namespace
 
 // The hierarchy's walk finds the triangle and distance that testing every
-// triangle finds, for rays from all sides and from inside, on a soup of
+// triangle finds (and, asked for any hit, a hit exactly when there is one), for rays from all sides and from inside, on a soup of
 // scattered triangles of all sizes, on a closed grid surface (rays through
 // shared edges and vertices), and on a pile of identical triangles that no
 // plane separates (split by count).
@@ -145,6 +145,12 @@ TEST(mesh_hierarchy, the_walk_finds_what_testing_every_triangle_finds)
             if (!got) continue;
             hits++;
             EXPECT_EQ(hit.t, want_t) << c.what << " ray " << n;
+            // Asked for any hit, the walk finds one exactly when there is
+            // one, and one that lies in the interval.
+            r.any_hit = 1;
+            hit_record any{};
+            ASSERT_TRUE(mesh_nearest_hit(mesh.get(), &r, &any)) << c.what << " ray " << n;
+            EXPECT_TRUE(any.t >= want_t && any.t < r.tmax) << c.what << " ray " << n;
         }
         EXPECT_GT(hits, 50) << c.what;
     }

@@ -527,7 +527,7 @@ TEST(object_kinds, hits_keep_to_the_ray_interval)
         {"triangle before tmin", &face, {0, 0, 0}, 4.5f, INFINITY, 0, 0},
     };
     for (const auto &c : cases) {
-        ray r{c.origin, vec3{0, 0, 1}, c.tmin, c.tmax};
+        ray r{c.origin, vec3{0, 0, 1}, c.tmin, c.tmax, 0};
         hit_record record{};
         int hit = c.obj->kind->intersect(&r, c.obj, &record);
         EXPECT_EQ(hit != 0, c.hit != 0) << c.what;

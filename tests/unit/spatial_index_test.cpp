@@ -357,7 +357,7 @@ TEST_F(spatial_index, the_walk_finds_what_testing_every_object_finds)
             auto collect = [](int k, void *context) {
                 static_cast<std::vector<int> *>(context)->push_back(k);
             };
-            ray shadow{origin, direction, 0, distance};
+            ray shadow{origin, direction, 0, distance, 1};
             ASSERT_EQ(find_index_occluders(&shadow, -1, 1, collect, &occluders),
                       static_cast<int>(every_occluder.size()));
             std::sort(occluders.begin(), occluders.end());
