@@ -5,9 +5,9 @@ them, weighted by angle), as Wavefront OBJ or binary little-endian PLY.
 
 Usage: python3 make_mesh.py TRIANGLES OUT.obj|OUT.ply
 
-The tube has 2 * along * around triangles, around = 16 for fewer than
-100,000 triangles, 64 beyond, and along chosen for the count asked (the
-count written is the nearest such product).
+The tube has 2 * along * around triangles, around chosen so that the
+cells are about square (49 for 70,000 triangles) and along for the count
+asked (the count written is the nearest such product).
 """
 import math
 import struct
@@ -29,7 +29,10 @@ def cross(a, b):
 
 
 def tube(triangles):
-    around = 16 if triangles < 100000 else 64
+    # The knot is about 14.5 times as long as the tube's girth: this many
+    # vertices around it make its cells about square, so the triangles are
+    # shaped as a scanned model's are, not long slivers.
+    around = max(8, round(math.sqrt(triangles / (2 * 14.5))))
     along = max(3, round(triangles / (2 * around)))
     points = []
     for i in range(along):
