@@ -173,6 +173,7 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
     }
     *walker->sample_count = 0;
     block->last_u = block->last_v = 0;
+    forget_occluder_lists(block);
     walk_top_blocks(walker, x0, x1, block);
 }
 
@@ -233,6 +234,7 @@ void trace_block(const frame_view *view, int x0, int y0, int x1, int y1, block_c
     view_pyramid p;
     block_pyramid(view, x0, y0, x1, y1, corner_edges, &p);
     fill_block_candidates(block, &p);
+    forget_occluder_lists(block);
     walk_block(&frame_walker, x0, y0, x1, y1, block, split_none);
     traced_points += frame_walker.traced_points;
     leaf_blocks += frame_walker.leaf_blocks;

@@ -548,10 +548,11 @@ static void gather_block_occluders(block_candidates *block, const view_pyramid *
     }
 }
 
-// Makes every kept list unknown: a new generation (0 is never one, so a
+// A new generation makes every kept list unknown (0 is never one, so a
 // record filled with zeros holds none).
-static void forget_occluder_lists(occluder_lists *kept)
+void forget_occluder_lists(block_candidates *block)
 {
+    occluder_lists *kept = &block->shadow_lists;
     if (++kept->generation != 0) return;
     for (occluder_list &l : kept->lists) l.generation = 0;
     kept->generation = 1;
@@ -559,7 +560,7 @@ static void forget_occluder_lists(occluder_lists *kept)
 
 void search_whole_scene(block_candidates *block)
 {
-    forget_occluder_lists(&block->shadow_lists);
+    forget_occluder_lists(block);
     block->used = 0;
     block->objects = block->storage;
     block->object_count = 0;
@@ -569,7 +570,6 @@ void search_whole_scene(block_candidates *block)
 
 void fill_block_candidates(block_candidates *block, const view_pyramid *p)
 {
-    forget_occluder_lists(&block->shadow_lists);
     block->whole_scene = 0;
     block->used = 0;
     scene_search s{p, nullptr, nullptr, nullptr, 0, -1, -1, block, 0, nullptr, 0, 0};
@@ -581,7 +581,7 @@ void fill_block_candidates(block_candidates *block, const view_pyramid *p)
 
 void reset_block_candidates(block_candidates *block)
 {
-    forget_occluder_lists(&block->shadow_lists);
+    forget_occluder_lists(block);
     block->used = 0;
     for (int k = 0; k < object_count; k++) block->storage[block->used++] = k;
     for (int k = aux_base; k < aux_object_count; k++) block->storage[block->used++] = k;

@@ -59,8 +59,8 @@ constexpr int max_candidate_levels = 12;
 // Tested alone, such a list finds every occluder a search of the whole
 // scene finds, so the pixels' shadow rays leave the spatial index alone.
 // An object with finite bounds has the list of its bounding ball, the same
-// for every cell: kept in the walk's record (shadow_lists) until its
-// candidates are gathered again.  A plane has the list of the patch the
+// for every cell: kept in the walk's record (shadow_lists) for the frame
+// (forget_occluder_lists at the start of each stripe's walk).  A plane has the list of the patch the
 // cell's corner rays cut from it (when all four meet it in front of the
 // eye), kept for the cell.  Only when there are indexed objects to leave
 // alone: otherwise the block's short list of direct occluders costs less
@@ -78,7 +78,7 @@ struct occluder_list {
 
 // The lists of objects with finite bounds, by object and light; a list of
 // another generation is not there.
-constexpr int kept_occluder_lists = 256;
+constexpr int kept_occluder_lists = 2048;
 struct occluder_lists {
     unsigned generation;
     occluder_list lists[kept_occluder_lists];
@@ -137,9 +137,14 @@ struct block_candidates {
     // outside the cell).  Null: shadows as for grid points.
     cell_shadows *cell = nullptr;
     // The lists of objects with finite bounds made for cells traced at the
-    // pixels; gathering the candidates again forgets them.
+    // pixels in this frame.
     occluder_lists shadow_lists;
 };
+
+// Forgets the record's kept shadow lists: the scene or its lights may have
+// changed since they were made (a new frame).  Emptying or filling the
+// record with every object forgets them too.
+void forget_occluder_lists(block_candidates *block);
 
 // Fills the record's list with every object of the scene that may show in
 // the pyramid (the top-level block's list), the only list held, and its
