@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/interpreter.h"
+#include "recon/batches.h"
 #include "recon/block_walk.h"
 #include "recon/pixel_fill.h"
 #include "scene/camera.h"
@@ -40,6 +41,10 @@ struct frame_figures {
     double ms;
 };
 
+// The untextured quads' count of the frames filled (the picture holds the
+// rest).
+quad_batches bench_batches;
+
 // The least processor time of a frame over at least `seconds` (and 3
 // frames), after one to warm the caches, with pixel edges on or off.
 frame_figures measure(pixel_frame *frame, int width, int height, int edges, double seconds)
@@ -48,21 +53,20 @@ frame_figures measure(pixel_frame *frame, int width, int height, int edges, doub
     fit_view_to_window(width, height);
     update_view_transform(view_transform);
     prepare_pixel_frame(frame, width, height, grid_width, grid_height);
-    leaf_fill = frame;
+    const frame_output output{&bench_batches, frame, nullptr, nullptr};
     frame_view view;
     make_frame_view(&view);
-    trace_frame_blocks(&view);
+    trace_frame_blocks(&view, &output);
     double spent = 0, least = 0;
     int frames = 0;
     do {
         double start = thread_ms();
-        trace_frame_blocks(&view);
+        trace_frame_blocks(&view, &output);
         double ms = thread_ms() - start;
         if (frames == 0 || ms < least) least = ms;
         spent += ms;
         frames++;
     } while (spent < 1e3 * seconds || frames < 3);
-    leaf_fill = nullptr;
     return frame_figures{traced_points, least};
 }
 

@@ -140,11 +140,11 @@ std::vector<float> early_positions, early_colors;
 void keep_full_batch(int slot)
 {
     if (slot != untextured_slot) return;
-    const int n = frame_batches.count[slot];
-    early_positions.insert(early_positions.end(), frame_batches.untextured.vertices,
-                           frame_batches.untextured.vertices + 3 * n);
-    early_colors.insert(early_colors.end(), frame_batches.untextured.colors,
-                        frame_batches.untextured.colors + 3 * n);
+    const int n = test_batches.count[slot];
+    early_positions.insert(early_positions.end(), test_batches.untextured.vertices,
+                           test_batches.untextured.vertices + 3 * n);
+    early_colors.insert(early_colors.end(), test_batches.untextured.colors,
+                        test_batches.untextured.colors + 3 * n);
 }
 
 // Traces the scene once and takes its untextured quads, then finds each
@@ -159,16 +159,16 @@ frame_quads trace_quads(void (*build)(frame_view *))
     early_positions.clear();
     early_colors.clear();
     flush_batch = keep_full_batch;
-    trace_frame_blocks(&view);
+    trace_frame_blocks(&view, &batches_output);
     flush_batch = nullptr;
     frame_quads q;
     q.positions = early_positions;
     q.colors = early_colors;
-    const int left = frame_batches.count[untextured_slot];
-    q.positions.insert(q.positions.end(), frame_batches.untextured.vertices,
-                       frame_batches.untextured.vertices + 3 * left);
-    q.colors.insert(q.colors.end(), frame_batches.untextured.colors,
-                    frame_batches.untextured.colors + 3 * left);
+    const int left = test_batches.count[untextured_slot];
+    q.positions.insert(q.positions.end(), test_batches.untextured.vertices,
+                       test_batches.untextured.vertices + 3 * left);
+    q.colors.insert(q.colors.end(), test_batches.untextured.colors,
+                    test_batches.untextured.colors + 3 * left);
     q.vertices = static_cast<int>(q.positions.size() / 3);
     std::map<std::tuple<float, float, float, float, float>, GLuint> corner_index;
     std::vector<GLuint> index_of(q.vertices);

@@ -56,16 +56,16 @@ frame_figures measure(frame_view *view, int quality, double seconds,
                       double (*clock_ms)() = thread_ms)
 {
     view->block_edge = quality;
-    reset_batches();
-    trace_frame_blocks(view);
+    reset_batches(&test_batches);
+    trace_frame_blocks(view, &batches_output);
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     int frames = 0;
     double elapsed = 0, least = 0;
     do {
         double frame_start = clock_ms();
-        reset_batches();
-        trace_frame_blocks(view);
+        reset_batches(&test_batches);
+        trace_frame_blocks(view, &batches_output);
         double ms = clock_ms() - frame_start;
         if (frames == 0 || ms < least) least = ms;
         frames++;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/interpreter.h"
+#include "recon/batches.h"
 #include "recon/block_walk.h"
 #include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
@@ -83,6 +84,10 @@ double free_core_ms(int threads)
     return last;
 }
 
+// The untextured quads' count of the frames filled (the picture holds the
+// rest).
+quad_batches bench_batches;
+
 // Frames on `threads` walk threads for at least `seconds` (and 5 frames),
 // after one to warm the caches.
 frame_figures measure(pixel_frame *frame, int threads, double seconds)
@@ -90,17 +95,17 @@ frame_figures measure(pixel_frame *frame, int threads, double seconds)
     start_walk_threads(threads);
     fit_view_to_window(frame->width, frame->height);
     update_view_transform(view_transform);
-    leaf_fill = frame;
+    const frame_output output{&bench_batches, frame, nullptr, nullptr};
     frame_view view;
     make_frame_view(&view);
-    trace_frame_blocks(&view);
+    trace_frame_blocks(&view, &output);
     frame_figures f{traced_points, 0, 0, 0, 0};
     double spent = 0, balances = 0;
     int frames = 0;
     do {
         prepare_pixel_frame(frame, frame->width, frame->height, grid_width, grid_height);
         double start = wall_ms();
-        trace_frame_blocks(&view);
+        trace_frame_blocks(&view, &output);
         double ms = wall_ms() - start;
         if (frames == 0 || ms < f.least_ms) f.least_ms = ms;
         double busy;
@@ -113,7 +118,6 @@ frame_figures measure(pixel_frame *frame, int threads, double seconds)
         frames++;
     } while (spent < 1e3 * seconds || frames < 5);
     f.mean_balance = balances / frames;
-    leaf_fill = nullptr;
     start_walk_threads(1);
     return f;
 }

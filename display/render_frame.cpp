@@ -32,6 +32,10 @@
 // down, whatever the trace grid.
 static const int overlay_grid = 256;
 
+// The frame's quads: the walk fills them (frame_output), flush_batch_now
+// draws one that fills up in the middle of the walk, render_frame the rest.
+static quad_batches frame_batches;
+
 // Draws the first `vertices` vertices of a batch as quads, those inside
 // the grid first and those reaching past it in a call of their own (see
 // quads_inside_first); `inside` is how many of them lie inside.  Quads
@@ -151,8 +155,10 @@ void install_frame_drawing()
 
 // The picture the walk threads fill when frame_fill is fill_cpu.
 static pixel_frame filled_picture;
-// When the GL draws the quads: where the edge cells' pixels are traced.
+// When the GL draws the quads: where the edge cells' pixels are traced,
+// and which pixels they wrote.
 static pixel_frame edge_picture;
+static edge_pixel_list frame_edge_pixels;
 
 // The pixels of the edge cells, listed by the walk, drawn over the quads
 // as points of one pixel at the pixels' centres (window coordinates),
@@ -232,15 +238,14 @@ static void render_filled_frame(const frame_view *view, frame_times *times, doub
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
 
-    reset_batches();
+    reset_batches(&frame_batches);
     prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width, grid_height);
     double trace_start = milliseconds_now();
     if (every_pixel) {
         trace_frame_pixels(view, &filled_picture, view->edge_samples);
     } else {
-        leaf_fill = &filled_picture;
-        trace_frame_blocks(view);
-        leaf_fill = nullptr;
+        const frame_output output{&frame_batches, &filled_picture, nullptr, nullptr};
+        trace_frame_blocks(view, &output);
     }
     times->trace_ms = milliseconds_now() - trace_start;
     chatter("%d vertex pos \n", frame_batches.untextured_quads);
@@ -279,15 +284,15 @@ void render_frame(frame_times *times, int every_pixel)
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
 
-    reset_batches();
+    reset_batches(&frame_batches);
     frame_edge_pixels.where.clear();
+    frame_output output{&frame_batches, nullptr, nullptr, &frame_edge_pixels};
     if (pixel_edges) {
         prepare_pixel_frame(&edge_picture, screen_width, screen_height, grid_width, grid_height);
-        edge_frame = &edge_picture;
+        output.edge_frame = &edge_picture;
     }
     double trace_start = milliseconds_now();
-    trace_frame_blocks(&view);
-    edge_frame = nullptr;
+    trace_frame_blocks(&view, &output);
     times->trace_ms = milliseconds_now() - trace_start;
 
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -23,8 +23,8 @@ int traced_points = 0;
 int leaf_blocks = 0;
 
 // The frame walk's own tables, in the walker form the walk functions take.
-static block_walker frame_walker = {nullptr, 1, sample_table, &sample_count, sample_cache,
-                                    0,       0, nullptr};
+static block_walker frame_walker = {nullptr,      nullptr, 1, sample_table, &sample_count,
+                                    sample_cache, 0,       0, nullptr};
 
 // The grid extent the walk covers on one axis: the grid held to
 // 0 .. max_grid_edge.
@@ -154,11 +154,11 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
 // stripe of the whole grid when there is one thread.  First rebuilds the spatial index if indexed objects
 // were added or changed since it was built, so every ray of the frame
 // sees them.
-void trace_frame_blocks(const frame_view *view)
+void trace_frame_blocks(const frame_view *view, const frame_output *output)
 {
     refresh_index();
     reset_sample_cache(view);
-    walk_frame_on_threads(view, &traced_points, &leaf_blocks);
+    walk_frame_on_threads(view, output, &traced_points, &leaf_blocks);
 }
 
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
@@ -225,9 +225,11 @@ static float corner_spread(const sample *const corner[4])
 
 // For tests: walks one block with the frame's tables, its candidates
 // gathered from the scene first, as a top-level block (see walk_block).
-void trace_block(const frame_view *view, int x0, int y0, int x1, int y1, block_candidates *block)
+void trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1, int y1,
+                 block_candidates *block)
 {
     frame_walker.view = view;
+    frame_walker.output = output;
     frame_walker.traced_points = 0;
     frame_walker.leaf_blocks = 0;
     vec3 corner_edges[4];
@@ -349,21 +351,22 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     } else {
         walker->leaf_blocks++;
         if (walker->keep) {
-            keep_leaf_block(walker->keep, s00, s10, s01, s11, x0, y0, size, reason);
+            keep_leaf_block(walker->output, walker->keep, s00, s10, s01, s11, x0, y0, size, reason);
         } else {
             if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
-            draw_leaf_block(s00, s10, s01, s11, x0, y0, size);
+            draw_leaf_block(walker->output, s00, s10, s01, s11, x0, y0, size);
         }
         // A cell on an edge that shows, filled as a blend above, is drawn
         // again pixel by pixel over it (the pixels whose centres it holds
         // are this walker's alone); drawn as a quad, its pixels are listed
         // for the GL to draw over it.
-        pixel_frame *edges = leaf_fill ? leaf_fill : edge_frame;
+        const frame_output *output = walker->output;
+        pixel_frame *edges = output->fill ? output->fill : output->edge_frame;
         if (size == 1 && edges && walker->view->pixel_edges && corners_disagree(corner) &&
             (corner_spread(corner) > min_edge_contrast || textures_differ(corner))) {
-            edge_pixel_list *list = leaf_fill      ? nullptr
+            edge_pixel_list *list = output->fill   ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)
-                                                   : &frame_edge_pixels;
+                                                   : output->edge_pixels;
             walker->traced_points += trace_edge_cell(walker->view, edges, x0, y0, block, list);
         }
     }
@@ -372,20 +375,21 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     block->used = outer_used;
 }
 
-void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
-                     int x0, int y0, int size)
+void draw_leaf_block(const frame_output *output, const sample *s00, const sample *s10,
+                     const sample *s01, const sample *s11, int x0, int y0, int size)
 {
-    if (leaf_fill) {
-        frame_batches.untextured_quads +=
-            fill_leaf_block(leaf_fill, s00, s10, s01, s11, x0, y0, size);
+    quad_batches *batches = output->batches;
+    if (output->fill) {
+        batches->untextured_quads +=
+            fill_leaf_block(output->fill, s00, s10, s01, s11, x0, y0, size);
         return;
     }
     const uint8_t *texels = s00->texels;
     if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) {
-        emit_textured_quad(s00, s10, s01, s11, static_cast<float>(x0), static_cast<float>(y0),
-                           static_cast<float>(size));
+        emit_textured_quad(batches, s00, s10, s01, s11, static_cast<float>(x0),
+                           static_cast<float>(y0), static_cast<float>(size));
     } else if (!s00->texels && !s10->texels && !s01->texels && !s11->texels) {
-        emit_untextured_quad(s00, s10, s01, s11, x0, y0, size);
+        emit_untextured_quad(batches, s00, s10, s01, s11, x0, y0, size);
     } else {
         draw_mixed_quad(s00, s10, s01, s11, x0, y0, size);
     }

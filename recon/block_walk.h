@@ -38,15 +38,32 @@ int walk_cache_stride(const frame_view *view);
 sample *allocate_sample(int x, int y);
 
 struct kept_leaves;
+struct quad_batches;
+struct pixel_frame;
+struct edge_pixel_list;
 
-// What one walk over the grid works with: the frame's view, a sample
-// table and a corner cache (rows of cache_stride points), its counts of
-// points traced and leaf blocks made, and where its leaf blocks go.  The
-// frame's walk on the main thread uses the tables above; each walk thread
-// has tables of its own.
+// Where a frame's walk puts what it makes, made by whoever draws the frame
+// (render_frame, a test, a benchmark) and handed to the walk, which writes
+// its leaf blocks nowhere else.  Either the picture is filled in software
+// (fill) or the leaves become quads in the batches, with the edge cells
+// traced at edge_frame's pixels and those pixels listed in edge_pixels
+// (both null: no pixel edges on that path).
+struct frame_output {
+    quad_batches *batches;  // the quads; on either path, the count of untextured quads
+    pixel_frame *fill;      // not null: the leaves' pixels are written here instead
+    pixel_frame *edge_frame;
+    edge_pixel_list *edge_pixels;
+};
+
+// What one walk over the grid works with: the frame's view and output, a
+// sample table and a corner cache (rows of cache_stride points), its
+// counts of points traced and leaf blocks made, and where its leaf blocks
+// go.  The frame's walk on the main thread uses the tables above; each
+// walk thread has tables of its own.
 struct block_walker {
-    const frame_view *view;  // the frame's, set before each walk
-    int cache_stride;        // corner points per cache row in this frame
+    const frame_view *view;      // the frame's, set before each walk
+    const frame_output *output;  // the frame's, set before each walk
+    int cache_stride;            // corner points per cache row in this frame
     sample *samples;
     int *sample_count;
     uint32_t *cache;
@@ -65,12 +82,13 @@ struct block_walker {
 constexpr float max_corner_spread = 0.1f;
 
 // The frame's walk over the whole grid (block_walk.cpp): traces the
-// corners of top-level blocks and refines them where they disagree, filling
-// the batches (or, on walk threads, the kept leaves or the filled picture).
-// Sets traced_points and leaf_blocks.
-void trace_frame_blocks(const frame_view *view);
+// corners of top-level blocks and refines them where they disagree, its
+// leaf blocks going to the output (the batches or the filled picture, with
+// the edge cells' pixels).  Sets traced_points and leaf_blocks.
+void trace_frame_blocks(const frame_view *view, const frame_output *output);
 // For tests: one block walked with the frame's tables as a top-level block.
-void trace_block(const frame_view *view, int x0, int y0, int x1, int y1, block_candidates *block);
+void trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1, int y1,
+                 block_candidates *block);
 
 // The grid extent the walk covers in a frame of this view.
 void walk_extent(const frame_view *view, int *width, int *height);
@@ -82,10 +100,11 @@ void walk_extent(const frame_view *view, int *width, int *height);
 // coordinates, so what the stripe makes depends on nothing traced before.
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1);
 
-// A leaf block's quad: textured, untextured or mixed by its corners'
-// textures, into the batches (a mixed one is drawn at once).
-void draw_leaf_block(const sample *s00, const sample *s10, const sample *s01, const sample *s11,
-                     int x, int y, int size);
+// A leaf block into the output: its pixels into the filled picture, or
+// its quad, textured, untextured or mixed by its corners' textures, into
+// the batches (a mixed one is drawn at once).
+void draw_leaf_block(const frame_output *output, const sample *s00, const sample *s10,
+                     const sample *s01, const sample *s11, int x, int y, int size);
 
 // Why the block walk split a block: its corners saw different objects, or
 // the same objects under different shadows, or the same objects under the

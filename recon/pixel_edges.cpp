@@ -6,9 +6,6 @@
 #include "recon/every_pixel.h"
 #include "trace/primary.h"
 
-pixel_frame *edge_frame = nullptr;
-edge_pixel_list frame_edge_pixels;
-
 // Whether two samples' paths differ at some level: in its length, the
 // object met, or which lights reach the point met.
 static int paths_differ(const sample *a, const sample *b)

@@ -11,22 +11,14 @@
 #include "trace/block_candidates.h"
 #include "trace/view.h"
 
-// When the GL draws the leaf blocks as quads (leaf_fill null): the frame
-// whose pixels the edge cells are traced at, their colours written there,
-// and which pixels were written, for the GL to draw over the quads.  Null:
-// no pixel edges on that path.
-extern pixel_frame *edge_frame;
-
 // Pixels written by edge cells, in the order they were written: column |
 // row from the top << 16.  A pixel may be listed more than once; its
 // colour is the frame's at the end.  The storage keeps its capacity from
-// frame to frame.
+// frame to frame.  The frame's list is its output's (frame_output); the
+// walk threads' lists are appended to it in stripe order.
 struct edge_pixel_list {
     std::vector<uint32_t> where;
 };
-// The frame's list (the walk on the calling thread appends to it; the
-// walk threads' lists are appended in stripe order).
-extern edge_pixel_list frame_edge_pixels;
 
 // Whether the corners of a block disagree about what they see: another
 // object, the same one under other shadows, or, in a mirror, another

@@ -11,8 +11,6 @@
 
 #include "recon/block_walk.h"
 
-pixel_frame *leaf_fill = nullptr;
-
 static constexpr uint32_t opaque_black = 0xFF000000u;
 
 // The first pixel (column, or row from the top) of `pixels` that belongs

@@ -26,10 +26,6 @@ struct pixel_frame {
     std::vector<float> column_centre, row_centre;
 };
 
-// The frame the walk fills, or null: leaf blocks then become quads in the
-// vertex batches for the GL to draw.
-extern pixel_frame *leaf_fill;
-
 // Sizes the frame for a width x height window over a grid_w x grid_h grid;
 // allocates only when the window grows past what it held, and recomputes
 // the grid's lines only when a size changed.  Paints it black when the walk

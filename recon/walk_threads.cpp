@@ -103,8 +103,10 @@ struct walk_pool {
     // pixel columns of this frame, traced with pixel_samples a pixel.
     pixel_frame *pixel_job = nullptr;
     int pixel_samples = 1;
-    // The view of the frame handed out.
+    // The view of the frame handed out, and where its walk's leaves go
+    // (null while a frame is traced pixel by pixel).
     const frame_view *view = nullptr;
+    const frame_output *output = nullptr;
 };
 
 static walk_pool pool;
@@ -129,12 +131,13 @@ static void empty_kept_leaves(kept_leaves *keep)
 
 edge_pixel_list *kept_edge_pixels(kept_leaves *keep) { return &keep->edges; }
 
-void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
-                     const sample *s11, int x, int y, int size, int reason)
+void keep_leaf_block(const frame_output *output, kept_leaves *keep, const sample *s00,
+                     const sample *s10, const sample *s01, const sample *s11, int x, int y,
+                     int size, int reason)
 {
     if (record_leaf_block) keep->outlines.push_back(kept_outline{x, y, size, reason});
-    if (leaf_fill) {
-        keep->filled_untextured += fill_leaf_block(leaf_fill, s00, s10, s01, s11, x, y, size);
+    if (output->fill) {
+        keep->filled_untextured += fill_leaf_block(output->fill, s00, s10, s01, s11, x, y, size);
         return;
     }
     if (!s00->texels && !s10->texels && !s01->texels && !s11->texels) {
@@ -165,17 +168,20 @@ void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, co
 // the others through samples rebuilt from what was kept.  Each batch gets
 // its quads in the one-thread order; only when a batch is drawn in
 // between changes, and untextured quads cover pixels nothing else does.
-static void draw_kept_leaves(const kept_leaves *keep)
+static void draw_kept_leaves(const frame_output *output, const kept_leaves *keep)
 {
     if (record_leaf_block) {
         for (const kept_outline &o : keep->outlines) record_leaf_block(o.x, o.y, o.size, o.reason);
     }
-    frame_batches.untextured_quads += keep->filled_untextured;
-    frame_edge_pixels.where.insert(frame_edge_pixels.where.end(), keep->edges.where.begin(),
-                                   keep->edges.where.end());
+    quad_batches *batches = output->batches;
+    batches->untextured_quads += keep->filled_untextured;
+    if (output->edge_pixels) {
+        std::vector<uint32_t> &where = output->edge_pixels->where;
+        where.insert(where.end(), keep->edges.where.begin(), keep->edges.where.end());
+    }
     if (keep->untextured > 0) {
-        append_untextured_quads(keep->untextured_colors.data(), keep->untextured_vertices.data(),
-                                keep->untextured);
+        append_untextured_quads(batches, keep->untextured_colors.data(),
+                                keep->untextured_vertices.data(), keep->untextured);
     }
     for (const kept_leaf &leaf : keep->leaves) {
         sample s[4];
@@ -188,7 +194,7 @@ static void draw_kept_leaves(const kept_leaves *keep)
             s[c].texels = k.texels;
             s[c].texture_id = k.texture_id;
         }
-        draw_leaf_block(&s[0], &s[1], &s[2], &s[3], leaf.x, leaf.y, leaf.size);
+        draw_leaf_block(output, &s[0], &s[1], &s[2], &s[3], leaf.x, leaf.y, leaf.size);
     }
 }
 
@@ -205,6 +211,7 @@ static int walk_one_stripe(walk_tables *t)
     t->walker.leaf_blocks = 0;
     t->walker.keep = &stripe->kept;
     t->walker.view = pool.view;
+    t->walker.output = pool.output;
     t->walker.cache_stride = walk_cache_stride(pool.view);
     if (pool.pixel_job) {
         t->walker.traced_points = trace_pixel_columns(pool.view, pool.pixel_job, t->candidates,
@@ -249,7 +256,8 @@ static std::unique_ptr<walk_tables> make_thread_tables()
     t->own_cache.reset(new uint32_t[max_corner_points]);
     t->own_candidates.reset(new block_candidates());
     t->walker = block_walker{
-        nullptr, 1, t->own_samples.get(), &t->own_sample_count, t->own_cache.get(), 0, 0, nullptr};
+        nullptr, nullptr, 1,      t->own_samples.get(), &t->own_sample_count, t->own_cache.get(),
+        0,       0,       nullptr};
     t->candidates = t->own_candidates.get();
     return t;
 }
@@ -259,7 +267,7 @@ static void add_caller_tables()
 {
     auto caller = std::make_unique<walk_tables>();
     caller->walker =
-        block_walker{nullptr, 1, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
+        block_walker{nullptr, nullptr, 1, sample_table, &sample_count, sample_cache, 0, 0, nullptr};
     caller->candidates = &walk_candidates;
     pool.tables.push_back(std::move(caller));
 }
@@ -357,7 +365,7 @@ static void run_stripes(int *traced, int *leaves)
                 std::unique_lock<std::mutex> hold(pool.lock);
                 pool.stripe_done.wait(hold, [&] { return stripe->done.load() != 0; });
             }
-            draw_kept_leaves(&stripe->kept);
+            if (pool.output) draw_kept_leaves(pool.output, &stripe->kept);
             *traced += stripe->traced_points;
             *leaves += stripe->leaf_blocks;
             drawn++;
@@ -380,13 +388,16 @@ int last_stripe_busy(double *ms)
     return pool.stripe_count;
 }
 
-void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves)
+void walk_frame_on_threads(const frame_view *view, const frame_output *output, int *traced,
+                           int *leaves)
 {
     if (pool.tables.empty()) add_caller_tables();
     pool.pixel_job = nullptr;
     pool.view = view;
+    pool.output = output;
     cut_stripes(view);
     run_stripes(traced, leaves);
+    pool.output = nullptr;
 }
 
 void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int samples, int *traced)
@@ -402,6 +413,7 @@ void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int sam
     pool.stripe_count = count;
     pool.pixel_job = frame;
     pool.pixel_samples = samples;
+    pool.output = nullptr;
     int leaves = 0;
     run_stripes(traced, &leaves);
     pool.pixel_job = nullptr;

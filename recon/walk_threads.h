@@ -7,7 +7,7 @@
 // picture does not depend on the number of threads.  It differs from the
 // one-thread walk's only where the corners a stripe traces again meet
 // other block candidates than the one-thread walk gave them.  When the
-// frame is filled in software (leaf_fill), each thread writes its
+// frame is filled in software (the output's fill), each thread writes its
 // stripe's leaf blocks into the picture as it walks them: a block owns the
 // pixels whose centres it covers, so the stripes' pixel columns never
 // meet.  Otherwise the leaf blocks are kept and drawn on the calling
@@ -37,7 +37,8 @@ int machine_walk_threads();
 // calling thread alone (the index refreshed and the cache emptied, as
 // trace_frame_blocks leaves them), and draws the kept leaf blocks; sets
 // the frame's points traced and leaf blocks.
-void walk_frame_on_threads(const frame_view *view, int *traced, int *leaves);
+void walk_frame_on_threads(const frame_view *view, const frame_output *output, int *traced,
+                           int *leaves);
 
 // Each walk thread's processor time spent walking the last frame's
 // stripes (ms), the calling thread first, into ms (max_walk_threads
@@ -63,5 +64,6 @@ void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int sam
 struct edge_pixel_list;
 edge_pixel_list *kept_edge_pixels(kept_leaves *keep);
 
-void keep_leaf_block(kept_leaves *keep, const sample *s00, const sample *s10, const sample *s01,
-                     const sample *s11, int x, int y, int size, int reason);
+void keep_leaf_block(const frame_output *output, kept_leaves *keep, const sample *s00,
+                     const sample *s10, const sample *s01, const sample *s11, int x, int y,
+                     int size, int reason);

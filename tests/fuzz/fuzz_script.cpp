@@ -76,6 +76,8 @@ static bool moderate_scene = false;
 // area, row after row; every cell must be covered once.
 constexpr int max_covered_edge = first_grid + max_trace_quality;
 static int cover_count[max_covered_edge * max_covered_edge];
+// The batches a checked frame fills.
+static quad_batches checked_batches;
 
 // A copy of standard error taken at start-up: -close_fd_mask=2 closes
 // standard error (to keep the program's warnings out), but why a check
@@ -315,11 +317,11 @@ static void count_cover(int x, int y, int size)
 // batch and the fog layer, which holds one quad for each textured quad).
 static void check_batch(int slot)
 {
-    int n = frame_batches.count[slot];
+    int n = checked_batches.count[slot];
     if (n < 0 || n > batch_vertices || n % 4 != 0) fail("a batch count is broken");
-    const vertex_batch *vb = slot == untextured_slot  ? &frame_batches.untextured
-                             : slot == fog_layer_slot ? &frame_batches.fog_layer
-                                                      : &frame_batches.texture[slot];
+    const vertex_batch *vb = slot == untextured_slot  ? &checked_batches.untextured
+                             : slot == fog_layer_slot ? &checked_batches.fog_layer
+                                                      : &checked_batches.texture[slot];
     const float width = static_cast<float>(covered_extent(grid_width));
     const float height = static_cast<float>(covered_extent(grid_height));
     for (int v = 0; v < n; v++) {
@@ -392,13 +394,14 @@ static void trace_checked_frame(int width, int height)
     set_grid_values(width, height);
     flush_batch = flush_and_check;
     draw_mixed_colors = check_mixed;
-    reset_batches();
+    reset_batches(&checked_batches);
     std::memset(cover_count, 0, sizeof cover_count);
     moderate_scene = scene_is_moderate();
     update_view_transform(view_transform);
     frame_view view;
     make_frame_view(&view);
-    trace_frame_blocks(&view);
+    const frame_output output{&checked_batches, nullptr, nullptr, nullptr};
+    trace_frame_blocks(&view, &output);
 
     if (reflection_depth != 0) fail("the reflection depth is not back at 0");
     for (int b = 0; b < texture_batches; b++) check_batch(b);

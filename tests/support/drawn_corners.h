@@ -13,6 +13,7 @@
 
 #include "recon/batches.h"
 #include "recon/block_walk.h"
+#include "tests/support/trace_scenes.h"
 
 // Vertex values at one corner: r, g, b, u, v (u and v 0 when untextured).
 typedef std::array<float, 5> corner_values;
@@ -31,10 +32,10 @@ inline void collect_corner(int slot, float x, float y, corner_values values)
 // The quads of one batch slot so far (flush_batch while collecting).
 inline void collect_batch_slot(int slot)
 {
-    const vertex_batch *vb = slot == untextured_slot  ? &frame_batches.untextured
-                             : slot == fog_layer_slot ? &frame_batches.fog_layer
-                                                      : &frame_batches.texture[slot];
-    for (int n = 0; n < frame_batches.count[slot]; n++) {
+    const vertex_batch *vb = slot == untextured_slot  ? &test_batches.untextured
+                             : slot == fog_layer_slot ? &test_batches.fog_layer
+                                                      : &test_batches.texture[slot];
+    for (int n = 0; n < test_batches.count[slot]; n++) {
         const float *c = vb->colors + 3 * n;
         const float *t = vb->texcoords ? vb->texcoords + 2 * n : nullptr;
         collect_corner(slot, vb->vertices[3 * n], vb->vertices[3 * n + 1],
@@ -60,8 +61,8 @@ inline drawn_corner_map walk_and_collect_corners(const frame_view *view)
     collecting_corners = &corners;
     flush_batch = collect_batch_slot;
     draw_mixed_colors = collect_mixed_block;
-    reset_batches();
-    trace_frame_blocks(view);
+    reset_batches(&test_batches);
+    trace_frame_blocks(view, &batches_output);
     for (int slot = 0; slot < batch_slots; slot++) collect_batch_slot(slot);
     flush_batch = nullptr;
     draw_mixed_colors = nullptr;

@@ -20,6 +20,11 @@
 #include "trace/trace_grid.h"
 #include "trace/view.h"
 
+// The batches a test's or a benchmark's walk fills, and the output that
+// sends its leaf blocks there: no filled picture, no pixel edges.
+inline quad_batches test_batches;
+inline const frame_output batches_output{&test_batches, nullptr, nullptr, nullptr};
+
 // A fresh tracer state (the start-up sequence's tables, camera and
 // settings), no index and no drawing hooks.  The camera and grid are set
 // as start_view's (a camera at the origin looking along +z, right +x, up
@@ -40,7 +45,7 @@ inline void reset_trace_scene()
     reflection_depth = 0;
     flush_batch = nullptr;
     draw_mixed_colors = nullptr;
-    reset_batches();
+    reset_batches(&test_batches);
 }
 
 // The view a test or a benchmark traces through, made from values of its

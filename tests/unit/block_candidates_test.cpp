@@ -118,8 +118,8 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
         frame_view view = random_scene(seed);
         leaves.clear();
         record_leaf_block = record_leaf;
-        reset_batches();
-        trace_frame_blocks(&view);
+        reset_batches(&test_batches);
+        trace_frame_blocks(&view, &batches_output);
         record_leaf_block = nullptr;
         int checked = 0;
         for (const leaf &l : leaves) {

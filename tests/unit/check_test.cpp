@@ -36,7 +36,7 @@ TEST(checks, the_block_walk_checks_its_blocks_are_square)
             frame_view view = start_view();
             reset_sample_cache(&view);
             reset_block_candidates(&walk_candidates);
-            trace_block(&view, 0, 0, 8, 4, &walk_candidates);
+            trace_block(&view, &batches_output, 0, 0, 8, 4, &walk_candidates);
         },
         "check y1 - y0 == x1 - x0 failed: y1 - y0 = 4, x1 - x0 = 8");
 }

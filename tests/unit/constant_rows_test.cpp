@@ -150,12 +150,12 @@ test_batch traced_batch(void (*build)(frame_view *))
     reset_trace_scene();
     frame_view view = start_view();
     build(&view);
-    trace_frame_blocks(&view);
+    trace_frame_blocks(&view, &batches_output);
     test_batch b;
-    b.vertices = frame_batches.count[untextured_slot];
-    std::copy(frame_batches.untextured.vertices, frame_batches.untextured.vertices + 3 * b.vertices,
+    b.vertices = test_batches.count[untextured_slot];
+    std::copy(test_batches.untextured.vertices, test_batches.untextured.vertices + 3 * b.vertices,
               b.positions.begin());
-    std::copy(frame_batches.untextured.colors, frame_batches.untextured.colors + 3 * b.vertices,
+    std::copy(test_batches.untextured.colors, test_batches.untextured.colors + 3 * b.vertices,
               b.colors.begin());
     return b;
 }

@@ -68,12 +68,12 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     // and the stripes' leaf lists grow to their size in the first frame.
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
-        reset_batches();
-        trace_frame_blocks(&view);
+        reset_batches(&test_batches);
+        trace_frame_blocks(&view, &batches_output);
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
-            reset_batches();
-            trace_frame_blocks(&view);
+            reset_batches(&test_batches);
+            trace_frame_blocks(&view, &batches_output);
         }
         long during = allocations.load() - before;
         EXPECT_EQ(during, 0) << threads << " threads";
@@ -87,25 +87,24 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     // The frame did refine, reflect and texture.
     EXPECT_GT(traced_points, 1089);
     EXPECT_GT(mixed_drawn, 0);
-    EXPECT_GT(frame_batches.count[0], 0);
+    EXPECT_GT(test_batches.count[0], 0);
     // The same frames filling a window-sized picture instead of batches:
     // the picture is sized once, outside the frames.
     static pixel_frame picture;
     prepare_pixel_frame(&picture, 800, 600, view.grid_width, view.grid_height);
-    leaf_fill = &picture;
+    const frame_output filled{&test_batches, &picture, nullptr, nullptr};
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
-        reset_batches();
-        trace_frame_blocks(&view);
+        reset_batches(&test_batches);
+        trace_frame_blocks(&view, &filled);
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
             prepare_pixel_frame(&picture, 800, 600, view.grid_width, view.grid_height);
-            reset_batches();
-            trace_frame_blocks(&view);
+            reset_batches(&test_batches);
+            trace_frame_blocks(&view, &filled);
         }
         EXPECT_EQ(allocations.load() - before, 0) << threads << " threads, filled";
     }
-    leaf_fill = nullptr;
     start_walk_threads(1);
     reset_scene_state();
     draw_mixed_colors = nullptr;

@@ -30,7 +30,7 @@ std::vector<mixed_record> mixed_quads;
 void record_flush(int slot)
 {
     flushes.push_back(
-        flush_record{slot, frame_batches.count[slot], frame_batches.overflow_texture_id});
+        flush_record{slot, test_batches.count[slot], test_batches.overflow_texture_id});
 }
 
 void record_mixed(const vec3 colors[4], int x, int y, int size)
@@ -62,8 +62,8 @@ protected:
 
     void walk_frame()
     {
-        reset_batches();
-        trace_frame_blocks(&view);
+        reset_batches(&test_batches);
+        trace_frame_blocks(&view, &batches_output);
     }
 
     // The sample of a corner point in this frame.
@@ -106,8 +106,8 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
         EXPECT_EQ(traced_points, c.traced);
         EXPECT_EQ(sample_count, c.traced);
         EXPECT_EQ(leaf_blocks, c.leaves);
-        EXPECT_EQ(frame_batches.untextured_quads, c.leaves);
-        EXPECT_EQ(frame_batches.count[untextured_slot], 4 * c.leaves);
+        EXPECT_EQ(test_batches.untextured_quads, c.leaves);
+        EXPECT_EQ(test_batches.count[untextured_slot], 4 * c.leaves);
         EXPECT_TRUE(mixed_quads.empty());
         EXPECT_TRUE(flushes.empty());
     }
@@ -122,8 +122,8 @@ TEST_F(reconstruction, a_uniform_view_traces_only_block_corners)
     ASSERT_NE(corner_sample(104, 0), nullptr);
     EXPECT_NE(corner_sample(104, 0), corner_sample(0, 104));
     float right_edge = 0;
-    for (int n = 0; n < frame_batches.count[untextured_slot]; n++) {
-        right_edge = std::fmax(right_edge, frame_batches.untextured.vertices[3 * n]);
+    for (int n = 0; n < test_batches.count[untextured_slot]; n++) {
+        right_edge = std::fmax(right_edge, test_batches.untextured.vertices[3 * n]);
     }
     EXPECT_EQ(right_edge, 104.0f);
 }
@@ -137,8 +137,8 @@ TEST_F(reconstruction, an_empty_view_is_fog)
     EXPECT_EQ(traced_points, 1089);
     EXPECT_EQ(leaf_blocks, 1024);
     for (int i = 0; i < sample_count; i++) ASSERT_EQ(sample_table[i].identity, miss_identity);
-    for (int n = 0; n < frame_batches.count[untextured_slot]; n++) {
-        expect_color(&frame_batches.untextured.colors[3 * n], view.fog_color);
+    for (int n = 0; n < test_batches.count[untextured_slot]; n++) {
+        expect_color(&test_batches.untextured.colors[3 * n], view.fog_color);
     }
 }
 
@@ -152,8 +152,8 @@ TEST_F(reconstruction, blocks_split_down_to_one_unit_and_tile_the_grid)
     walk_frame();
     std::map<int, int> sizes;
     long area = 0;
-    for (int n = 0; n < frame_batches.count[untextured_slot]; n += 4) {
-        const float *v = &frame_batches.untextured.vertices[3 * n];
+    for (int n = 0; n < test_batches.count[untextured_slot]; n += 4) {
+        const float *v = &test_batches.untextured.vertices[3 * n];
         int size = static_cast<int>(v[6] - v[0]);
         ASSERT_EQ(v[4] - v[1], size);  // square
         sizes[size]++;
@@ -165,7 +165,7 @@ TEST_F(reconstruction, blocks_split_down_to_one_unit_and_tile_the_grid)
     EXPECT_GT(sizes[2], 0);
     EXPECT_GT(sizes[4], 0);
     EXPECT_GT(sizes[8], 0);
-    EXPECT_EQ(leaf_blocks, frame_batches.untextured_quads);
+    EXPECT_EQ(leaf_blocks, test_batches.untextured_quads);
     EXPECT_GT(traced_points, 1089);
 }
 
@@ -184,8 +184,8 @@ TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
         walk_frame();
         const int extent = (64 + quality - 1) / quality * quality;
         std::vector<int> cover(static_cast<size_t>(extent) * extent, 0);
-        for (int n = 0; n < frame_batches.count[untextured_slot]; n += 4) {
-            const float *v = &frame_batches.untextured.vertices[3 * n];
+        for (int n = 0; n < test_batches.count[untextured_slot]; n += 4) {
+            const float *v = &test_batches.untextured.vertices[3 * n];
             int x = static_cast<int>(v[0]), y = static_cast<int>(v[1]);
             int size = static_cast<int>(v[6] - v[0]);
             ASSERT_EQ(v[4] - v[1], size);  // square
@@ -196,7 +196,7 @@ TEST_F(reconstruction, other_block_edges_split_into_squares_that_tile_the_grid)
         }
         EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), extent * extent);
         EXPECT_GT(leaf_blocks, (extent / quality) * (extent / quality));
-        EXPECT_EQ(leaf_blocks, frame_batches.untextured_quads);
+        EXPECT_EQ(leaf_blocks, test_batches.untextured_quads);
     }
 }
 
@@ -259,18 +259,18 @@ TEST_F(reconstruction, shared_corners_are_reused)
     set_light(0, vec3{10 * sx, 10 * sy, 0}, vec3{100, 100, 100});
     int ball = add_sphere(vec3{10 * sx, 10 * sy, 9}, 0.05f, backdrop);
 
-    reset_batches();
+    reset_batches(&test_batches);
     reset_sample_cache(&view);
     block_candidates *block = &walk_candidates;
     reset_block_candidates(block);
-    trace_block(&view, 0, 0, 8, 8, block);
+    trace_block(&view, &batches_output, 0, 0, 8, 8, block);
     const sample *shared = corner_sample(8, 8);
     ASSERT_EQ(shared->occluder_count, 1);
     ASSERT_EQ(shared->occluders[0], ball);
     int samples_before = sample_count;
 
     reset_block_candidates(block);
-    trace_block(&view, 8, 0, 16, 8, block);
+    trace_block(&view, &batches_output, 8, 0, 16, 8, block);
     EXPECT_EQ(corner_sample(8, 8), shared);
     EXPECT_GT(sample_count, samples_before + 1);
 }
@@ -287,11 +287,11 @@ TEST_F(reconstruction, a_fully_refined_frame_keeps_every_sample_and_quad)
     EXPECT_EQ(sample_count, 257 * 257);
     EXPECT_EQ(corner_sample(256, 256), &sample_table[257 * 257 - 1]);
     EXPECT_EQ(leaf_blocks, 65536);
-    EXPECT_EQ(frame_batches.untextured_quads, 65536);
+    EXPECT_EQ(test_batches.untextured_quads, 65536);
     ASSERT_EQ(flushes.size(), 1u);
     EXPECT_EQ(flushes[0].slot, untextured_slot);
     EXPECT_EQ(flushes[0].count, batch_vertices);
-    EXPECT_EQ(frame_batches.count[untextured_slot], batch_vertices);
+    EXPECT_EQ(test_batches.count[untextured_slot], batch_vertices);
 }
 
 // A textured wall traced at every grid point: its 65536 quads pass through
@@ -318,10 +318,10 @@ TEST_F(reconstruction, full_batches_are_drawn_early_at_their_own_size)
         }
     }
     EXPECT_EQ(texture_flushes, 65536 * 4 / texture_batch_vertices - 1);
-    EXPECT_EQ(frame_batches.count[7], texture_batch_vertices);
+    EXPECT_EQ(test_batches.count[7], texture_batch_vertices);
     EXPECT_EQ(fog_flushes, 1);
-    EXPECT_EQ(frame_batches.count[fog_layer_slot], batch_vertices);
-    EXPECT_EQ(frame_batches.count[untextured_slot], 0);
+    EXPECT_EQ(test_batches.count[fog_layer_slot], batch_vertices);
+    EXPECT_EQ(test_batches.count[untextured_slot], 0);
 }
 
 // A textured ball in front of the untextured wall: whole textured leaves
@@ -338,15 +338,15 @@ TEST_F(reconstruction, leaves_are_textured_untextured_or_mixed)
     add_sphere(vec3{0, 0, 5}, 1, textured);
     walk_frame();
 
-    int textured_quads = frame_batches.count[5] / 4;
+    int textured_quads = test_batches.count[5] / 4;
     int mixed = static_cast<int>(mixed_quads.size());
     EXPECT_GT(textured_quads, 0);
     EXPECT_GT(mixed, 0);
     for (const auto &m : mixed_quads) EXPECT_EQ(m.size, 1);
-    EXPECT_EQ(leaf_blocks, frame_batches.untextured_quads + mixed);
+    EXPECT_EQ(leaf_blocks, test_batches.untextured_quads + mixed);
     for (int b = 0; b < texture_batches; b++) {
         if (b != 5) {
-            EXPECT_EQ(frame_batches.count[b], 0);
+            EXPECT_EQ(test_batches.count[b], 0);
         }
     }
 }
@@ -365,18 +365,18 @@ TEST_F(reconstruction, untextured_quads_add_fog_and_color_per_corner)
     sample s10 = make_sample({0, 0, 0}, {0, 1, 0});
     sample s01 = make_sample({0, 0, 0}, {0, 0, 1});
     sample s11 = make_sample({0, 0, 0.5f}, {1, 1, 0});
-    emit_untextured_quad(&s00, &s10, &s01, &s11, 16, 24, 8);
-    ASSERT_EQ(frame_batches.count[untextured_slot], 4);
+    emit_untextured_quad(&test_batches, &s00, &s10, &s01, &s11, 16, 24, 8);
+    ASSERT_EQ(test_batches.count[untextured_slot], 4);
     // Top-left, bottom-left, bottom-right, top-right.
     const float positions[4][2] = {{16, 24}, {16, 32}, {24, 32}, {24, 24}};
     const vec3 colors[4] = {{0.6f, 0.1f, 0.1f}, {0, 0, 1}, {1, 1, 0.5f}, {0, 1, 0}};
     for (int n = 0; n < 4; n++) {
-        EXPECT_EQ(frame_batches.untextured.vertices[3 * n], positions[n][0]);
-        EXPECT_EQ(frame_batches.untextured.vertices[3 * n + 1], positions[n][1]);
-        EXPECT_EQ(frame_batches.untextured.vertices[3 * n + 2], 0.0f);
-        expect_color(&frame_batches.untextured.colors[3 * n], colors[n]);
+        EXPECT_EQ(test_batches.untextured.vertices[3 * n], positions[n][0]);
+        EXPECT_EQ(test_batches.untextured.vertices[3 * n + 1], positions[n][1]);
+        EXPECT_EQ(test_batches.untextured.vertices[3 * n + 2], 0.0f);
+        expect_color(&test_batches.untextured.colors[3 * n], colors[n]);
     }
-    for (int b = 0; b < texture_batches; b++) EXPECT_EQ(frame_batches.count[b], 0);
+    for (int b = 0; b < texture_batches; b++) EXPECT_EQ(test_batches.count[b], 0);
 }
 
 TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
@@ -390,24 +390,23 @@ TEST_F(reconstruction, textured_quads_fill_their_batch_and_the_fog_layer)
         s[i].u = 64.0f * i;
         s[i].v = 512 + 32.0f * i;
     }
-    emit_textured_quad(&s[0], &s[1], &s[2], &s[3], 2.5f, 3, 1);
-    EXPECT_EQ(frame_batches.count[3], 4);
-    EXPECT_EQ(frame_batches.count[fog_layer_slot], 4);
-    EXPECT_EQ(frame_batches.count[untextured_slot], 0);
-    EXPECT_EQ(frame_batches.untextured_quads, 1);
+    emit_textured_quad(&test_batches, &s[0], &s[1], &s[2], &s[3], 2.5f, 3, 1);
+    EXPECT_EQ(test_batches.count[3], 4);
+    EXPECT_EQ(test_batches.count[fog_layer_slot], 4);
+    EXPECT_EQ(test_batches.count[untextured_slot], 0);
+    EXPECT_EQ(test_batches.untextured_quads, 1);
     // Vertex order s00, s01, s11, s10.
     const int order[4] = {0, 2, 3, 1};
     for (int n = 0; n < 4; n++) {
         const sample &c = s[order[n]];
-        expect_color(&frame_batches.texture[3].colors[3 * n], c.color);
-        EXPECT_FLOAT_EQ(frame_batches.texture[3].texcoords[2 * n], c.u / 256);
-        EXPECT_FLOAT_EQ(frame_batches.texture[3].texcoords[2 * n + 1], c.v / 256);
-        expect_color(&frame_batches.fog_layer.colors[3 * n], c.fog);
-        EXPECT_EQ(frame_batches.texture[3].vertices[3 * n],
-                  frame_batches.fog_layer.vertices[3 * n]);
+        expect_color(&test_batches.texture[3].colors[3 * n], c.color);
+        EXPECT_FLOAT_EQ(test_batches.texture[3].texcoords[2 * n], c.u / 256);
+        EXPECT_FLOAT_EQ(test_batches.texture[3].texcoords[2 * n + 1], c.v / 256);
+        expect_color(&test_batches.fog_layer.colors[3 * n], c.fog);
+        EXPECT_EQ(test_batches.texture[3].vertices[3 * n], test_batches.fog_layer.vertices[3 * n]);
     }
-    EXPECT_EQ(frame_batches.texture[3].vertices[0], 2.5f);
-    EXPECT_EQ(frame_batches.texture[3].vertices[6], 3.5f);
+    EXPECT_EQ(test_batches.texture[3].vertices[0], 2.5f);
+    EXPECT_EQ(test_batches.texture[3].vertices[6], 3.5f);
 }
 
 // Names 1..19 have their own batch; any other name shares batch 0, which
@@ -423,22 +422,22 @@ TEST_F(reconstruction, texture_names_choose_batches)
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
         size_t before = flushes.size();
-        int count_before = frame_batches.count[step.slot];
+        int count_before = test_batches.count[step.slot];
         sample s = make_sample({0, 0, 0}, {1, 1, 1});
         s.texels = texels;
         s.texture_id = step.name;
-        emit_textured_quad(&s, &s, &s, &s, 0, 0, 1);
+        emit_textured_quad(&test_batches, &s, &s, &s, &s, 0, 0, 1);
         if (step.flushed) {
             ASSERT_EQ(flushes.size(), before + 1);
             EXPECT_EQ(flushes.back().slot, 0);
             EXPECT_EQ(flushes.back().texture_id, step.flushed);
-            EXPECT_EQ(frame_batches.count[0], 4);
+            EXPECT_EQ(test_batches.count[0], 4);
         } else {
             EXPECT_EQ(flushes.size(), before);
-            EXPECT_EQ(frame_batches.count[step.slot], count_before + 4);
+            EXPECT_EQ(test_batches.count[step.slot], count_before + 4);
         }
         if (step.slot == 0) {
-            EXPECT_EQ(frame_batches.overflow_texture_id, step.name);
+            EXPECT_EQ(test_batches.overflow_texture_id, step.name);
         }
     }
 }
@@ -504,7 +503,7 @@ TEST_F(reconstruction, resolved_colors_take_the_nearest_texel)
     EXPECT_EQ(mixed_quads[0].size, 1);
     EXPECT_FLOAT_EQ(mixed_quads[0].colors[0].x, 128 / 255.0f);
     EXPECT_FLOAT_EQ(mixed_quads[0].colors[1].y, 0.5f);
-    for (int b = 0; b < batch_slots; b++) EXPECT_EQ(frame_batches.count[b], 0);
+    for (int b = 0; b < batch_slots; b++) EXPECT_EQ(test_batches.count[b], 0);
 }
 
 }  // namespace
