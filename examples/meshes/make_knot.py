@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes torus_knot.obj: a tube around the (2, 3) torus knot, with its
-vertex normals, in quads (raymesh splits them into triangles).
+vertex normals and texture coordinates, in quads (raymesh splits them
+into triangles).  The picture wraps once around the tube and BANDS times
+along the knot.
 
 Usage: python3 make_knot.py [segments around the knot] [segments around the tube]
 """
@@ -10,6 +12,7 @@ import sys
 ALONG = int(sys.argv[1]) if len(sys.argv) > 1 else 200
 AROUND = int(sys.argv[2]) if len(sys.argv) > 2 else 16
 TUBE = 0.35
+BANDS = 6
 
 
 def curve(t):
@@ -42,15 +45,26 @@ for i in range(ALONG):
         lines.append("v %.5f %.5f %.5f" % tuple(c + TUBE * d for c, d in zip(p, n)))
         normals.append("vn %.5f %.5f %.5f" % n)
 lines += normals
+# Texture coordinates on a grid one row and one column larger than the
+# vertices': where the tube closes, the last row and column meet the
+# first vertices with coordinates of their own (u = BANDS, v = 1).
+for i in range(ALONG + 1):
+    for j in range(AROUND + 1):
+        lines.append("vt %.5f %.5f" % (BANDS * i / ALONG, j / AROUND))
 
 
 def index(i, j):
     return (i % ALONG) * AROUND + (j % AROUND) + 1
 
 
+def texcoord(i, j):
+    return i * (AROUND + 1) + j + 1
+
+
 for i in range(ALONG):
     for j in range(AROUND):
-        corners = (index(i, j), index(i + 1, j), index(i + 1, j + 1), index(i, j + 1))
-        lines.append("f " + " ".join("%d//%d" % (c, c) for c in corners))
+        corners = ((i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1))
+        lines.append("f " + " ".join("%d/%d/%d" % (index(a, b), texcoord(a, b), index(a, b))
+                                     for a, b in corners))
 with open("torus_knot.obj", "w") as out:
     out.write("\n".join(lines) + "\n")

@@ -80,8 +80,9 @@ TEST(mesh_pictures, a_smooth_mesh_is_closer_to_the_sphere_than_a_flat_one)
 }
 
 // examples/meshes runs from any folder (it finds its model beside
-// itself) and shows both knots: gold on the left half, jade on the right;
-// its model file is the one make_knot.py writes.
+// itself) and shows both knots: gold on the left half, jade on the right
+// with the blue bands of its texture; its model file is the one
+// make_knot.py writes.
 TEST(mesh_pictures, the_meshes_example_shows_its_knots_and_its_model_is_made_by_its_script)
 {
     const std::string dir = make_temp_dir("meshes_example");
@@ -89,20 +90,26 @@ TEST(mesh_pictures, the_meshes_example_shows_its_knots_and_its_model_is_made_by_
     program_run run = run_raytracer(
         dir, {"--headless", "--quiet", "--frames", "2", "--snapshot", "shot.ppm", example});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Nothing but the line of the texture the script draws and loads.
+    EXPECT_EQ(run.err.substr(0, 9), "Picture: ") << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     picture shot = read_picture(dir + "/shot.ppm");
     ASSERT_TRUE(shot.ok());
-    int gold = 0, jade = 0;
+    int gold = 0, jade = 0, bands = 0;
     for (int y = 0; y < shot.height; y++) {
         for (int x = 0; x < shot.width; x++) {
             const uint8_t *p = shot.at(x, y);
             if (x < shot.width / 2 && p[0] > 150 && p[1] > 90 && p[2] < 90) gold++;
             if (x > shot.width / 2 && p[1] > 120 && p[0] < 100 && p[1] > p[2]) jade++;
+            // The texture's bands on the jade knot: a blue that neither
+            // the jade nor the floor nor the sky has.
+            if (x > shot.width / 2 && p[2] > 60 && p[2] > 2.5 * p[1]) bands++;
         }
     }
     const int pixels = shot.width * shot.height;
     EXPECT_GT(gold, pixels / 50);
-    EXPECT_GT(jade, pixels / 50);
+    EXPECT_GT(jade, pixels / 70);
+    EXPECT_GT(bands, pixels / 400) << "the texture through the file's coordinates";
 
     const std::string made = make_temp_dir("meshes_model");
     ASSERT_EQ(std::system(("cd " + made + " && python3 " + example + "/make_knot.py").c_str()), 0);
