@@ -115,3 +115,33 @@ TEST(mesh_pictures, the_meshes_example_shows_its_knots_and_its_model_is_made_by_
     ASSERT_EQ(std::system(("cd " + made + " && python3 " + example + "/make_knot.py").c_str()), 0);
     EXPECT_TRUE(file_bytes(made + "/torus_knot.obj") == file_bytes(example + "/torus_knot.obj"));
 }
+
+// The knot over a floor under two lights, where the mesh hides, shadows
+// and meets itself: its picture at the default block edge agrees with the
+// full trace of every grid point (-trace_quality 1) and with every pixel
+// traced on its own (--every-pixel) on 99 % of the pixels within 16
+// levels.  Its self-occlusion shows no edge to the walk (one object), so
+// this is what says the walk still finds the folds.
+TEST(mesh_pictures, a_self_shadowing_knot_agrees_with_its_full_traces)
+{
+    const std::string scene =
+        "raycam -from 0 -6 -14 -lookat 0 -2.5 0 -fog_color 0.55 0.62 0.78 -fog_start 30\n"
+        "raymat floor -color 0.86 0.8 0.7 -self_ilum 1\n"
+        "raymat gold -color 1 0.75 0.3 -self_ilum 1\n"
+        "raylight 0 -position -12 -18 -14 -color 500 500 480\n"
+        "raylight 1 -position 14 -10 -10 -color 160 170 200\n"
+        "rayobj floor -create plane -normal 0 -1 0 -mov 0\n"
+        "raymesh knot -file " +
+        std::string(EXAMPLES_DIR) + "/meshes/torus_knot.obj -material gold -translate 0 -2.5 0\n";
+    picture adaptive = render_frames(make_scene_dir("knot_adaptive", scene), 2);
+    picture full =
+        render_frames(make_scene_dir("knot_full", scene + "rayctl -trace_quality 1\n"), 2);
+    const std::string dir = make_scene_dir("knot_every_pixel", scene);
+    program_run run = run_raytracer(
+        dir, {"--headless", "--every-pixel", "--frames", "2", "--snapshot", "shot.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    picture every = read_picture(dir + "/shot.ppm");
+    ASSERT_TRUE(adaptive.ok() && full.ok() && every.ok());
+    EXPECT_GT(share_within(adaptive, full, 16), 0.99);
+    EXPECT_GT(share_within(adaptive, every, 16), 0.99);
+}
