@@ -227,9 +227,15 @@ static void finish_frame(frame_times *times, double start)
 }
 
 // A frame whose picture the walk fills (frame_fill is fill_cpu, or
-// every_pixel): the walk threads write every pixel, the GL shows the
-// picture and adds the flares onto it.  Nothing is cleared: the picture
-// covers the window.
+// every_pixel): shows the previous frame, the walk threads write every
+// pixel, the GL shows the picture and adds the flares onto it.  Nothing
+// is cleared: the picture covers the window.  The block walk's other
+// threads start on the frame before the previous one is shown, and the
+// calling thread joins them once it is: the previous frame was drawn
+// whole, flares, overlay and snapshots, before this frame's script ran,
+// and showing it reads nothing the walk writes (glDrawPixels took its
+// own copy of the picture).  A window resized meanwhile gets the frame
+// walked again at its new size.
 static void render_filled_frame(const frame_view *view, frame_times *times, double start,
                                 int every_pixel)
 {
@@ -241,21 +247,35 @@ static void render_filled_frame(const frame_view *view, frame_times *times, doub
     reset_batches(&frame_batches);
     prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width, grid_height);
     double trace_start = milliseconds_now();
+    double present_ms = 0;
     if (every_pixel) {
+        present();
+        present_ms = milliseconds_now() - trace_start;
         trace_frame_pixels(view, &filled_picture, view->edge_samples);
     } else {
         const frame_output output{&frame_batches, &filled_picture, nullptr, nullptr};
-        trace_frame_blocks(view, &output);
+        begin_frame_blocks(view, &output);
+        present();
+        present_ms = milliseconds_now() - trace_start;
+        end_frame_blocks();
+        if (filled_picture.width != screen_width || filled_picture.height != screen_height) {
+            prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width,
+                                grid_height);
+            trace_frame_blocks(view, &output);
+        }
     }
     times->trace_ms = milliseconds_now() - trace_start;
     chatter("%d vertex pos \n", frame_batches.untextured_quads);
     show_filled_picture(&filled_picture);
     finish_frame(times, start);
+    // Showing the previous frame is the GL's work, done while the walk ran.
+    times->draw_ms += present_ms;
 }
 
 // One frame, in an order that matters: the view's shape and transform
 // first (the flares and every ray of the frame use them), then the swap
-// that shows the previous frame, then clearing, the walk (which draws
+// that shows the previous frame (with the picture filled by the walk
+// threads, while they start on this one), then clearing, the walk (which draws
 // mixed blocks at once), the texture batches in ascending name, the fog
 // layer of textured quads, the untextured batch and the lens flares in
 // their 256 x 256 space; with the picture filled by the walk threads, the
@@ -270,11 +290,11 @@ void render_frame(frame_times *times, int every_pixel)
     update_view_transform(view_transform);
     frame_view view;
     make_frame_view(&view);
-    present();
     if (frame_fill == fill_cpu || every_pixel) {
         render_filled_frame(&view, times, start, every_pixel);
         return;
     }
+    present();
     glClearColor(0, 0, 0, 1);
     // Nothing is depth-tested: the depth buffer is never cleared.
     glClear(GL_COLOR_BUFFER_BIT);

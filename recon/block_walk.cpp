@@ -156,10 +156,18 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
 // sees them.
 void trace_frame_blocks(const frame_view *view, const frame_output *output)
 {
+    begin_frame_blocks(view, output);
+    end_frame_blocks();
+}
+
+void begin_frame_blocks(const frame_view *view, const frame_output *output)
+{
     refresh_index();
     reset_sample_cache(view);
-    walk_frame_on_threads(view, output, &traced_points, &leaf_blocks);
+    begin_walk_on_threads(view, output);
 }
+
+void end_frame_blocks() { end_walk_on_threads(&traced_points, &leaf_blocks); }
 
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
 {

@@ -86,6 +86,13 @@ constexpr float max_corner_spread = 0.1f;
 // leaf blocks going to the output (the batches or the filled picture, with
 // the edge cells' pixels).  Sets traced_points and leaf_blocks.
 void trace_frame_blocks(const frame_view *view, const frame_output *output);
+// The same in two halves: begin refreshes the index and starts the walk
+// threads other than the calling one on the frame; the calling thread may
+// then do work that touches nothing the walk reads or writes (the scene,
+// its tables, the view, the output) until end_frame_blocks, which walks on
+// the calling thread too and returns once the frame is walked.
+void begin_frame_blocks(const frame_view *view, const frame_output *output);
+void end_frame_blocks();
 // For tests: one block walked with the frame's tables as a top-level block.
 void trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1, int y1,
                  block_candidates *block);

@@ -337,18 +337,22 @@ static void cut_stripes(const frame_view *view)
     pool.stripe_count = count;
 }
 
-// Hands the stripes cut to the threads, walks or traces them on the
-// calling thread too and draws each stripe's kept leaves in order.
-static void run_stripes(int *traced, int *leaves)
+// Hands the stripes cut to the walk threads other than the calling one,
+// which start on them at once.
+static void hand_out_stripes()
 {
     for (const auto &t : pool.tables) t->busy_ms = 0;
-    {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        pool.next_stripe.store(0, std::memory_order_release);
-        pool.busy = pool.thread_count - 1;
-        pool.frame_number++;
-        pool.frame_ready.notify_all();
-    }
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.next_stripe.store(0, std::memory_order_release);
+    pool.busy = pool.thread_count - 1;
+    pool.frame_number++;
+    pool.frame_ready.notify_all();
+}
+
+// Walks or traces the stripes handed out on the calling thread too, draws
+// each stripe's kept leaves in order and waits until every thread is done.
+static void finish_stripes(int *traced, int *leaves)
+{
     // The calling thread walks one stripe at a time and between them draws
     // the stripes done so far, in order; with none left to walk it waits
     // for each in turn.
@@ -388,15 +392,19 @@ int last_stripe_busy(double *ms)
     return pool.stripe_count;
 }
 
-void walk_frame_on_threads(const frame_view *view, const frame_output *output, int *traced,
-                           int *leaves)
+void begin_walk_on_threads(const frame_view *view, const frame_output *output)
 {
     if (pool.tables.empty()) add_caller_tables();
     pool.pixel_job = nullptr;
     pool.view = view;
     pool.output = output;
     cut_stripes(view);
-    run_stripes(traced, leaves);
+    hand_out_stripes();
+}
+
+void end_walk_on_threads(int *traced, int *leaves)
+{
+    finish_stripes(traced, leaves);
     pool.output = nullptr;
 }
 
@@ -415,6 +423,7 @@ void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int sam
     pool.pixel_samples = samples;
     pool.output = nullptr;
     int leaves = 0;
-    run_stripes(traced, &leaves);
+    hand_out_stripes();
+    finish_stripes(traced, &leaves);
     pool.pixel_job = nullptr;
 }

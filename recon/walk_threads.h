@@ -35,10 +35,15 @@ int machine_walk_threads();
 
 // Walks the frame's blocks on the threads, or as one stripe on the
 // calling thread alone (the index refreshed and the cache emptied, as
-// trace_frame_blocks leaves them), and draws the kept leaf blocks; sets
-// the frame's points traced and leaf blocks.
-void walk_frame_on_threads(const frame_view *view, const frame_output *output, int *traced,
-                           int *leaves);
+// trace_frame_blocks leaves them), its leaf blocks going to output, in two
+// halves, so the calling thread can do other work while the other walk
+// threads start on the frame: begin hands the stripes out (view and
+// output must stay valid, and nothing the walk reads may change, until
+// end returns); end walks the stripes left on the calling thread too,
+// draws the kept leaf blocks and sets the frame's points traced and leaf
+// blocks.  With one thread begin does nothing and end walks the frame.
+void begin_walk_on_threads(const frame_view *view, const frame_output *output);
+void end_walk_on_threads(int *traced, int *leaves);
 
 // Each walk thread's processor time spent walking the last frame's
 // stripes (ms), the calling thread first, into ms (max_walk_threads
