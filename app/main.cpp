@@ -314,23 +314,25 @@ static void run_script_step(main_loop *loop)
 }
 
 // The overlay's figures for the frame just drawn.
-static void draw_overlay(const main_loop *loop)
+static void draw_overlay(const main_loop *loop, int every_pixel)
 {
-    double points = double(grid_width + 1) * double(grid_height + 1);
     // Until the first report there is no whole second to count.
-    char fps[16] = "--";
-    if (loop->reports) std::snprintf(fps, sizeof fps, "%d", loop->last_fps);
+    overlay_figures f{loop->reports ? loop->last_fps : -1,
+                      loop->controls.suspended ? " (suspended)"
+                      : loop->controls.paused  ? " (paused)"
+                                               : "",
+                      grid_width,
+                      grid_height,
+                      traced_points,
+                      leaf_blocks,
+                      every_pixel,
+                      loop->script_ms,
+                      loop->times.trace_ms,
+                      loop->times.draw_ms,
+                      walk_thread_count(),
+                      fill_path_name(frame_fill)};
     char text[1024];
-    int used = std::snprintf(text, sizeof text,
-                             "%s fps%s  grid %d x %d  traced %.1f%%  quads %d\n"
-                             "script %.1f ms  trace %.1f ms  GL %.1f ms  threads %d  fill %s",
-                             fps,
-                             loop->controls.suspended ? " (suspended)"
-                             : loop->controls.paused  ? " (paused)"
-                                                      : "",
-                             grid_width, grid_height, 100.0 * traced_points / points, leaf_blocks,
-                             loop->script_ms, loop->times.trace_ms, loop->times.draw_ms,
-                             walk_thread_count(), fill_path_name(frame_fill));
+    int used = overlay_figures_text(text, sizeof text, &f);
     if (!loop->errors.last_error.empty() && used > 0 && used < int(sizeof text)) {
         // Its first line, of which no more than fits is looked at.
         const std::string &e = loop->errors.last_error;
@@ -345,10 +347,10 @@ static void draw_overlay(const main_loop *loop)
 
 // What goes over the picture: the block outlines and the overlay's
 // figures when shown, and the current script error.
-static void draw_over_picture(const main_loop *loop)
+static void draw_over_picture(const main_loop *loop, int every_pixel)
 {
     if (loop->controls.block_view) draw_block_outlines();
-    if (loop->controls.overlay) draw_overlay(loop);
+    if (loop->controls.overlay) draw_overlay(loop, every_pixel);
     const char *error = error_to_show(&loop->errors);
     if (error) draw_overlay_error(error);
 }
@@ -363,7 +365,7 @@ static void finish_frame(main_loop *loop, const run_options *options)
     if (last && options->snapshot && !options->overlay)
         write_snapshot_or_exit(options->snapshot_path);
     if (!options->overlay && !animation_after_frame()) std::exit(1);
-    draw_over_picture(loop);
+    draw_over_picture(loop, options->every_pixel);
     if (loop->controls.screenshot && options->overlay) write_screenshot(loop);
     if (last && options->snapshot && options->overlay)
         write_snapshot_or_exit(options->snapshot_path);

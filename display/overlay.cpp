@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -196,4 +197,23 @@ void draw_overlay_error(const char *text)
     static const uint8_t amber[4] = {255, 217, 77, 255};
     draw_text_lines(lines, rows, margin, screen_height - height + margin, scale, amber);
     end_pixel_drawing();
+}
+
+int overlay_figures_text(char *text, size_t size, const overlay_figures *f)
+{
+    char fps[16] = "--";
+    if (f->fps >= 0) std::snprintf(fps, sizeof fps, "%d", f->fps);
+    char traced[64];
+    if (f->every_pixel) {
+        std::snprintf(traced, sizeof traced, "every pixel traced: %d rays", f->traced);
+    } else {
+        const double points = double(f->grid_width + 1) * double(f->grid_height + 1);
+        std::snprintf(traced, sizeof traced, "grid %d x %d  traced %.1f%%  quads %d", f->grid_width,
+                      f->grid_height, 100.0 * f->traced / points, f->quads);
+    }
+    return std::snprintf(text, size,
+                         "%s fps%s  %s\n"
+                         "script %.1f ms  trace %.1f ms  GL %.1f ms  threads %d  fill %s",
+                         fps, f->state, traced, f->script_ms, f->trace_ms, f->draw_ms, f->threads,
+                         f->fill);
 }
