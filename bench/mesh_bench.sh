@@ -1,5 +1,5 @@
 #!/bin/bash
-# Meshes of about 1,000, 60,000, 1 million and 4 million triangles
+# Meshes of about 1,000, 70,000, 1 million and 4 million triangles
 # (bench/make_mesh.py: a torus knot tube, without normals), as OBJ and as
 # binary PLY.  For each file, in a process of its own, mesh_bench gives
 # the time to read it, to make the mesh and to build its hierarchy,
@@ -26,7 +26,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 sizes=()
-for n in 1000 60000 1000000 4000000; do [ "$n" -le "$largest" ] && sizes+=("$n"); done
+for n in 1000 70000 1000000 4000000; do [ "$n" -le "$largest" ] && sizes+=("$n"); done
 for n in "${sizes[@]}"; do
   python3 "$root/bench/make_mesh.py" "$n" "$work/knot$n.obj" > /dev/null
   python3 "$root/bench/make_mesh.py" "$n" "$work/knot$n.ply" > /dev/null

@@ -4,15 +4,21 @@
 // behaviour it stops on answers that contradict each other: a failure
 // without a reason naming the file, or a model whose corners are not in
 // threes or index past its positions, normals or texture coordinates.
+// A model read is then made a mesh (shared vertices, normals, the
+// hierarchy), which must hold every triangle once and answer a ray
+// through its box's centre as testing every triangle does.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "scene/mesh_model.h"
 #include "scene/obj_reader.h"
 #include "scene/ply_reader.h"
+#include "trace/mesh.h"
+#include "trace/watertight.h"
 
 static void fail(const char *what)
 {
@@ -43,6 +49,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!in_range(c.position, model.positions.size(), 0)) fail("a position out of range");
         if (!in_range(c.normal, model.normals.size(), 1)) fail("a normal out of range");
         if (!in_range(c.texcoord, model.texcoords.size(), 1)) fail("a texcoord out of range");
+    }
+
+    auto mesh = make_mesh_shape(model, size % 2);
+    const size_t triangles = model.corners.size() / 3;
+    std::vector<int> held(triangles, 0);
+    for (uint32_t t : mesh->model_order) {
+        if (t >= triangles || held[t]++)
+            fail("a triangle missing from the hierarchy or twice in it");
+    }
+    const mesh_node &root = mesh->nodes[0];
+    const vec3 centre{0.5f * (root.lo[0] + root.hi[0]), 0.5f * (root.lo[1] + root.hi[1]),
+                      0.5f * (root.lo[2] + root.hi[2])};
+    const vec3 from{centre.x - 1e3f, centre.y - 7e2f, centre.z - 3e2f};
+    const ray r = unbounded_ray(from, vsub(centre, from));
+    sheared_ray s = shear_ray(&r);
+    int nearest = 0;
+    float t = 0, u, v;
+    for (size_t i = 0; i < triangles; i++) {
+        const uint32_t *k = &mesh->triangles[3 * i];
+        if (sheared_triangle_hit(&s, mesh->positions[k[0]], mesh->positions[k[1]],
+                                 mesh->positions[k[2]], &t, &u, &v)) {
+            s.tmax = t;
+            nearest = 1;
+        }
+    }
+    hit_record hit{};
+    if (mesh_nearest_hit(mesh.get(), &r, &hit) != nearest || (nearest && hit.t != t)) {
+        fail("the hierarchy's walk and every triangle's test disagree");
     }
     return 0;
 }
