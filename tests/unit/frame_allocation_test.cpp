@@ -11,6 +11,8 @@
 #include "recon/pixel_fill.h"
 #include "recon/walk_threads.h"
 #include "tests/support/trace_scenes.h"
+#include "trace/mesh.h"
+#include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 
 static std::atomic<long> allocations{0};
@@ -51,8 +53,8 @@ namespace {
 int mixed_drawn = 0;
 void count_mixed(const vec3 *, int, int, int) { mixed_drawn++; }
 
-// Spheres on a floor under two lights, a mirror ball, a textured ball, fog
-// and indexed spheres: every path of a frame (refinement, candidates,
+// Spheres on a floor under two lights, a mirror ball, a textured ball, fog,
+// indexed spheres and a mesh: every path of a frame (refinement, candidates,
 // shadows, reflections, textures, mixed blocks) runs.
 TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
 {
@@ -61,7 +63,29 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     frame_view view = start_view();
     material *red = balls_on_a_floor(&view, texels);
     for (int i = 0; i < 30; i++) add_sphere(vec3{-6 + 0.4f * i, -2, 4}, 0.2f, red, 1);
+    // A mesh above the balls, a roof over a square that it shadows: its
+    // hierarchy is walked by primary, shadow and mirror rays.
+    mesh_model roof;
+    roof.positions = {{-1, -2, -1}, {1, -2, -1},    {1, -2, 1},    {-1, -2, 1},
+                      {-1, -3, -1}, {0, -3.5f, -1}, {0, -3.5f, 1}, {-1, -3, 1}};
+    for (int k : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}) roof.corners.push_back({k, -1, -1});
+    const int mesh_slot = create_aux_object();
+    scene_object record{};
+    auto mesh = make_mesh_shape(roof, 0);
+    record.mesh = mesh.get();
+    const float turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    place_mesh(&record, turn, 1, vec3{0.5f, 0, 0});
+    record.kind = &mesh_kind;
+    record.material = red;
+    record.shade = plain_shade;
+    mesh_kind.complete(&record);
+    place_object(mesh_slot, &record);
+    own_mesh(mesh_slot, mesh);
     build_index_quietly();
+    ray toward_mesh = unbounded_ray(vec3{0, -3, -8}, vec3{0.5f, 1, 8});
+    hit_record seen{};
+    ASSERT_TRUE(find_nearest_hit(&toward_mesh, -1, nullptr, &seen));
+    ASSERT_EQ(seen.object, mesh_slot) << "the mesh is in view";
     draw_mixed_colors = count_mixed;
 
     // One thread, then on threads: the pool is started outside the frames,

@@ -12,8 +12,8 @@ namespace {
 
 overlay_figures figures(int traced, int every_pixel)
 {
-    return overlay_figures{60, "", 256, 256, traced, every_pixel ? 0 : 8812, every_pixel,
-                           1.5, 12.3, 3.0, 2, "cpu"};
+    return overlay_figures{60,          "",  256,  256, traced, every_pixel ? 0 : 8812,
+                           every_pixel, 1.5, 12.3, 3.0, 2,      "cpu"};
 }
 
 std::string text_of(const overlay_figures &f)
