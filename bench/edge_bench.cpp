@@ -56,18 +56,18 @@ frame_figures measure(pixel_frame *frame, int width, int height, int edges, doub
     const frame_output output{&bench_batches, frame, nullptr, nullptr};
     frame_view view;
     make_frame_view(&view);
-    trace_frame_blocks(&view, &output);
+    walk_figures figures = trace_frame_blocks(&view, &output);
     double spent = 0, least = 0;
     int frames = 0;
     do {
         double start = thread_ms();
-        trace_frame_blocks(&view, &output);
+        figures = trace_frame_blocks(&view, &output);
         double ms = thread_ms() - start;
         if (frames == 0 || ms < least) least = ms;
         spent += ms;
         frames++;
     } while (spent < 1e3 * seconds || frames < 3);
-    return frame_figures{traced_points, least};
+    return frame_figures{figures.traced_points, least};
 }
 
 }  // namespace

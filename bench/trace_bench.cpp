@@ -62,16 +62,17 @@ frame_figures measure(frame_view *view, int quality, double seconds,
     auto start = clock::now();
     int frames = 0;
     double elapsed = 0, least = 0;
+    walk_figures figures;
     do {
         double frame_start = clock_ms();
         reset_batches(&test_batches);
-        trace_frame_blocks(view, &batches_output);
+        figures = trace_frame_blocks(view, &batches_output);
         double ms = clock_ms() - frame_start;
         if (frames == 0 || ms < least) least = ms;
         frames++;
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     } while (elapsed < seconds || frames < 3);
-    return frame_figures{traced_points, leaf_blocks, least};
+    return frame_figures{figures.traced_points, figures.leaf_blocks, least};
 }
 
 // The least wall-clock time of a frame at block edge 8 with this many

@@ -98,8 +98,7 @@ frame_figures measure(pixel_frame *frame, int threads, double seconds)
     const frame_output output{&bench_batches, frame, nullptr, nullptr};
     frame_view view;
     make_frame_view(&view);
-    trace_frame_blocks(&view, &output);
-    frame_figures f{traced_points, 0, 0, 0, 0};
+    frame_figures f{trace_frame_blocks(&view, &output).traced_points, 0, 0, 0, 0};
     double spent = 0, balances = 0;
     int frames = 0;
     do {

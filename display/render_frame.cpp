@@ -251,18 +251,21 @@ static void render_filled_frame(const frame_view *view, frame_times *times, doub
     if (every_pixel) {
         present();
         present_ms = milliseconds_now() - trace_start;
-        trace_frame_pixels(view, &filled_picture, view->edge_samples);
+        times->traced_points = trace_frame_pixels(view, &filled_picture, view->edge_samples);
+        times->leaf_blocks = 0;
     } else {
         const frame_output output{&frame_batches, &filled_picture, nullptr, nullptr};
         begin_frame_blocks(view, &output);
         present();
         present_ms = milliseconds_now() - trace_start;
-        end_frame_blocks();
+        walk_figures figures = end_frame_blocks();
         if (filled_picture.width != screen_width || filled_picture.height != screen_height) {
             prepare_pixel_frame(&filled_picture, screen_width, screen_height, grid_width,
                                 grid_height);
-            trace_frame_blocks(view, &output);
+            figures = trace_frame_blocks(view, &output);
         }
+        times->traced_points = figures.traced_points;
+        times->leaf_blocks = figures.leaf_blocks;
     }
     times->trace_ms = milliseconds_now() - trace_start;
     chatter("%d vertex pos \n", frame_batches.untextured_quads);
@@ -312,7 +315,9 @@ void render_frame(frame_times *times, int every_pixel)
         output.edge_frame = &edge_picture;
     }
     double trace_start = milliseconds_now();
-    trace_frame_blocks(&view, &output);
+    walk_figures figures = trace_frame_blocks(&view, &output);
+    times->traced_points = figures.traced_points;
+    times->leaf_blocks = figures.leaf_blocks;
     times->trace_ms = milliseconds_now() - trace_start;
 
     glEnableClientState(GL_VERTEX_ARRAY);

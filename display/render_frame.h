@@ -7,6 +7,10 @@
 struct frame_times {
     double trace_ms;
     double draw_ms;
+    // What the frame traced: grid points (with the edge pixels' rays) or,
+    // pixel by pixel, rays; and the leaf blocks drawn (0 pixel by pixel).
+    int traced_points;
+    int leaf_blocks;
 };
 
 // Presents the previous frame, traces and draws this one: by the block

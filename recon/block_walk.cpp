@@ -19,9 +19,6 @@ int sample_count = 0;
 uint32_t sample_cache[max_corner_points];
 block_candidates walk_candidates;
 
-int traced_points = 0;
-int leaf_blocks = 0;
-
 // The frame walk's own tables, in the walker form the walk functions take.
 static block_walker frame_walker = {nullptr,      nullptr, 1, sample_table, &sample_count,
                                     sample_cache, 0,       0, nullptr};
@@ -154,10 +151,10 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
 // stripe of the whole grid when there is one thread.  First rebuilds the spatial index if indexed objects
 // were added or changed since it was built, so every ray of the frame
 // sees them.
-void trace_frame_blocks(const frame_view *view, const frame_output *output)
+walk_figures trace_frame_blocks(const frame_view *view, const frame_output *output)
 {
     begin_frame_blocks(view, output);
-    end_frame_blocks();
+    return end_frame_blocks();
 }
 
 void begin_frame_blocks(const frame_view *view, const frame_output *output)
@@ -167,7 +164,12 @@ void begin_frame_blocks(const frame_view *view, const frame_output *output)
     begin_walk_on_threads(view, output);
 }
 
-void end_frame_blocks() { end_walk_on_threads(&traced_points, &leaf_blocks); }
+walk_figures end_frame_blocks()
+{
+    walk_figures figures;
+    end_walk_on_threads(&figures.traced_points, &figures.leaf_blocks);
+    return figures;
+}
 
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
 {
@@ -233,8 +235,8 @@ static float corner_spread(const sample *const corner[4])
 
 // For tests: walks one block with the frame's tables, its candidates
 // gathered from the scene first, as a top-level block (see walk_block).
-void trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1, int y1,
-                 block_candidates *block)
+walk_figures trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1,
+                         int y1, block_candidates *block)
 {
     frame_walker.view = view;
     frame_walker.output = output;
@@ -246,8 +248,7 @@ void trace_block(const frame_view *view, const frame_output *output, int x0, int
     fill_block_candidates(block, &p);
     forget_occluder_lists(block);
     walk_block(&frame_walker, x0, y0, x1, y1, block, split_none);
-    traced_points += frame_walker.traced_points;
-    leaf_blocks += frame_walker.leaf_blocks;
+    return walk_figures{frame_walker.traced_points, frame_walker.leaf_blocks};
 }
 
 // The object a corner sees; a miss is none of them (its index bits are

@@ -81,21 +81,29 @@ struct block_walker {
 // corners at its dim rim would show as a dark square).
 constexpr float max_corner_spread = 0.1f;
 
+// What a walk did: the points it traced (the blocks' corners and the rays
+// of edge pixels) and the leaf blocks it drew.
+struct walk_figures {
+    int traced_points;
+    int leaf_blocks;
+};
+
 // The frame's walk over the whole grid (block_walk.cpp): traces the
 // corners of top-level blocks and refines them where they disagree, its
 // leaf blocks going to the output (the batches or the filled picture, with
-// the edge cells' pixels).  Sets traced_points and leaf_blocks.
-void trace_frame_blocks(const frame_view *view, const frame_output *output);
+// the edge cells' pixels).  Returns what it traced and drew.
+walk_figures trace_frame_blocks(const frame_view *view, const frame_output *output);
 // The same in two halves: begin refreshes the index and starts the walk
 // threads other than the calling one on the frame; the calling thread may
 // then do work that touches nothing the walk reads or writes (the scene,
 // its tables, the view, the output) until end_frame_blocks, which walks on
-// the calling thread too and returns once the frame is walked.
+// the calling thread too and returns once the frame is walked, with what
+// it traced and drew.
 void begin_frame_blocks(const frame_view *view, const frame_output *output);
-void end_frame_blocks();
+walk_figures end_frame_blocks();
 // For tests: one block walked with the frame's tables as a top-level block.
-void trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1, int y1,
-                 block_candidates *block);
+walk_figures trace_block(const frame_view *view, const frame_output *output, int x0, int y0, int x1,
+                         int y1, block_candidates *block);
 
 // The grid extent the walk covers in a frame of this view.
 void walk_extent(const frame_view *view, int *width, int *height);
@@ -123,8 +131,3 @@ enum split_reason { split_none, split_object_edge, split_shadow_edge, split_shad
 // When set, called for every leaf block with why its parent was split (the
 // display's block view); null costs the walk nothing.
 extern void (*record_leaf_block)(int x, int y, int size, int reason);
-
-// Points traced and leaf blocks drawn in the last frame (for the benchmarks
-// and tests).
-extern int traced_points;
-extern int leaf_blocks;

@@ -64,13 +64,13 @@ int trace_pixel_columns(const frame_view *view, pixel_frame *frame, block_candid
     return traced;
 }
 
-void trace_frame_pixels(const frame_view *view, pixel_frame *frame, int samples)
+int trace_frame_pixels(const frame_view *view, pixel_frame *frame, int samples)
 {
     refresh_index();
-    leaf_blocks = 0;
     if (walk_thread_count() > 1) {
-        trace_pixels_on_threads(view, frame, samples, &traced_points);
-        return;
+        int traced = 0;
+        trace_pixels_on_threads(view, frame, samples, &traced);
+        return traced;
     }
-    traced_points = trace_pixel_columns(view, frame, &walk_candidates, 0, frame->width, samples);
+    return trace_pixel_columns(view, frame, &walk_candidates, 0, frame->width, samples);
 }

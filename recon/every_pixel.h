@@ -29,5 +29,5 @@ int trace_pixel_columns(const frame_view *view, pixel_frame *frame, block_candid
 
 // The whole frame traced pixel by pixel, on the walk threads when there
 // are several (the spatial index refreshed first, as the block walk
-// does).  Sets traced_points to the rays traced and leaf_blocks to 0.
-void trace_frame_pixels(const frame_view *view, pixel_frame *frame, int samples);
+// does).  Returns the rays traced.
+int trace_frame_pixels(const frame_view *view, pixel_frame *frame, int samples);

@@ -54,15 +54,18 @@ inline void collect_mixed_block(const vec3 colors[4], int x, int y, int size)
 }
 
 // Walks one frame of the current scene through view and returns every
-// corner it drew.  Leaves the drawing hooks unset.
-inline drawn_corner_map walk_and_collect_corners(const frame_view *view)
+// corner it drew (and, given a record, what the walk traced and drew).
+// Leaves the drawing hooks unset.
+inline drawn_corner_map walk_and_collect_corners(const frame_view *view,
+                                                 walk_figures *figures = nullptr)
 {
     drawn_corner_map corners;
     collecting_corners = &corners;
     flush_batch = collect_batch_slot;
     draw_mixed_colors = collect_mixed_block;
     reset_batches(&test_batches);
-    trace_frame_blocks(view, &batches_output);
+    walk_figures walked = trace_frame_blocks(view, &batches_output);
+    if (figures) *figures = walked;
     for (int slot = 0; slot < batch_slots; slot++) collect_batch_slot(slot);
     flush_batch = nullptr;
     draw_mixed_colors = nullptr;

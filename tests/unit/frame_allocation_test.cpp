@@ -90,6 +90,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
 
     // One thread, then on threads: the pool is started outside the frames,
     // and the stripes' leaf lists grow to their size in the first frame.
+    walk_figures figures{};
     for (int threads : {1, 2}) {
         start_walk_threads(threads);
         reset_batches(&test_batches);
@@ -97,7 +98,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
         long before = allocations.load();
         for (int frame = 0; frame < 2; frame++) {
             reset_batches(&test_batches);
-            trace_frame_blocks(&view, &batches_output);
+            figures = trace_frame_blocks(&view, &batches_output);
         }
         long during = allocations.load() - before;
         EXPECT_EQ(during, 0) << threads << " threads";
@@ -109,7 +110,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     ::operator delete(probe);
     EXPECT_GT(allocations.load(), before);
     // The frame did refine, reflect and texture.
-    EXPECT_GT(traced_points, 1089);
+    EXPECT_GT(figures.traced_points, 1089);
     EXPECT_GT(mixed_drawn, 0);
     EXPECT_GT(test_batches.count[0], 0);
     // The same frames filling a window-sized picture instead of batches:

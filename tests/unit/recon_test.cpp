@@ -63,7 +63,9 @@ protected:
     void walk_frame()
     {
         reset_batches(&test_batches);
-        trace_frame_blocks(&view, &batches_output);
+        walk_figures figures = trace_frame_blocks(&view, &batches_output);
+        traced_points = figures.traced_points;
+        leaf_blocks = figures.leaf_blocks;
     }
 
     // The sample of a corner point in this frame.
@@ -74,6 +76,7 @@ protected:
     }
 
     frame_view view = start_view();
+    int traced_points = 0, leaf_blocks = 0;  // the last walk_frame's
     material *backdrop = nullptr;
 };
 

@@ -44,9 +44,10 @@ protected:
     drawn_corner_map walk_with(int threads, int *traced = nullptr, int *leaves = nullptr)
     {
         start_walk_threads(threads);
-        drawn_corner_map corners = walk_and_collect_corners(&view);
-        if (traced) *traced = traced_points;
-        if (leaves) *leaves = leaf_blocks;
+        walk_figures figures;
+        drawn_corner_map corners = walk_and_collect_corners(&view, &figures);
+        if (traced) *traced = figures.traced_points;
+        if (leaves) *leaves = figures.leaf_blocks;
         return corners;
     }
 
