@@ -10,6 +10,8 @@
 
 #include "scene/ppm.h"
 
+#include "scene/console.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,7 +122,7 @@ static bool read_header_number(FILE *file, const char *what, int *value, int *de
 }
 
 // Reads the header.  On success the file stands at the first raster byte.
-// Prints the "Picture:" line once the size is known and maxval has been
+// Prints the "Picture:" line (unless the console is quiet) once the size is known and maxval has been
 // read (0 when it could not be), before maxval is checked.
 static bool read_header(FILE *file, const char *path, int *width, int *height, int *maxval,
                         std::string *error)
@@ -142,7 +144,9 @@ static bool read_header(FILE *file, const char *path, int *width, int *height, i
     }
     *maxval = 0;
     bool maxval_read = read_header_number(file, "maxval", maxval, &delimiter, error);
-    std::fprintf(stderr, "Picture: %s(%d x %d) (maxval=%d)\n", path, *width, *height, *maxval);
+    if (!console_quiet) {
+        std::fprintf(stderr, "Picture: %s(%d x %d) (maxval=%d)\n", path, *width, *height, *maxval);
+    }
     if (!maxval_read) return false;
     if (*maxval < 1 || *maxval > 65535) {
         *error = "the maxval " + std::to_string(*maxval) + " is not a number in 1..65535";

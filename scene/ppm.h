@@ -27,8 +27,8 @@ constexpr int64_t max_ppm_raster_bytes = int64_t(1) << 30;
 // is a device or a pipe, is no readable P6 image, keeps more than
 // max_ppm_raster_bytes, or holds less raster than its size says (also
 // printing "BAD PPM:short file!" on standard output); prints the
-// "Picture: ..." line for every image whose size it reads.  Free with
-// free_image.
+// "Picture: ..." line on standard error for every image whose size it
+// reads, unless the console is quiet.  Free with free_image.
 image_block *read_ppm(const char *path, std::string *error, int32_t keep_width = INT32_MAX,
                       int32_t keep_height = INT32_MAX);
 void free_image(image_block *image);

@@ -90,9 +90,8 @@ TEST(mesh_pictures, the_meshes_example_shows_its_knots_and_its_model_is_made_by_
     program_run run = run_raytracer(
         dir, {"--headless", "--quiet", "--frames", "2", "--snapshot", "shot.ppm", example});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    // Nothing but the line of the texture the script draws and loads.
-    EXPECT_EQ(run.err.substr(0, 9), "Picture: ") << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    // Quiet: not even the reader's line for the texture the script loads.
+    EXPECT_EQ(run.err, "");
     picture shot = read_picture(dir + "/shot.ppm");
     ASSERT_TRUE(shot.ok());
     int gold = 0, jade = 0, bands = 0;
