@@ -51,11 +51,11 @@ frame_figures measure(pixel_frame *frame, int width, int height, int edges, doub
 {
     pixel_edges = edges;
     fit_view_to_window(width, height);
-    update_view_transform(view_transform);
     prepare_pixel_frame(frame, width, height, grid_width, grid_height);
     const frame_output output{&bench_batches, frame, nullptr, nullptr};
     frame_view view;
     make_frame_view(&view);
+    update_view_transform(&view, view_transform);
     walk_figures figures = trace_frame_blocks(&view, &output);
     double spent = 0, least = 0;
     int frames = 0;

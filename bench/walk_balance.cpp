@@ -94,10 +94,10 @@ frame_figures measure(pixel_frame *frame, int threads, double seconds)
 {
     start_walk_threads(threads);
     fit_view_to_window(frame->width, frame->height);
-    update_view_transform(view_transform);
     const frame_output output{&bench_batches, frame, nullptr, nullptr};
     frame_view view;
     make_frame_view(&view);
+    update_view_transform(&view, view_transform);
     frame_figures f{trace_frame_blocks(&view, &output).traced_points, 0, 0, 0, 0};
     double spent = 0, balances = 0;
     int frames = 0;

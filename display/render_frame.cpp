@@ -290,9 +290,9 @@ void render_frame(frame_times *times, int every_pixel)
 {
     double start = milliseconds_now();
     fit_view_to_window(screen_width, screen_height);
-    update_view_transform(view_transform);
     frame_view view;
     make_frame_view(&view);
+    update_view_transform(&view, view_transform);
     if (frame_fill == fill_cpu || every_pixel) {
         render_filled_frame(&view, times, start, every_pixel);
         return;

@@ -3,7 +3,6 @@
 
 #include "trace/primary.h"
 
-#include "scene/camera.h"
 #include "scene/vec.h"
 #include "trace/check.h"
 #include "trace/nearest_hit.h"
@@ -14,14 +13,14 @@
 
 float view_transform[16];
 
-// Rows 0..2: right (view_up x dir, which is view_right for the axes
-// look_at leaves), view_up, dir; entry (3, 3) is 1, the rest 0.  Rebuilt
-// first thing in every frame, so a camera moved by the per-frame command
-// shows from the next frame on.
-void update_view_transform(float *matrix)
+// Rows 0..2: right (up x dir, which is the view's right for the axes
+// look_at leaves), up, dir; entry (3, 3) is 1, the rest 0.  Rebuilt from
+// each frame's view, so a camera moved by the per-frame command shows
+// from the next frame on.
+void update_view_transform(const frame_view *view, float *matrix)
 {
-    const vec3 &d = current_camera->dir;
-    const vec3 &w = view_up;
+    const vec3 &d = view->dir;
+    const vec3 &w = view->up;
     for (int i = 0; i < 16; i++) matrix[i] = 0;
     matrix[0] = w.y * d.z - w.z * d.y;
     matrix[1] = w.z * d.x - w.x * d.z;
@@ -36,7 +35,7 @@ void update_view_transform(float *matrix)
 }
 
 // The upper three rows of matrix applied to the point (x, y, z, 1).  With
-// view_transform: the components along view_right, view_up and dir.
+// view_transform: the components along the view's right, up and dir.
 vec3 transform_point(const float *matrix, float x, float y, float z)
 {
     return vec3{matrix[0] * x + matrix[1] * y + matrix[2] * z + matrix[3],

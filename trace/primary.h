@@ -11,7 +11,8 @@
 // Rows 0..2 hold the camera axes (right, up, dir); entry (3, 3) is 1.
 extern float view_transform[16];
 
-void update_view_transform(float *matrix);
+// The view's transform into matrix: rows right (up x dir), up and dir.
+void update_view_transform(const frame_view *view, float *matrix);
 vec3 transform_point(const float *matrix, float x, float y, float z);
 
 // The unit direction of the primary ray through grid point (x, y) of the

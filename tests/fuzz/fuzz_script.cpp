@@ -397,9 +397,9 @@ static void trace_checked_frame(int width, int height)
     reset_batches(&checked_batches);
     std::memset(cover_count, 0, sizeof cover_count);
     moderate_scene = scene_is_moderate();
-    update_view_transform(view_transform);
     frame_view view;
     make_frame_view(&view);
+    update_view_transform(&view, view_transform);
     const frame_output output{&checked_batches, nullptr, nullptr, nullptr};
     trace_frame_blocks(&view, &output);
 

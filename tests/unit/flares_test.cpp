@@ -36,7 +36,9 @@ protected:
     void look(vec3 eye, vec3 target)
     {
         aim_camera(eye, target);
-        update_view_transform(view_transform);
+        frame_view view;
+        make_frame_view(&view);
+        update_view_transform(&view, view_transform);
         set_grid_values(256, 256);
     }
 

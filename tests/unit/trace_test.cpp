@@ -83,11 +83,10 @@ TEST_F(primary_rays, grid_points_look_through_the_view_extents)
 
 TEST_F(primary_rays, view_transform_gives_components_along_the_camera_axes)
 {
-    aim_camera(vec3{0, 0, -5}, vec3{0, 0, 0});
-    update_view_transform(view_transform);
-    vec3 p = transform_point(view_transform, view_right.x + 2 * current_camera->dir.x,
-                             view_right.y + 2 * current_camera->dir.y,
-                             view_right.z + 2 * current_camera->dir.z);
+    aim_view(&view, vec3{0, 0, -5}, vec3{0, 0, 0});
+    update_view_transform(&view, view_transform);
+    vec3 p = transform_point(view_transform, view.right.x + 2 * view.dir.x,
+                             view.right.y + 2 * view.dir.y, view.right.z + 2 * view.dir.z);
     EXPECT_FLOAT_EQ(p.x, 1);
     EXPECT_FLOAT_EQ(p.y, 0);
     EXPECT_FLOAT_EQ(p.z, 2);
@@ -96,12 +95,12 @@ TEST_F(primary_rays, view_transform_gives_components_along_the_camera_axes)
     EXPECT_EQ(view_transform[12], 0.0f);
 
     // A tilted camera: 3 right, -1 up, 0.5 along the view.
-    aim_camera(vec3{3, 4, -5}, vec3{0, 1, 2});
-    update_view_transform(view_transform);
-    const vec3 &d = current_camera->dir;
-    vec3 q = transform_point(view_transform, 3 * view_right.x - view_up.x + 0.5f * d.x,
-                             3 * view_right.y - view_up.y + 0.5f * d.y,
-                             3 * view_right.z - view_up.z + 0.5f * d.z);
+    aim_view(&view, vec3{3, 4, -5}, vec3{0, 1, 2});
+    update_view_transform(&view, view_transform);
+    const vec3 &d = view.dir;
+    vec3 q = transform_point(view_transform, 3 * view.right.x - view.up.x + 0.5f * d.x,
+                             3 * view.right.y - view.up.y + 0.5f * d.y,
+                             3 * view.right.z - view.up.z + 0.5f * d.z);
     EXPECT_NEAR(q.x, 3, 1e-5);
     EXPECT_NEAR(q.y, -1, 1e-5);
     EXPECT_NEAR(q.z, 0.5, 1e-5);
