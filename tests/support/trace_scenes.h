@@ -13,6 +13,7 @@
 #include "scene/camera.h"
 #include "scene/scene.h"
 #include "scene/settings.h"
+#include "trace/mesh.h"
 #include "trace/object_pool.h"
 #include "trace/primitives.h"
 #include "trace/shading.h"
@@ -165,6 +166,24 @@ inline int add_triangle(vec3 v0, vec3 v1, vec3 v2, vec3 normal, const material *
     obj->normal = normal;
     obj->kind->complete(obj);
     set_object_material(obj, mat);
+    return k;
+}
+
+// A model as one indexed mesh object (smooth unless flat), moved by move
+// and neither turned nor scaled; owns its shape as raymesh's objects do.
+inline int add_mesh(const mesh_model &model, vec3 move, const material *mat, int flat = 0)
+{
+    const int k = create_aux_object();
+    scene_object record{};
+    auto shape = make_mesh_shape(model, flat);
+    record.mesh = shape.get();
+    const float turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    place_mesh(&record, turn, 1, move);
+    record.kind = &mesh_kind;
+    set_object_material(&record, mat);
+    mesh_kind.complete(&record);
+    place_object(k, &record);
+    own_mesh(k, shape);
     return k;
 }
 

@@ -69,18 +69,7 @@ TEST(frame_allocation, a_frame_after_the_first_allocates_nothing)
     roof.positions = {{-1, -2, -1}, {1, -2, -1},    {1, -2, 1},    {-1, -2, 1},
                       {-1, -3, -1}, {0, -3.5f, -1}, {0, -3.5f, 1}, {-1, -3, 1}};
     for (int k : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}) roof.corners.push_back({k, -1, -1});
-    const int mesh_slot = create_aux_object();
-    scene_object record{};
-    auto mesh = make_mesh_shape(roof, 0);
-    record.mesh = mesh.get();
-    const float turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    place_mesh(&record, turn, 1, vec3{0.5f, 0, 0});
-    record.kind = &mesh_kind;
-    record.material = red;
-    record.shade = plain_shade;
-    mesh_kind.complete(&record);
-    place_object(mesh_slot, &record);
-    own_mesh(mesh_slot, mesh);
+    const int mesh_slot = add_mesh(roof, vec3{0.5f, 0, 0}, red);
     build_index_quietly();
     ray toward_mesh = unbounded_ray(vec3{0, -3, -8}, vec3{0.5f, 1, 8});
     hit_record seen{};

@@ -168,20 +168,9 @@ TEST(mesh_kind, a_mesh_shadows_itself)
                        {-1, 2, -1}, {1, 2, -1}, {1, 2, 1}, {-1, 2, 1}};
     for (int k : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})
         model.corners.push_back(mesh_corner{k, -1, -1});
-    auto mesh = make_mesh_shape(model, 1);
     material *grey = scene_material("grey", vec3{1, 1, 1}, 1);
     set_light(0, vec3{0, 10, 0}, vec3{100, 100, 100});
-    const int slot = create_aux_object();
-    scene_object record{};
-    record.mesh = mesh.get();
-    const float turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    place_mesh(&record, turn, 1, vec3{0, 0, 0});
-    record.kind = &mesh_kind;
-    record.material = grey;
-    record.shade = plain_shade;
-    mesh_kind.complete(&record);
-    place_object(slot, &record);
-    own_mesh(slot, mesh);
+    const int slot = add_mesh(model, vec3{0, 0, 0}, grey, 1);
     build_index_quietly();
     const frame_view view = start_view();
 
