@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/clocks.h"
 #include "app/interpreter.h"
 #include "recon/batches.h"
 #include "recon/block_walk.h"
@@ -28,13 +29,6 @@
 #include "trace/trace_grid.h"
 
 namespace {
-
-double thread_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
-}
 
 struct frame_figures {
     int traced;

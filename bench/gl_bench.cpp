@@ -51,6 +51,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "app/heap_policy.h"
 #include "display/constant_rows.h"
 #include "display/filled_picture.h"
@@ -79,13 +80,6 @@ struct gl_objects {
 };
 
 // Processor time of the calling thread, in milliseconds.
-double thread_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
-}
-
 // The peer benchmark's spheres scene (bench/peer/scenes/spheres.tcl): nine
 // spheres on a floor under four lights, each casting hard shadows.
 void spheres_scene(frame_view *view)

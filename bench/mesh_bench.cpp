@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/clocks.h"
 #include "app/interpreter.h"
 #include "scene/mesh_model.h"
 #include "tests/support/trace_scenes.h"
@@ -24,13 +25,6 @@
 #include "trace/spatial_index.h"
 
 namespace {
-
-double processor_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // The process's resident memory in bytes.
 double resident_bytes()

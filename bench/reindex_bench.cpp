@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/clocks.h"
 #include "tests/support/trace_scenes.h"
 
 namespace {
@@ -56,13 +57,6 @@ void nudge(int slot, int step)
 }
 
 // The process's processor time in seconds.
-double processor_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // Processor milliseconds per rebuild over at least `seconds` of it (and 3
 // rebuilds), after one to warm the caches and grow the build's lists.
 double measure_rebuilds(int slot, double seconds)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "bench/clocks.h"
 #include "recon/walk_threads.h"
 #include "tests/support/drawn_corners.h"
 #include "tests/support/trace_scenes.h"
@@ -31,21 +32,7 @@ struct frame_figures {
 };
 
 // Processor time of the calling thread, in milliseconds.
-static double thread_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
-}
-
 // Wall-clock time in milliseconds, for frames traced on several threads.
-static double wall_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
-}
-
 // Traces frames until at least `seconds` have passed (and at least 3
 // frames), after one frame to warm the caches.  The time is the least
 // time a frame took on the given clock (processor time of this thread
