@@ -656,6 +656,9 @@ void begin_cell_shadows(cell_shadows *cell, const vec3 &apex, const vec3 edge[4]
     cell->apex = apex;
     for (int c = 0; c < 4; c++) cell->edge[c] = edge[c];
     cell->index_shadows = index_shadows;
+    // Without indexed objects to search, shadow rays test the block's
+    // short list of direct occluders: cheaper than gathering lists.
+    cell->listed = index_shadows && aux_object_count > aux_base;
     cell->kept = kept;
     cell->plane_count = 0;
 }
@@ -730,9 +733,7 @@ static void gather_occluder_list(const cell_shadows *cell, int object, int light
 
 const int *cell_occluders(cell_shadows *cell, int object, int light, int *count)
 {
-    // Without indexed objects to search, shadow rays test the block's
-    // short list of direct occluders: cheaper than gathering lists.
-    if (!light_slots[light] || !cell->index_shadows || aux_object_count <= aux_base) return nullptr;
+    if (!cell->listed || !light_slots[light]) return nullptr;
     const scene_object *obj = &object_pool[object];
     double lo[3], hi[3];
     occluder_list *l = nullptr;

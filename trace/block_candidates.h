@@ -90,6 +90,7 @@ struct cell_shadows {
     vec3 apex;     // the eye
     vec3 edge[4];  // unit directions of the cell's corner rays
     int index_shadows;
+    int listed;  // 0: no lists (no indexed objects to leave alone)
     occluder_lists *kept;
     int plane_count;
     occluder_list planes[max_cell_plane_lists];

@@ -178,7 +178,8 @@ static void gather_light(const frame_view *view, const hit_record *hit,
         }
         const int *direct = nullptr;
         int direct_count = 0, search_index = 1;
-        if (for_cell) direct = cell_occluders(block->cell, index, i, &direct_count);
+        if (for_cell && block->cell->listed)
+            direct = cell_occluders(block->cell, index, i, &direct_count);
         if (direct) {
             search_index = 0;
         } else if (block && block->occluders_gathered && level == 0) {
