@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "recon/every_pixel.h"
+#include "recon/pixel_edges.h"
+#include "recon/pixel_fill.h"
 #include "tests/support/trace_scenes.h"
 #include "trace/primary.h"
 
@@ -195,6 +198,46 @@ TEST(block_candidates, a_cells_shadow_lists_miss_no_occluder)
         }
         EXPECT_GT(shadowed, 1000) << "seed " << seed;
         EXPECT_GT(lists, 10000) << "seed " << seed;
+    }
+}
+
+// Supersampled edge pixels reach up to half a pixel past their cell, and
+// so past the block whose list they are tested against, and their shadow
+// rays use the cell's occluder lists: each one the walk traces is the
+// every-pixel reference's, bit for bit (the same rays, the same shading),
+// in a window of four pixels a cell.
+TEST(block_candidates, supersampled_edge_pixels_are_the_every_pixel_ones)
+{
+    static pixel_frame walked, every;
+    edge_pixel_list listed;
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        frame_view view = random_scene(seed);
+        view.edge_samples = 4;
+        // And dust: indexed spheres smaller than a pixel, which only some of
+        // a pixel's rays meet.
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(-1, 1);
+        material *dust = scene_material("dust", vec3{1, 1, 1}, 1);
+        for (int i = 0; i < 400; i++)
+            add_sphere(vec3{2 * u(rng), 2 * u(rng), 8 + u(rng)}, 0.004f + 0.004f * u(rng), dust, 1);
+        build_index_quietly();
+        prepare_pixel_frame(&walked, 256, 256, view.grid_width, view.grid_height);
+        prepare_pixel_frame(&every, 256, 256, view.grid_width, view.grid_height);
+        listed.where.clear();
+        // The quads path: the edge cells' pixels go to their own frame, listed.
+        const frame_output output{&test_batches, nullptr, &walked, &listed};
+        reset_batches(&test_batches);
+        trace_frame_blocks(&view, &output);
+        trace_frame_pixels(&view, &every, view.edge_samples);
+        int wrong = 0;
+        for (uint32_t where : listed.where) {
+            const int column = static_cast<int>(where & 0xffff),
+                      row = static_cast<int>(where >> 16);
+            const size_t k = static_cast<size_t>(255 - row) * 256 + column;
+            if (walked.pixels[k] != every.pixels[k]) wrong++;
+        }
+        EXPECT_GT(listed.where.size(), 1000u) << "seed " << seed;
+        EXPECT_EQ(wrong, 0) << "seed " << seed << " of " << listed.where.size() << " edge pixels";
     }
 }
 
