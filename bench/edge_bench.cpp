@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/clocks.h"
+#include "bench/scene_scripts.h"
 #include "app/interpreter.h"
 #include "recon/batches.h"
 #include "recon/block_walk.h"
@@ -78,16 +79,8 @@ int main(int argc, char **argv)
     if (!mkdtemp(folder)) return 1;
     static pixel_frame frame;
     console_quiet = 1;
-    std::string scenes[64];
-    const int scene_count = argc - 2 < 64 ? argc - 2 : 64;
-    for (int i = 0; i < scene_count; i++) {
-        char real[PATH_MAX];
-        if (!realpath(argv[i + 2], real)) {
-            std::fprintf(stderr, "edge_bench: no scene %s\n", argv[i + 2]);
-            return 1;
-        }
-        scenes[i] = real;
-    }
+    std::vector<std::string> scenes;
+    if (!find_scene_scripts("edge_bench", argc - 2, argv + 2, &scenes)) return 1;
     const int sizes[2][2] = {{800, 600}, {1280, 720}};
     std::printf(
         "grid 256 x 256, one thread, the threads' fill; ms: least processor time of a "
@@ -95,25 +88,10 @@ int main(int argc, char **argv)
     std::printf("%-10s %-9s | %8s %8s | %8s %8s | %6s %6s\n", "scene", "window", "traced", "ms",
                 "traced", "ms", "points", "time");
     std::printf("%-10s %-9s | %17s | %17s |\n", "", "", "without edges", "with edges");
-    for (int i = 0; i < scene_count; i++) {
-        reset_program_state();
-        Tcl_Interp *interp = create_interpreter(0);
-        std::string script = std::string("cd ") + folder + "\nsource {" + scenes[i] + "}\n";
-        // A scene that needs what only a window has (a texture's GL
-        // upload) is left out, said on standard error.
-        if (Tcl_Eval(interp, script.c_str()) != TCL_OK) {
-            std::fprintf(stderr, "edge_bench: %s left out: %s\n", scenes[i].c_str(),
-                         Tcl_GetStringResult(interp));
-            Tcl_DeleteInterp(interp);
-            continue;
-        }
-        build_aux_index();
-        set_grid_values(256, 256);
-        force_fps = 0;
-        std::string name = scenes[i];
-        name = name.substr(name.rfind('/') + 1);
-        name = name.substr(0, name.rfind('.'));
-        if (name == "defs") name = "demo";
+    for (const std::string &script : scenes) {
+        Tcl_Interp *interp = load_scene_script("edge_bench", folder, script);
+        if (!interp) continue;
+        const std::string name = scene_name(script);
         for (const auto &size : sizes) {
             frame_figures without = measure(&frame, size[0], size[1], 0, seconds);
             frame_figures with = measure(&frame, size[0], size[1], 1, seconds);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/clocks.h"
+#include "bench/scene_scripts.h"
 #include "app/interpreter.h"
 #include "recon/batches.h"
 #include "recon/block_walk.h"
@@ -140,38 +141,13 @@ int main(int argc, char **argv)
         threads);
     std::printf("%-10s | %7s %7s | %7s %7s %7s %6s | %7s %7s %6s | %7s\n", "scene", "traced",
                 "busy", "traced", "busy", "free", "ratio", "wall 1", "wall N", "ratio", "balance");
-    // Found before any scene runs: a scene's script changes the folder.
-    std::string scenes[64];
-    const int scene_count = argc - 3 < 64 ? argc - 3 : 64;
-    for (int i = 0; i < scene_count; i++) {
-        char real[PATH_MAX];
-        if (!realpath(argv[i + 3], real)) {
-            std::fprintf(stderr, "walk_balance: no scene %s\n", argv[i + 3]);
-            return 1;
-        }
-        scenes[i] = real;
-    }
-    for (int i = 0; i < scene_count; i++) {
-        const char *real = scenes[i].c_str();
-        reset_program_state();
-        Tcl_Interp *interp = create_interpreter(0);
-        std::string script = std::string("cd ") + folder + "\nsource {" + real + "}\n";
-        // A scene that needs what only a window has (a texture's GL
-        // upload) is left out, said on standard error.
-        if (Tcl_Eval(interp, script.c_str()) != TCL_OK) {
-            std::fprintf(stderr, "walk_balance: %s left out: %s\n", real,
-                         Tcl_GetStringResult(interp));
-            Tcl_DeleteInterp(interp);
-            continue;
-        }
-        build_aux_index();
-        set_grid_values(256, 256);
-        force_fps = 0;
+    std::vector<std::string> scenes;
+    if (!find_scene_scripts("walk_balance", argc - 3, argv + 3, &scenes)) return 1;
+    for (const std::string &script : scenes) {
+        Tcl_Interp *interp = load_scene_script("walk_balance", folder, script);
+        if (!interp) continue;
         prepare_pixel_frame(&frame, 800, 600, grid_width, grid_height);
-        std::string name = real;
-        name = name.substr(name.rfind('/') + 1);
-        name = name.substr(0, name.rfind('.'));
-        if (name == "defs") name = "demo";
+        const std::string name = scene_name(script);
         frame_figures one = measure(&frame, 1, seconds);
         frame_figures many = measure(&frame, threads, seconds);
         std::printf("%-10s | %7d %7.2f | %7d %7.2f %7.2f %6.2f | %7.2f %7.2f %6.2f | %7.3f\n",
