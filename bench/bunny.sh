@@ -108,15 +108,9 @@ for edges in 1 0; do
   for threads in 1 2; do
     { cat scene.tcl
       cat <<TCL
-rayctl -pixel_edges $edges -command {
-    incr ::bench_frame
-    if {\$::bench_frame == 5} { set ::bench_start [clock microseconds] }
-    if {\$::bench_frame == 5 + $frames} {
-        puts [format "BENCH %.1f" [expr {1e6 * $frames / ([clock microseconds] - \$::bench_start)}]]
-        exit 0
-    }
-}
-set ::bench_frame 0
+rayctl -pixel_edges $edges
+set ::bench_frames $frames
+source {$root/bench/frame_rate.tcl}
 TCL
     } > timed.tcl
     run timed.txt --threads "$threads" timed.tcl

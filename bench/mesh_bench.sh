@@ -51,15 +51,9 @@ raylight 0 -position -12 -18 -14 -color 500 500 480
 raylight 1 -position 14 -10 -10 -color 160 170 200
 rayobj floor -create plane -normal 0 -1 0 -mov 0
 raymesh knot -file {$1} -material gold -translate 0 -2.5 0
-rayctl -pixel_edges $2 -command {
-    incr ::bench_frame
-    if {\$::bench_frame == 5} { set ::bench_start [clock microseconds] }
-    if {\$::bench_frame == 5 + $frames} {
-        puts [format "BENCH %.1f" [expr {1e6 * $frames / ([clock microseconds] - \$::bench_start)}]]
-        exit 0
-    }
-}
-set ::bench_frame 0
+rayctl -pixel_edges $2
+set ::bench_frames $frames
+source {$root/bench/frame_rate.tcl}
 TCL
 }
 
