@@ -21,23 +21,26 @@
 //   - vertex buffer objects: the arrays copied into buffers each frame;
 //   - one-colour quads joined in rows: the batch as the display now draws
 //     it (merge_constant_rows).
-//   - filled in software and handed over as the program does
-//     (glDrawPixels), and the hand-over alone in each way tried: glDrawPixels,
-//     one texture upload and a quad, a blit from a framebuffer object
-//     (its texture RGBA8 or RGB8, uploaded as bytes or as reversed 8-8-8-8
-//     words, from the picture or through a pixel buffer, the rows turned
-//     over by the blit or not), and the texture upload alone.
+//   - filled in software and handed over as the program does (a texture
+//     upload and a blit, which the software GL takes as two copies), and
+//     the hand-over alone in each way tried: the program's; glDrawPixels
+//     (the rows turned over by the pixel zoom); one texture upload and a
+//     quad; the blit from a texture stored red first (sized RGBA8, so the
+//     upload converts), through a pixel buffer, or with the rows not
+//     turned over by the blit (so the GL turns them, shading each pixel,
+//     and the picture stands on its head); and the texture upload alone.
 //
 // The time is processor time of the calling thread per frame (the mean
 // over the frames of one measurement, the least of the rounds): run with
 // LP_NUM_THREADS=0, so the software GL fills on this thread, and pinned
 // (taskset -c 0) as the whole-frame benchmarks are.
 //
-//   gl_bench [--depth BITS] [--edge N] [frames per measurement, default 100]
-//            [rounds, default 5]
+//   gl_bench [--depth BITS] [--edge N] [--only WORDS] [frames per measurement,
+//            default 100] [rounds, default 5]
 //
 // --depth asks for a depth buffer of that many bits (16, the program's, by
-// default); --edge sets the block edge of the walk.
+// default); --edge sets the block edge of the walk; --only times the ways
+// whose name holds WORDS and no other (for perf).
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -263,7 +266,7 @@ void fill_from_batch(const frame_quads &q)
     }
 }
 
-// The program's way: filled, then glDrawPixels.
+// The program's way: filled, then handed over.
 void draw_filled(const frame_quads &q, const gl_objects &)
 {
     fill_from_batch(q);
@@ -273,10 +276,18 @@ void draw_filled(const frame_quads &q, const gl_objects &)
 }
 
 // The hand-over alone, of the picture filled before the timed frames.
-void draw_pixels_only(const frame_quads &, const gl_objects &)
+void handover_only(const frame_quads &, const gl_objects &)
 {
     glEnable(GL_BLEND);
     show_filled_picture(&filled);
+    glDisable(GL_BLEND);
+}
+
+// The same through glDrawPixels, the program's way before.
+void draw_pixels_only(const frame_quads &, const gl_objects &)
+{
+    glEnable(GL_BLEND);
+    draw_filled_picture(&filled);
     glDisable(GL_BLEND);
 }
 
@@ -290,7 +301,7 @@ void texture_quad_only(const frame_quads &, const gl_objects &)
         glBindTexture(GL_TEXTURE_2D, quad_texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture_width, picture_height, 0, GL_BGRA,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture_width, picture_height, 0, GL_BGRA,
                      GL_UNSIGNED_BYTE, nullptr);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -300,48 +311,21 @@ void texture_quad_only(const frame_quads &, const gl_objects &)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, GL_UNSIGNED_BYTE,
                     filled.pixels.data());
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // The texture's first row is the picture's top one.
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 1);
-    glVertex2f(0, 0);
     glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(0, 1);
     glVertex2f(0, 256);
-    glTexCoord2f(1, 0);
-    glVertex2f(256, 256);
     glTexCoord2f(1, 1);
+    glVertex2f(256, 256);
+    glTexCoord2f(1, 0);
     glVertex2f(256, 0);
     glEnd();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-}
-
-// The picture copied into a texture bound to a framebuffer object, then
-// blitted onto the window.
-GLuint blit_fbo, blit_texture;
-
-void blit_only(const frame_quads &, const gl_objects &)
-{
-    if (!blit_fbo) {
-        glGenTextures(1, &blit_texture);
-        glBindTexture(GL_TEXTURE_2D, blit_texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture_width, picture_height, 0, GL_BGRA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &blit_fbo);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, blit_fbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               blit_texture, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    }
-    glBindTexture(GL_TEXTURE_2D, blit_texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                    filled.pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, blit_fbo);
-    glBlitFramebuffer(0, 0, picture_width, picture_height, 0, 0, picture_width, picture_height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
 // The picture blitted from a framebuffer object whose texture has the
@@ -351,7 +335,7 @@ void blit_only(const frame_quads &, const gl_objects &)
 struct blit_target {
     GLenum internal_format, type;
     int through_buffer;
-    int upside_down;  // the rows read top first, so the GL turns them over
+    int upright;  // the rows turned over by the blit, as the program does
     GLuint fbo, texture, buffer;
 };
 
@@ -388,33 +372,31 @@ void blit_as(blit_target *t)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, t->type, source);
     if (t->through_buffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
-    const int from = t->upside_down ? picture_height : 0, to = picture_height - from;
+    const int from = t->upright ? picture_height : 0, to = picture_height - from;
     glBlitFramebuffer(0, from, picture_width, to, 0, 0, picture_width, picture_height,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
-blit_target blit_rgb8 = {GL_RGB8, GL_UNSIGNED_BYTE, 0, 0, 0, 0, 0};
-blit_target blit_reversed = {GL_RGBA8, GL_UNSIGNED_INT_8_8_8_8_REV, 0, 0, 0, 0, 0};
-blit_target blit_buffer = {GL_RGBA8, GL_UNSIGNED_BYTE, 1, 0, 0, 0, 0};
-blit_target blit_upside_down = {GL_RGBA8, GL_UNSIGNED_BYTE, 0, 1, 0, 0, 0};
-blit_target blit_upside_down_rgb8 = {GL_RGB8, GL_UNSIGNED_BYTE, 0, 1, 0, 0, 0};
+blit_target blit_sized = {GL_RGBA8, GL_UNSIGNED_BYTE, 0, 1, 0, 0, 0};
+blit_target blit_buffer = {GL_RGBA, GL_UNSIGNED_BYTE, 1, 1, 0, 0, 0};
+blit_target blit_turned = {GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, 0, 0, 0};
 
-void blit_rgb8_only(const frame_quads &, const gl_objects &) { blit_as(&blit_rgb8); }
-void blit_reversed_only(const frame_quads &, const gl_objects &) { blit_as(&blit_reversed); }
+void blit_sized_only(const frame_quads &, const gl_objects &) { blit_as(&blit_sized); }
 void blit_buffer_only(const frame_quads &, const gl_objects &) { blit_as(&blit_buffer); }
-void blit_upside_down_only(const frame_quads &, const gl_objects &) { blit_as(&blit_upside_down); }
-void blit_upside_down_rgb8_only(const frame_quads &, const gl_objects &)
-{
-    blit_as(&blit_upside_down_rgb8);
-}
+void blit_turned_only(const frame_quads &, const gl_objects &) { blit_as(&blit_turned); }
 
-// The upload alone, into the texture the blits read.
+// The upload alone, into a texture as the program's (unsized RGBA).
 void upload_only(const frame_quads &, const gl_objects &)
 {
-    static const frame_quads none{};
-    if (!blit_texture) blit_only(none, gl_objects{});  // makes the texture
-    glBindTexture(GL_TEXTURE_2D, blit_texture);
+    static GLuint texture;
+    if (!texture) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture_width, picture_height, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, filled.width, filled.height, GL_BGRA, GL_UNSIGNED_BYTE,
                     filled.pixels.data());
 }
@@ -517,17 +499,22 @@ int main(int argc, char **argv)
 {
     keep_memory_between_frames();
     int depth_bits = 16, frames = 100, rounds = 5, counts = 0;
+    const char *only = nullptr;
     for (int a = 1; a < argc; a++) {
         if (!std::strcmp(argv[a], "--depth") && a + 1 < argc) {
             depth_bits = count_arg(argv[++a], "--depth");
         } else if (!std::strcmp(argv[a], "--edge") && a + 1 < argc) {
             block_edge = count_arg(argv[++a], "--edge");
+        } else if (!std::strcmp(argv[a], "--only") && a + 1 < argc) {
+            only = argv[++a];
         } else if (counts == 0) {
             frames = count_arg(argv[a], "frames"), counts++;
         } else if (counts == 1) {
             rounds = count_arg(argv[a], "rounds"), counts++;
         } else {
-            std::fprintf(stderr, "usage: gl_bench [--depth BITS] [--edge N] [frames] [rounds]\n");
+            std::fprintf(
+                stderr,
+                "usage: gl_bench [--depth BITS] [--edge N] [--only WORDS] [frames] [rounds]\n");
             return 2;
         }
     }
@@ -554,15 +541,13 @@ int main(int argc, char **argv)
         {"indexed triangles, shared corners", draw_shared_corners},
         {"vertex buffer objects, GL_QUADS", draw_from_buffers},
         {"one-colour quads joined in rows (now)", draw_merged},
-        {"filled in software, glDrawPixels (now)", draw_filled},
-        {"  glDrawPixels alone", draw_pixels_only},
+        {"filled in software, handed over (now)", draw_filled},
+        {"  the hand-over alone: upload, blit (now)", handover_only},
+        {"  glDrawPixels alone (before)", draw_pixels_only},
         {"  one texture and a quad alone", texture_quad_only},
-        {"  a texture blitted alone", blit_only},
-        {"  the same, 8-8-8-8 reversed", blit_reversed_only},
-        {"  the same, RGB8 texture", blit_rgb8_only},
-        {"  the same, through a pixel buffer", blit_buffer_only},
-        {"  the same, rows top first, turned over", blit_upside_down_only},
-        {"  the same, RGB8 texture", blit_upside_down_rgb8_only},
+        {"  blit, sized RGBA8 texture (converted)", blit_sized_only},
+        {"  blit, through a pixel buffer", blit_buffer_only},
+        {"  blit, rows not turned (shaded)", blit_turned_only},
         {"  the texture upload alone", upload_only},
     };
     const int way_count = sizeof ways / sizeof ways[0];
@@ -600,6 +585,7 @@ int main(int argc, char **argv)
         fill_from_batch(q);
         for (int r = 0; r < rounds; r++) {
             for (int w = 0; w < way_count; w++) {
+                if (only && w > 0 && !std::strstr(ways[w].name, only)) continue;
                 double ms = time_frames(window, ways[w].draw, q, objects, frames);
                 if (r == 0 || ms < least[w]) least[w] = ms;
                 if (r > 0) continue;
@@ -612,6 +598,7 @@ int main(int argc, char **argv)
             }
         }
         for (int w = 0; w < way_count; w++) {
+            if (only && w > 0 && !std::strstr(ways[w].name, only)) continue;
             std::printf("  %-42s %8.3f  %s\n", ways[w].name, least[w], picture[w]);
         }
     }

@@ -177,8 +177,7 @@ static void draw_edge_pixels(const pixel_frame *frame, const edge_pixel_list *li
     for (size_t i = 0; i < count; i++) {
         const int column = static_cast<int>(list->where[i] & 0xFFFF);
         const int row = static_cast<int>(list->where[i] >> 16);
-        const uint32_t pixel =
-            frame->pixels[static_cast<size_t>(frame->height - 1 - row) * frame->width + column];
+        const uint32_t pixel = pixel_row(frame, row)[column];
         points[2 * i] = static_cast<float>(column) + 0.5f;
         points[2 * i + 1] = static_cast<float>(row) + 0.5f;
         colours[3 * i] = static_cast<uint8_t>(pixel >> 16);

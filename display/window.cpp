@@ -20,7 +20,9 @@ int display_windowed = 0;
 static struct {
     platform_window *window;
     void *context;
-    unsigned placeholder_texture;
+    // The first texture name of the context: the filled picture's
+    // texture (display/filled_picture.cpp), so script textures never take it.
+    unsigned picture_texture;
     int fullscreen;
 } window_state;
 
@@ -133,9 +135,9 @@ void open_display(int w, int h, int fullscreen)
     chatter("\ntexture-width:%i", power_of_two_above(w));
     chatter("\ntexture-height:%i", power_of_two_above(h));
 
-    glGenTextures(1, &window_state.placeholder_texture);
-    chatter("\ntextureid:%i", window_state.placeholder_texture);
-    glBindTexture(GL_TEXTURE_2D, window_state.placeholder_texture);
+    glGenTextures(1, &window_state.picture_texture);
+    chatter("\ntextureid:%i", window_state.picture_texture);
+    glBindTexture(GL_TEXTURE_2D, window_state.picture_texture);
 
     glViewport(0, 0, screen_width, screen_height);
     glMatrixMode(GL_PROJECTION);
@@ -159,6 +161,8 @@ void open_display(int w, int h, int fullscreen)
 }
 
 int display_context_number() { return display_openings; }
+
+unsigned window_picture_texture() { return window_state.picture_texture; }
 
 const char *gl_renderer_name() { return reinterpret_cast<const char *>(glGetString(GL_RENDERER)); }
 

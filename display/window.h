@@ -17,7 +17,7 @@ extern int display_windowed;  // never change the display mode
 // standard error) with a GL context for a w x h trace grid, and sets the
 // initial GL state.  A window, unlike the full screen, may be resized; the
 // picture then fills it and screen_width x screen_height follow it.
-// Prints the texture sizes and the placeholder texture's name.  Exits with
+// Prints the texture sizes and the picture texture's name.  Exits with
 // code 1 when no window or context can be had.
 void open_display(int w, int h, int fullscreen);
 // The largest window or screen side, in pixels: above an 8K display's
@@ -41,6 +41,9 @@ void close_display();
 // How many times the display has been opened: a new number means a new GL
 // context, whose texture names are not those of the old one.
 int display_context_number();
+// The texture name the filled picture is handed over in, the context's
+// first (textures made for scripts take the names after it).
+unsigned window_picture_texture();
 // The GL's renderer string in the current context, or null without one.
 const char *gl_renderer_name();
 // Whether the open display is the full screen (not a window).

@@ -55,8 +55,7 @@ int trace_pixel_columns(const frame_view *view, pixel_frame *frame, block_candid
     search_whole_scene(block);
     int traced = 0;
     for (int r = 0; r < frame->height; r++) {
-        uint32_t *row =
-            frame->pixels.data() + static_cast<size_t>(frame->height - 1 - r) * frame->width;
+        uint32_t *row = pixel_row(frame, r);
         for (int c = column0; c < column1; c++) {
             row[c] = trace_pixel(view, frame, c, r, samples, block, &traced);
         }

@@ -72,7 +72,7 @@ struct cell_walk {
 static void put_pixel(pixel_frame *frame, edge_pixel_list *list, int column, int row,
                       uint32_t value)
 {
-    frame->pixels[static_cast<size_t>(frame->height - 1 - row) * frame->width + column] = value;
+    pixel_row(frame, row)[column] = value;
     if (list)
         list->where.push_back(static_cast<uint32_t>(column) | static_cast<uint32_t>(row) << 16);
 }

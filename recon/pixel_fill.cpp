@@ -269,7 +269,7 @@ static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int
     const float first_fx = (column_centre[c0] - static_cast<float>(x)) * inv;
     for (int r = r0; r < r1; r++) {
         const float fy = (f->row_centre[r] - static_cast<float>(y)) * inv;
-        uint32_t *row = f->pixels.data() + static_cast<size_t>(f->height - 1 - r) * f->width;
+        uint32_t *row = pixel_row(f, r);
         // The diagonal crosses this row at fx = fy (falling) or 1 - fy
         // (rising); pixels left of it take the left triangle.
         const float cross = rising ? 1 - fy : fy;
@@ -304,7 +304,7 @@ static void fill_constant(pixel_frame *f, int x, int y, int size, uint32_t value
     const int c0 = f->first_column[x], c1 = f->first_column[x + size];
     const int r0 = f->first_row[y], r1 = f->first_row[y + size];
     for (int r = r0; r < r1; r++) {
-        uint32_t *row = f->pixels.data() + static_cast<size_t>(f->height - 1 - r) * f->width;
+        uint32_t *row = pixel_row(f, r);
         for (int p = c0; p < c1; p++) row[p] = value;
     }
 }

@@ -10,7 +10,8 @@
 
 // A window-sized picture and how the trace grid lies over it.  Pixels are
 // 32 bits, bytes blue, green, red, alpha (alpha 255), and rows run from the
-// bottom of the window up, as the GL takes a picture.  A pixel belongs to
+// top of the window down, as a window system holds its pixels (so the GL
+// can hand the picture to the window as a plain copy).  A pixel belongs to
 // the block whose area holds its centre, the left and bottom edges
 // included and the right and top ones not, as the GL decides it, so
 // neighbouring blocks never share a pixel and the walk's stripes write
@@ -18,13 +19,23 @@
 struct pixel_frame {
     int width = 0, height = 0;  // window pixels
     int grid_w = 0, grid_h = 0;
-    std::vector<uint32_t> pixels;  // width x height, bottom row first
+    std::vector<uint32_t> pixels;  // width x height, top row first
     // For each grid line 0 .. max_corner_edge: the first pixel column (row,
     // from the top) whose centre lies on it or past it.
     std::vector<int> first_column, first_row;
     // For each pixel column (row from the top): its centre in grid units.
     std::vector<float> column_centre, row_centre;
 };
+
+// The pixels of row `row` (from the top) of the frame.
+inline uint32_t *pixel_row(pixel_frame *frame, int row)
+{
+    return frame->pixels.data() + static_cast<size_t>(row) * frame->width;
+}
+inline const uint32_t *pixel_row(const pixel_frame *frame, int row)
+{
+    return frame->pixels.data() + static_cast<size_t>(row) * frame->width;
+}
 
 // Sizes the frame for a width x height window over a grid_w x grid_h grid;
 // allocates only when the window grows past what it held, and recomputes

@@ -20,7 +20,7 @@ TEST(screenmode, reopens_at_the_new_size)
     ASSERT_EQ(run.exit_code, 0) << run.err;
     size_t line = run.out.find("320 200 0 SSSSSSSSSSSSSSSSSSSSSSSSSS\n");
     ASSERT_NE(line, std::string::npos);
-    // The new context prints its texture sizes and placeholder again.
+    // The new context prints its texture sizes and picture texture again.
     EXPECT_NE(run.out.find("\ntexture-width:256\ntexture-height:256\ntextureid:", line),
               std::string::npos);
     // Refused calls print nothing and keep the display as it is.

@@ -29,7 +29,7 @@ TEST(startup, lines_in_order_and_snapshot)
     size_t at = expect_after(run.out, "dll: ", 0);
     at = expect_after(run.out, "\ntexture-width:256", at);
     at = expect_after(run.out, "\ntexture-height:256", at);
-    // The placeholder takes the first texture name; nothing ends its line.
+    // The picture texture takes the first texture name; nothing ends its line.
     at = expect_after(run.out, "\ntextureid:1", at);
     at = expect_after(run.out, "script-ran\n", at);
     at = expect_after(run.out, "0 akt_objs\n", at);

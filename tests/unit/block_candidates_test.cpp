@@ -233,8 +233,7 @@ TEST(block_candidates, supersampled_edge_pixels_are_the_every_pixel_ones)
         for (uint32_t where : listed.where) {
             const int column = static_cast<int>(where & 0xffff),
                       row = static_cast<int>(where >> 16);
-            const size_t k = static_cast<size_t>(255 - row) * 256 + column;
-            if (walked.pixels[k] != every.pixels[k]) wrong++;
+            if (pixel_row(&walked, row)[column] != pixel_row(&every, row)[column]) wrong++;
         }
         EXPECT_GT(listed.where.size(), 1000u) << "seed " << seed;
         EXPECT_EQ(wrong, 0) << "seed " << seed << " of " << listed.where.size() << " edge pixels";

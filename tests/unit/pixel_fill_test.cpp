@@ -22,10 +22,7 @@ sample corner_colour(float r, float g, float b)
 }
 
 // Pixel (x, y) of the frame, y from the top.
-uint32_t pixel_at(const pixel_frame &f, int x, int y)
-{
-    return f.pixels[static_cast<size_t>(f.height - 1 - y) * f.width + x];
-}
+uint32_t pixel_at(const pixel_frame &f, int x, int y) { return pixel_row(&f, y)[x]; }
 
 // Blocks of edge 3 over the 256 grid reach past it (to 258), and the
 // windows are no whole number of pixels a unit.  Each block is filled
@@ -64,7 +61,7 @@ TEST(pixel_fill, every_pixel_belongs_to_the_block_over_its_centre)
 // black, the one above grows brighter toward that corner (fx - fy).
 // Reaching past the grid (7 units, the block 8) it is split from
 // bottom-left to top-right: the top-left triangle brightens across (fx),
-// the bottom-right one upward (1 - fy).  Rows are stored bottom first.
+// the bottom-right one upward (1 - fy).
 // Corner colours past 1 count as 1, as the GL holds them.
 TEST(pixel_fill, a_block_is_shaded_as_two_triangles_either_side_of_its_diagonal)
 {
