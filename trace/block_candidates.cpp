@@ -209,6 +209,9 @@ struct capsule {
     double widen;    // 1 / cosine of the cone's half angle
     double slack;    // for rounding: a thousandth of the length
     int everything;  // the light lies in the ball: anything may block
+    // A box around every point ball_meets_capsule takes (a ball of radius
+    // 0): the cone from a and the part past b, with their slack.
+    double lo[3], hi[3];
 };
 
 static capsule make_capsule(const vec3 &light_at, const vec3 &centre, double radius)
@@ -228,6 +231,13 @@ static capsule make_capsule(const vec3 &light_at, const vec3 &centre, double rad
     const double cosine = std::sqrt(1 - sine * sine);
     c.slope = sine / cosine;
     c.widen = 1 / cosine;
+    const double a[3] = {light_at.x, light_at.y, light_at.z};
+    const double b[3] = {centre.x, centre.y, centre.z};
+    const double around_b = radius + radius * c.widen + 3 * c.slack;
+    for (int i = 0; i < 3; i++) {
+        c.lo[i] = std::fmin(a[i] - 2 * c.slack, b[i] - around_b);
+        c.hi[i] = std::fmax(a[i] + 2 * c.slack, b[i] + around_b);
+    }
     return c;
 }
 
@@ -417,6 +427,16 @@ static int search_cell(const double lo[3], const double hi[3], const void *conte
 {
     scene_search *s = static_cast<scene_search *>(const_cast<void *>(context));
     if (s->pyramid) return box_meets_pyramid(lo, hi, s->pyramid);
+    // A cell outside the capsule's box holds no point of it: an object
+    // there that a shadow ray inside the capsule may meet is also in a
+    // cell that does.  (Only for lists: whether any object meets the
+    // capsule is asked of the looser ball tests alone.)
+    const capsule *c = s->shadow;
+    if (s->list && !c->everything) {
+        for (int i = 0; i < 3; i++) {
+            if (lo[i] > c->hi[i] || hi[i] < c->lo[i]) return 0;
+        }
+    }
     if (!box_meets_capsule(lo, hi, s->shadow)) return 0;
     const patch_hull *h = search_patch(s);
     return !h || box_meets_patch(lo, hi, h);
@@ -553,6 +573,7 @@ static void gather_block_occluders(block_candidates *block, const view_pyramid *
 void forget_occluder_lists(block_candidates *block)
 {
     occluder_lists *kept = &block->shadow_lists;
+    kept->made = 0;
     if (++kept->generation != 0) return;
     for (occluder_list &l : kept->lists) l.generation = 0;
     kept->generation = 1;
@@ -656,19 +677,18 @@ void begin_cell_shadows(cell_shadows *cell, const vec3 &apex, const vec3 edge[4]
     cell->apex = apex;
     for (int c = 0; c < 4; c++) cell->edge[c] = edge[c];
     cell->index_shadows = index_shadows;
-    // Without indexed objects to search, shadow rays test the block's
-    // short list of direct occluders: cheaper than gathering lists.
-    cell->listed = index_shadows && aux_object_count > aux_base;
+    cell->listed = occluder_lists_pay(index_shadows);
     cell->kept = kept;
     cell->plane_count = 0;
 }
 
-// The ball that holds every point of the object a ray of the cell may
-// hit: the object's own ball or its box's, or for a plane the ball around
-// the four points where the corner rays meet it (a ray of the cell meets
-// it inside their hull).  0: none known.
-static int cell_hit_ball(const cell_shadows *cell, const scene_object *obj, vec3 *centre,
-                         double *radius)
+// The ball that holds every point of the object a ray from apex may hit
+// (apex and, for a plane, edge: the cell's corner rays): the object's own
+// ball or its box's, or for a plane the ball around the four points where
+// the corner rays meet it (a ray of the cell meets it inside their hull).
+// 0: none known.
+static int hit_ball(const vec3 &apex, const vec3 *edge, const scene_object *obj, vec3 *centre,
+                    double *radius)
 {
     const object_kind *kind = kind_of_object(obj);
     if (!kind) return 0;
@@ -685,15 +705,15 @@ static int cell_hit_ball(const cell_shadows *cell, const scene_object *obj, vec3
                            static_cast<float>(0.5 * (lo[2] + hi[2]))};
             *radius = std::sqrt(half2);
         }
-    } else if (kind->shape & shape_plane_fields) {
-        const double at_apex = plane_value(obj, cell->apex);
+    } else if (edge && (kind->shape & shape_plane_fields)) {
+        const double at_apex = plane_value(obj, apex);
         vec3 point[4];
         double sum[3] = {0, 0, 0};
         for (int c = 0; c < 4; c++) {
-            const double along = vdot(obj->normal, cell->edge[c]);
+            const double along = vdot(obj->normal, edge[c]);
             const double t = -at_apex / along;
             if (!(t > 0) || !std::isfinite(t)) return 0;
-            point[c] = vadd(cell->apex, vscale(cell->edge[c], static_cast<float>(t)));
+            point[c] = vadd(apex, vscale(edge[c], static_cast<float>(t)));
             sum[0] += point[c].x;
             sum[1] += point[c].y;
             sum[2] += point[c].z;
@@ -711,15 +731,15 @@ static int cell_hit_ball(const cell_shadows *cell, const scene_object *obj, vec3
     }
     // Hits lie on the surface only to the rounding of the intersection
     // tests: a thousandth of the distances involved more.
-    *radius += 1e-3 * (*radius + distance(*centre, cell->apex)) + 1e-6;
+    *radius += 1e-3 * (*radius + distance(*centre, apex)) + 1e-6;
     return 1;
 }
 
 // Gathers the list of the object and light into l: those that may block a
 // shadow ray from the ball (centre, radius) to the light (the object
 // itself too when its kind may shadow itself: a mesh).
-static void gather_occluder_list(const cell_shadows *cell, int object, int light,
-                                 const vec3 &centre, double radius, occluder_list *l)
+static void gather_occluder_list(int index_shadows, int object, int light, const vec3 &centre,
+                                 double radius, occluder_list *l)
 {
     l->count = -1;
     capsule c = make_capsule(light_slots[light]->position, centre, radius);
@@ -727,8 +747,36 @@ static void gather_occluder_list(const cell_shadows *cell, int object, int light
     const int skipped = object_pool[object].kind->shape & shape_self_occluding ? -1 : object;
     scene_search s{nullptr, &c,      nullptr, nullptr,    0, skipped,
                    -1,      nullptr, 0,       l->objects, 0, max_cell_occluders};
-    search_scene(&s, cell->index_shadows);
+    search_scene(&s, index_shadows);
     if (s.list_count <= max_cell_occluders) l->count = s.list_count;
+}
+
+int occluder_lists_pay(int index_shadows) { return index_shadows && aux_object_count > aux_base; }
+
+const int *kept_occluders(occluder_lists *kept, const vec3 &apex, int index_shadows, int object,
+                          int light, int *count)
+{
+    if (!light_slots[light]) return nullptr;
+    const scene_object *obj = &object_pool[object];
+    double lo[3], hi[3];
+    if (!object_box(obj, lo, hi)) return nullptr;
+    uint16_t *place = &kept->place[object * shading_lights + light];
+    occluder_list *l = &kept->lists[*place];
+    if (kept->generation == 0 || l->generation != kept->generation || l->object != object ||
+        l->light != light) {
+        *place = static_cast<uint16_t>(kept->made++ % kept_occluder_lists);
+        l = &kept->lists[*place];
+        l->object = object;
+        l->light = light;
+        l->generation = kept->generation;
+        vec3 centre;
+        double radius;
+        l->count = -1;
+        if (hit_ball(apex, nullptr, obj, &centre, &radius))
+            gather_occluder_list(index_shadows, object, light, centre, radius, l);
+    }
+    *count = l->count;
+    return l->count >= 0 ? l->objects : nullptr;
 }
 
 const int *cell_occluders(cell_shadows *cell, int object, int light, int *count)
@@ -736,38 +784,23 @@ const int *cell_occluders(cell_shadows *cell, int object, int light, int *count)
     if (!cell->listed || !light_slots[light]) return nullptr;
     const scene_object *obj = &object_pool[object];
     double lo[3], hi[3];
+    if (object_box(obj, lo, hi))
+        return kept_occluders(cell->kept, cell->apex, cell->index_shadows, object, light, count);
     occluder_list *l = nullptr;
-    if (object_box(obj, lo, hi)) {
-        occluder_lists *kept = cell->kept;
-        l = &kept->lists[(static_cast<unsigned>(object) * shading_lights + light) %
-                         kept_occluder_lists];
-        if (kept->generation == 0 || l->generation != kept->generation || l->object != object ||
-            l->light != light) {
-            l->object = object;
-            l->light = light;
-            l->generation = kept->generation;
-            vec3 centre;
-            double radius;
-            l->count = -1;
-            if (cell_hit_ball(cell, obj, &centre, &radius))
-                gather_occluder_list(cell, object, light, centre, radius, l);
-        }
-    } else {
-        for (int i = 0; i < cell->plane_count && !l; i++) {
-            if (cell->planes[i].object == object && cell->planes[i].light == light)
-                l = &cell->planes[i];
-        }
-        if (!l) {
-            if (cell->plane_count == max_cell_plane_lists) return nullptr;
-            l = &cell->planes[cell->plane_count++];
-            l->object = object;
-            l->light = light;
-            vec3 centre;
-            double radius;
-            l->count = -1;
-            if (cell_hit_ball(cell, obj, &centre, &radius))
-                gather_occluder_list(cell, object, light, centre, radius, l);
-        }
+    for (int i = 0; i < cell->plane_count && !l; i++) {
+        if (cell->planes[i].object == object && cell->planes[i].light == light)
+            l = &cell->planes[i];
+    }
+    if (!l) {
+        if (cell->plane_count == max_cell_plane_lists) return nullptr;
+        l = &cell->planes[cell->plane_count++];
+        l->object = object;
+        l->light = light;
+        vec3 centre;
+        double radius;
+        l->count = -1;
+        if (hit_ball(cell->apex, cell->edge, obj, &centre, &radius))
+            gather_occluder_list(cell->index_shadows, object, light, centre, radius, l);
     }
     *count = l->count;
     return l->count >= 0 ? l->objects : nullptr;

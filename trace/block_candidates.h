@@ -52,21 +52,22 @@ int object_meets_pyramid(const scene_object *obj, const view_pyramid *p);
 // whose edge is no power of two adds one level of squares.
 constexpr int max_candidate_levels = 12;
 
-// Shadow lists for the primary hits of the grid cells traced again at
-// the window's pixels: for an object hit there and a light slot, the
+// Shadow lists for primary hits: for an object hit and a light slot, the
 // objects (direct and, with index shadows, indexed) that may block a
-// shadow ray from a point of that object inside the cell to the light.
-// Tested alone, such a list finds every occluder a search of the whole
-// scene finds, so the pixels' shadow rays leave the spatial index alone.
-// An object with finite bounds has the list of its bounding ball, the same
-// for every cell: kept in the walk's record (shadow_lists) for the frame
-// (forget_occluder_lists at the start of each stripe's walk).  A plane has the list of the patch the
-// cell's corner rays cut from it (when all four meet it in front of the
-// eye), kept for the cell.  Only when there are indexed objects to leave
-// alone: otherwise the block's short list of direct occluders costs less
-// than gathering lists.  Any other object, or one whose list would be
-// longer than max_cell_occluders, has none: its shadow rays search as
-// grid points' do.
+// shadow ray from a point of that object to the light.  Tested alone,
+// such a list finds every occluder a search of the whole scene finds, so
+// those shadow rays leave the spatial index alone.  An object with finite
+// bounds has the list of its bounding ball, the same for every ray: kept
+// in the walk's record (shadow_lists) for the frame (forget_occluder_lists
+// at the start of each stripe's walk) and used by the grid's points and
+// the cells traced again at the window's pixels alike.  A plane has, for a
+// cell traced at the pixels, the list of the patch the cell's corner rays
+// cut from it (when all four meet it in front of the eye), kept for the
+// cell.  Only when there are indexed objects to leave alone
+// (occluder_lists_pay): otherwise the block's short list of direct
+// occluders costs less than gathering lists.  Any other object, or one
+// whose list would be longer than max_cell_occluders, has none: its
+// shadow rays search as before.
 constexpr int max_cell_occluders = 48;
 
 struct occluder_list {
@@ -76,12 +77,20 @@ struct occluder_list {
     int objects[max_cell_occluders];
 };
 
-// The lists of objects with finite bounds, by object and light; a list of
-// another generation is not there.
+// The lists of objects with finite bounds, made in turn in lists[] and
+// found by object and light through place[]; a list of another generation
+// is not there.  2,048 lists of 208 bytes hold a list for each of a
+// thousand objects seen in two lights' shadows; past that the oldest of
+// the frame are made again.
 constexpr int kept_occluder_lists = 2048;
 struct occluder_lists {
     unsigned generation;
+    int made;  // lists made this generation (the next one goes to made % kept_occluder_lists)
     occluder_list lists[kept_occluder_lists];
+    // Where the list of object k and light slot i is: lists[place[k *
+    // shading_lights + i]], when that one is of this object, light and
+    // generation.
+    uint16_t place[max_objects * shading_lights];
 };
 
 // The geometry of one cell and its planes' lists.
@@ -101,9 +110,17 @@ struct cell_shadows {
 void begin_cell_shadows(cell_shadows *cell, const vec3 &apex, const vec3 edge[4], int index_shadows,
                         occluder_lists *kept);
 
+// Whether primary hits' shadow rays use the lists: there are indexed
+// objects, searched by shadow rays (index_shadows).
+int occluder_lists_pay(int index_shadows);
+
 // The list of the object and light slot (gathered now when it is not
 // yet), or null when there is none: the shadow ray searches the whole
-// scene.  Sets *count to its length.
+// scene.  Sets *count to its length.  kept_occluders: of an object with
+// finite bounds seen from apex (the eye), kept in `kept`; cell_occluders:
+// of any object seen in the cell.
+const int *kept_occluders(occluder_lists *kept, const vec3 &apex, int index_shadows, int object,
+                          int light, int *count);
 const int *cell_occluders(cell_shadows *cell, int object, int light, int *count);
 
 struct block_candidates {

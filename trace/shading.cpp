@@ -139,9 +139,8 @@ static int leaving_skips(const hit_record *hit)
 // identity's high byte for every blocked light (materials with shadow_ids
 // only); reflective shading counts every occluder and marks the identity
 // itself.  Ends with the lit colour in s->color.
-static void gather_light(const frame_view *view, const hit_record *hit,
-                         const block_candidates *block, sample *s, vec3 *received,
-                         uint8_t *signature, int reflective)
+static void gather_light(const frame_view *view, const hit_record *hit, block_candidates *block,
+                         sample *s, vec3 *received, uint8_t *signature, int reflective)
 {
     const vec3 *point = &hit->point;
     const material *mat = hit->mat;
@@ -159,6 +158,9 @@ static void gather_light(const frame_view *view, const hit_record *hit,
         path_sample && level < path_sample->path_length ? &path_sample->path[level] : nullptr;
     const float clearance = leaving_clearance(hit);
     const int skipped = leaving_skips(hit);
+    // The grid's points use the lists where the edge cells gather them
+    // anyway: on their own they cost about what they save.
+    const int lists = view->pixel_edges && occluder_lists_pay(view->index_shadows);
 
     for (int i = 0; i < shading_lights; i++) {
         const light *lamp = light_slots[i];
@@ -178,8 +180,12 @@ static void gather_light(const frame_view *view, const hit_record *hit,
         }
         const int *direct = nullptr;
         int direct_count = 0, search_index = 1;
-        if (for_cell && block->cell->listed)
+        if (for_cell && block->cell->listed) {
             direct = cell_occluders(block->cell, index, i, &direct_count);
+        } else if (block && level == 0 && lists) {
+            direct = kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index, i,
+                                    &direct_count);
+        }
         if (direct) {
             search_index = 0;
         } else if (block && block->occluders_gathered && level == 0) {

@@ -72,8 +72,12 @@ seen full_trace(const frame_view *view, int x, int y)
 {
     static block_candidates everything;
     reset_block_candidates(&everything);
+    // Without pixel edges the grid's points search the whole scene for
+    // occluders, not the kept lists.
+    frame_view whole = *view;
+    whole.pixel_edges = 0;
     sample s{};
-    trace_point(view, x, y, &everything, &s);
+    trace_point(&whole, x, y, &everything, &s);
     seen result{s.path_length, {}, {}};
     for (int level = 0; level < s.path_length; level++) {
         result.object[level] = s.path[level].object;
@@ -155,12 +159,16 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
 
 // A cell traced again at the pixels has its shadow rays test the cell's
 // lists of occluders and leaves out lights behind the surface: every ray
-// of every cell gets the colour a search of the whole scene gives it.
+// of every cell gets the colour a search of the whole scene gives it.  A
+// grid point's shadow rays test the kept lists of objects with finite
+// bounds: it gets the colour and the blocked lights of that search.
 TEST(block_candidates, a_cells_shadow_lists_miss_no_occluder)
 {
     for (unsigned seed = 1; seed <= 6; seed++) {
         const frame_view scene_view = random_scene(seed);
         const frame_view *view = &scene_view;
+        frame_view whole_view = scene_view;
+        whole_view.pixel_edges = 0;
         static block_candidates plain, listed;
         reset_block_candidates(&plain);
         reset_block_candidates(&listed);
@@ -178,14 +186,26 @@ TEST(block_candidates, a_cells_shadow_lists_miss_no_occluder)
                 for (int j = 0; j < 3; j++) {
                     for (int i = 0; i < 3; i++) {
                         const double x = x0 + (i + 0.5) / 3, y = y0 + (j + 0.5) / 3;
-                        sample whole{}, cut{};
-                        trace_point_at(view, x, y, &plain, &whole);
+                        sample whole{}, cut{}, grid{};
+                        trace_point_at(&whole_view, x, y, &plain, &whole);
                         trace_point_at(view, x, y, &listed, &cut);
                         ASSERT_TRUE(whole.color.x == cut.color.x && whole.color.y == cut.color.y &&
                                     whole.color.z == cut.color.z)
                             << "seed " << seed << " point " << x << "," << y << " object "
                             << whole.path[0].object;
+                        listed.cell = nullptr;
+                        trace_point_at(view, x, y, &listed, &grid);
+                        listed.cell = &cell;
+                        ASSERT_TRUE(whole.color.x == grid.color.x &&
+                                    whole.color.y == grid.color.y && whole.color.z == grid.color.z)
+                            << "seed " << seed << " grid point " << x << "," << y;
                         if (whole.path_length == 0 || whole.path[0].object < 0) continue;
+                        for (int k = 0; k < shading_lights; k++) {
+                            ASSERT_EQ(whole.path[0].light_occluder[k] >= 0,
+                                      grid.path[0].light_occluder[k] >= 0)
+                                << "seed " << seed << " grid point " << x << "," << y << " light "
+                                << k;
+                        }
                         for (int k = 0; k < shading_lights; k++) {
                             shadowed += whole.path[0].light_occluder[k] >= 0;
                             int n;
