@@ -169,6 +169,14 @@ static int object_box(const scene_object *obj, double lo[3], double hi[3])
     return 1;
 }
 
+// Whether the object's bounds are all finite: object_box's answer without
+// the box (the capsule search asks it of every object it meets).
+static inline int bounds_finite(const scene_object *obj)
+{
+    return std::isfinite(obj->min_x) && std::isfinite(obj->max_x) && std::isfinite(obj->min_y) &&
+           std::isfinite(obj->max_y) && std::isfinite(obj->min_z) && std::isfinite(obj->max_z);
+}
+
 // Whether a ball may meet the (widened) pyramid.
 static int ball_meets_pyramid(const vec3 &centre, double radius, const view_pyramid *p)
 {
@@ -279,7 +287,7 @@ static int object_meets_capsule(const scene_object *obj, const capsule *c)
     const object_kind *kind = kind_of_object(obj);
     if (!kind) return 0;
     double lo[3], hi[3];
-    if ((kind->shape & shape_ball) && object_box(obj, lo, hi)) {
+    if ((kind->shape & shape_ball) && bounds_finite(obj)) {
         const double centre[3] = {obj->center.x, obj->center.y, obj->center.z};
         return ball_meets_capsule(centre, std::fabs(obj->radius), c);
     }

@@ -23,7 +23,8 @@ void paint(pixel_frame *frame, int width, int height, uint32_t seed)
     prepare_pixel_frame(frame, width, height, 256, 256);
     for (int r = 0; r < height; r++) {
         for (int c = 0; c < width; c++) {
-            pixel_row(frame, r)[c] = 0xFF000000u | ((seed + uint32_t(r) * 977u + uint32_t(c) * 131u) & 0xFFFFFFu);
+            pixel_row(frame, r)[c] =
+                0xFF000000u | ((seed + uint32_t(r) * 977u + uint32_t(c) * 131u) & 0xFFFFFFu);
         }
     }
 }
