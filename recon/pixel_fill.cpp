@@ -105,7 +105,10 @@ static inline uint32_t texel_fixed(float t)
 // Writes n pixels from the colours start[0 .. 2] (0 .. 1), each stepping
 // by step[0 .. 2] a pixel.  Levels are carried in 16.16 fixed point, the
 // three channels side by side, with the half for rounding folded into the
-// start; packing them to bytes holds each to 0 .. 255.
+// start; packing them to bytes holds each to 0 .. 255.  Four pixels are
+// made and stored at a time, each from its own level stepped by four
+// steps (sums of 32-bit integers, so the same levels as one step at a
+// time), the last few one by one.
 static void colour_span(uint32_t *out, int n, const float *start, const float *step)
 {
     // Channels in the order the picture stores them: blue, green, red.
@@ -115,7 +118,25 @@ static void colour_span(uint32_t *out, int n, const float *start, const float *s
                        fixed_16(start[0] * 255.0f + 0.5f), 0);
     const __m128i level_step = _mm_setr_epi32(
         fixed_16(step[2] * 255.0f), fixed_16(step[1] * 255.0f), fixed_16(step[0] * 255.0f), 0);
-    for (int i = 0; i < n; i++) {
+    int i = 0;
+    if (n >= 4) {
+        const __m128i four_steps = _mm_slli_epi32(level_step, 2);
+        __m128i l1 = _mm_add_epi32(level, level_step);
+        __m128i l2 = _mm_add_epi32(l1, level_step);
+        __m128i l3 = _mm_add_epi32(l2, level_step);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i words01 =
+                _mm_packs_epi32(_mm_srai_epi32(level, 16), _mm_srai_epi32(l1, 16));
+            const __m128i words23 = _mm_packs_epi32(_mm_srai_epi32(l2, 16), _mm_srai_epi32(l3, 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                             _mm_or_si128(_mm_packus_epi16(words01, words23), alpha));
+            level = _mm_add_epi32(level, four_steps);
+            l1 = _mm_add_epi32(l1, four_steps);
+            l2 = _mm_add_epi32(l2, four_steps);
+            l3 = _mm_add_epi32(l3, four_steps);
+        }
+    }
+    for (; i < n; i++) {
         const __m128i words = _mm_packs_epi32(_mm_srai_epi32(level, 16), level);
         const __m128i bytes = _mm_packus_epi16(words, words);
         out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(bytes, alpha)));
@@ -145,18 +166,20 @@ static void textured_span(const uint8_t *texels, uint32_t *out, int n, const flo
 {
     // Channels in the order the picture stores them (blue, green, red,
     // alpha); the fog starts with the half for rounding.
-    static const int order[3] = {2, 1, 0};
-    alignas(16) int32_t colour[4] = {}, colour_step[4] = {}, fog[4] = {}, fog_step[4] = {};
-    for (int k = 0; k < 3; k++) {
-        colour[k] = rounded(start[order[k]] * 8388608.0f);
-        colour_step[k] = rounded(step[order[k]] * 8388608.0f);
-        fog[k] = fixed_16(start[3 + order[k]] * 255.0f + 0.5f);
-        fog_step[k] = fixed_16(step[3 + order[k]] * 255.0f);
-    }
-    __m128i c = _mm_load_si128(reinterpret_cast<const __m128i *>(colour));
-    const __m128i dc = _mm_load_si128(reinterpret_cast<const __m128i *>(colour_step));
-    __m128i f = _mm_load_si128(reinterpret_cast<const __m128i *>(fog));
-    const __m128i df = _mm_load_si128(reinterpret_cast<const __m128i *>(fog_step));
+    // (Made in registers: four 32-bit stores read back as one 128-bit load
+    // stall every span on the store buffer.)
+    const __m128 colour_scale = _mm_set1_ps(8388608.0f), levels = _mm_set1_ps(255.0f);
+    const __m128 colour_start = _mm_setr_ps(start[2], start[1], start[0], 0);
+    const __m128 colour_per_pixel = _mm_setr_ps(step[2], step[1], step[0], 0);
+    const __m128 fog_start = _mm_setr_ps(start[5], start[4], start[3], 0);
+    const __m128 fog_per_pixel = _mm_setr_ps(step[5], step[4], step[3], 0);
+    __m128i c = _mm_cvtps_epi32(_mm_mul_ps(colour_start, colour_scale));
+    const __m128i dc = _mm_cvtps_epi32(_mm_mul_ps(colour_per_pixel, colour_scale));
+    __m128i f = _mm_cvtps_epi32(
+        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fog_start, levels), _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
+                   _mm_set1_ps(65536.0f)));
+    const __m128i df =
+        _mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(fog_per_pixel, levels), _mm_set1_ps(65536.0f)));
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i rounding = _mm_set1_epi16(32);  // half a level in 1/64 of one
     const __m128i full = _mm_set1_epi16(256),
@@ -303,9 +326,17 @@ static void fill_constant(pixel_frame *f, int x, int y, int size, uint32_t value
 {
     const int c0 = f->first_column[x], c1 = f->first_column[x + size];
     const int r0 = f->first_row[y], r1 = f->first_row[y + size];
+    const __m128i four = _mm_set1_epi32(static_cast<int>(value));
     for (int r = r0; r < r1; r++) {
-        uint32_t *row = pixel_row(f, r);
-        for (int p = c0; p < c1; p++) row[p] = value;
+        uint32_t *out = pixel_row(f, r) + c0;
+        const int n = c1 - c0;
+        int p = 0;
+        for (; p + 4 <= n; p += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(out + p), four);
+        if (p + 2 <= n) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + p), four);
+            p += 2;
+        }
+        if (p < n) out[p] = value;
     }
 }
 
