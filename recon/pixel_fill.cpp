@@ -151,6 +151,54 @@ static inline uint32_t texel_at(const uint8_t *texels, uint32_t i, uint32_t j)
     return t;
 }
 
+// The texture's rows below are found by shifting and masking the texel
+// coordinate's fixed-point bits.
+static_assert(texture_size == 256, "textured_span takes texel rows from a coordinate's bits");
+
+// The texture filtered at (u, v), 16.16 fixed-point texels less half a
+// texel, as far as weighting its two columns: the four nearest texels (the
+// texture repeated) blended down, each channel rounded, then the left one
+// times its weight across in channels 0-3 and the right one times its
+// weight in 4-7; the two halves summed are the filtered texel (red, green,
+// blue, alpha) in 1/256 of a level, at most 255 * 256.
+static inline __m128i weighted_columns(const uint8_t *texels, uint32_t u, uint32_t v)
+{
+    constexpr uint32_t wrap = texture_size - 1;
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const uint32_t i0 = u >> 16 & wrap;
+    const uint32_t row0 = v >> 8 & wrap * texture_size,
+                   row1 = (row0 + texture_size) & wrap * texture_size;
+    // Left texel in channels 0-3, right in 4-7; top row, then bottom.  The
+    // pair is side by side in memory but where the texture repeats.
+    __m128i top, bottom;
+    if (i0 != wrap) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + 4 * (i0 + row0)));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(texels + 4 * (i0 + row1)));
+    } else {
+        const uint32_t j0 = row0 / texture_size, j1 = row1 / texture_size;
+        top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texel_at(texels, i0, j0))),
+                                 _mm_cvtsi32_si128(static_cast<int>(texel_at(texels, 0, j0))));
+        bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(texel_at(texels, i0, j1))),
+                                    _mm_cvtsi32_si128(static_cast<int>(texel_at(texels, 0, j1))));
+    }
+    top = _mm_unpacklo_epi8(top, zero);
+    bottom = _mm_unpacklo_epi8(bottom, zero);
+    const int wx = static_cast<int>(u >> 8 & 0xFF), wy = static_cast<int>(v >> 8 & 0xFF);
+    // Down, then across: each sum is at most 255 * 256 + 128.
+    const __m128i down_weight = _mm_set1_epi16(static_cast<int16_t>(wy));
+    const __m128i column = _mm_srli_epi16(
+        _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(_mm_set1_epi16(256), down_weight)),
+                          _mm_mullo_epi16(bottom, down_weight)),
+            half),
+        8);
+    const __m128i across = _mm_set_epi16(
+        static_cast<int16_t>(wx), static_cast<int16_t>(wx), static_cast<int16_t>(wx),
+        static_cast<int16_t>(wx), static_cast<int16_t>(256 - wx), static_cast<int16_t>(256 - wx),
+        static_cast<int16_t>(256 - wx), static_cast<int16_t>(256 - wx));
+    return _mm_mullo_epi16(column, across);
+}
+
 // Writes n pixels of a textured block from its attributes at the first
 // pixel, start[0 .. 7], each stepping by step[0 .. 7] a pixel: the colour
 // (0 .. 1, three), the fog (0 .. 1, three) and the texture coordinates in
@@ -160,7 +208,9 @@ static inline uint32_t texel_at(const uint8_t *texels, uint32_t i, uint32_t j)
 // integers, four channels at a time, as a software rasteriser steps its
 // spans: the colour stepped in 1/2^23 of full and the fog in 1/65536 of a
 // level, then both held to their range and used at 1/32768 of full and
-// 1/64 of a level.
+// 1/64 of a level.  Two pixels are finished side by side at a time (the
+// second's values one step on, both stepped by two steps: the same 32-bit
+// sums), the last one alone.
 static void textured_span(const uint8_t *texels, uint32_t *out, int n, const float *start,
                           const float *step)
 {
@@ -182,38 +232,47 @@ static void textured_span(const uint8_t *texels, uint32_t *out, int n, const flo
         _mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(fog_per_pixel, levels), _mm_set1_ps(65536.0f)));
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i rounding = _mm_set1_epi16(32);  // half a level in 1/64 of one
-    const __m128i full = _mm_set1_epi16(256),
-                  alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
     // Texel centres lie half a texel in.
     uint32_t u = texel_fixed(start[6]) - 0x8000u, v = texel_fixed(start[7]) - 0x8000u;
     const uint32_t du = texel_fixed(step[6]), dv = texel_fixed(step[7]);
-    constexpr uint32_t wrap = texture_size - 1;
-    for (int i = 0; i < n; i++) {
-        const uint32_t i0 = u >> 16 & wrap, i1 = (i0 + 1) & wrap;
-        const uint32_t j0 = v >> 16 & wrap, j1 = (j0 + 1) & wrap;
-        const int wx = static_cast<int>(u >> 8 & 0xFF), wy = static_cast<int>(v >> 8 & 0xFF);
-        // Left texel in channels 0-3, right in 4-7; top row, then bottom.
-        const __m128i top =
-            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(texel_at(texels, i0, j0)),
-                                                 _mm_cvtsi32_si128(texel_at(texels, i1, j0))),
-                              zero);
-        const __m128i bottom =
-            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(texel_at(texels, i0, j1)),
-                                                 _mm_cvtsi32_si128(texel_at(texels, i1, j1))),
-                              zero);
-        // Down, then across: each sum is at most 255 * 256 + 128.
-        const __m128i down_weight = _mm_set1_epi16(static_cast<int16_t>(wy));
-        const __m128i column = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_sub_epi16(full, down_weight)),
-                                        _mm_mullo_epi16(bottom, down_weight)),
-                          half),
-            8);
-        const __m128i across =
-            _mm_set_epi16(static_cast<int16_t>(wx), static_cast<int16_t>(wx),
-                          static_cast<int16_t>(wx), static_cast<int16_t>(wx),
-                          static_cast<int16_t>(256 - wx), static_cast<int16_t>(256 - wx),
-                          static_cast<int16_t>(256 - wx), static_cast<int16_t>(256 - wx));
-        const __m128i weighted = _mm_mullo_epi16(column, across);
+    int i = 0;
+    if (n >= 2) {
+        __m128i c1 = _mm_add_epi32(c, dc), f1 = _mm_add_epi32(f, df);
+        const __m128i dc2 = _mm_add_epi32(dc, dc), df2 = _mm_add_epi32(df, df);
+        for (; i + 2 <= n; i += 2) {
+            const __m128i first = weighted_columns(texels, u, v);
+            const __m128i second = weighted_columns(texels, u + du, v + dv);
+            // The first pixel's filtered texel in channels 0-3, the
+            // second's in 4-7; red, green, blue, alpha to blue, green,
+            // red, alpha.
+            const __m128i texel =
+                _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(first, second),
+                                                           _mm_unpackhi_epi64(first, second)),
+                                             half),
+                               8);
+            const __m128i ordered = _mm_shufflehi_epi16(
+                _mm_shufflelo_epi16(texel, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+            // Colours (0 .. 32767 for 0 .. 1) and fogs (in 1/64 of a
+            // level) of the two pixels, held as below.
+            const __m128i colours =
+                _mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(c, 8), _mm_srai_epi32(c1, 8)), zero);
+            const __m128i fogs =
+                _mm_max_epi16(_mm_packs_epi32(_mm_srai_epi32(f, 10), _mm_srai_epi32(f1, 10)), zero);
+            const __m128i lit = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(ordered, 7), colours), rounding), 6);
+            const __m128i two = _mm_packus_epi16(_mm_add_epi16(lit, _mm_srli_epi16(fogs, 6)), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_or_si128(two, alpha));
+            c = _mm_add_epi32(c, dc2);
+            c1 = _mm_add_epi32(c1, dc2);
+            f = _mm_add_epi32(f, df2);
+            f1 = _mm_add_epi32(f1, df2);
+            u += 2 * du;
+            v += 2 * dv;
+        }
+    }
+    for (; i < n; i++) {
+        const __m128i weighted = weighted_columns(texels, u, v);
         const __m128i texel = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), half), 8);
         // Red, green, blue, alpha to blue, green, red, alpha.
