@@ -746,16 +746,30 @@ static int hit_ball(const vec3 &apex, const vec3 *edge, const scene_object *obj,
 // Gathers the list of the object and light into l: those that may block a
 // shadow ray from the ball (centre, radius) to the light (the object
 // itself too when its kind may shadow itself: a mesh).
-static void gather_occluder_list(int index_shadows, int object, int light, const vec3 &centre,
-                                 double radius, occluder_list *l)
+static void gather_occluder_list(occluder_lists *kept, int index_shadows, int object, int light,
+                                 const vec3 &centre, double radius, occluder_list *l)
 {
     l->count = -1;
-    capsule c = make_capsule(light_slots[light]->position, centre, radius);
+    const vec3 &light_at = light_slots[light]->position;
+    capsule c = make_capsule(light_at, centre, radius);
     if (c.everything) return;
     const int skipped = object_pool[object].kind->shape & shape_self_occluding ? -1 : object;
     scene_search s{nullptr, &c,      nullptr, nullptr,    0, skipped,
                    -1,      nullptr, 0,       l->objects, 0, max_cell_occluders};
-    search_scene(&s, index_shadows);
+    for (int k = 0; k < object_count; k++) {
+        if (search_visit(k, &s)) return;
+    }
+    if (index_shadows) {
+        light_bins *bins = &kept->bins[light];
+        if (bins->generation != kept->generation) {
+            make_light_bins(bins, light_at);
+            bins->generation = kept->generation;
+        }
+        if (visit_light_bins(bins, light_at, centre, radius, kept->bin_stamp, &kept->bin_pass,
+                             search_visit, &s) < 0) {
+            visit_index_region(search_cell, search_visit, &s);
+        }
+    }
     if (s.list_count <= max_cell_occluders) l->count = s.list_count;
 }
 
@@ -781,7 +795,7 @@ const int *kept_occluders(occluder_lists *kept, const vec3 &apex, int index_shad
         double radius;
         l->count = -1;
         if (hit_ball(apex, nullptr, obj, &centre, &radius))
-            gather_occluder_list(index_shadows, object, light, centre, radius, l);
+            gather_occluder_list(kept, index_shadows, object, light, centre, radius, l);
     }
     *count = l->count;
     return l->count >= 0 ? l->objects : nullptr;
@@ -808,7 +822,7 @@ const int *cell_occluders(cell_shadows *cell, int object, int light, int *count)
         double radius;
         l->count = -1;
         if (hit_ball(cell->apex, cell->edge, obj, &centre, &radius))
-            gather_occluder_list(cell->index_shadows, object, light, centre, radius, l);
+            gather_occluder_list(cell->kept, cell->index_shadows, object, light, centre, radius, l);
     }
     *count = l->count;
     return l->count >= 0 ? l->objects : nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "scene/scene.h"
+#include "trace/light_bins.h"
 #include "trace/sample.h"
 
 // The rays from an apex whose directions are combinations, with weights
@@ -91,6 +92,12 @@ struct occluder_lists {
     // shading_lights + i]], when that one is of this object, light and
     // generation.
     uint16_t place[max_objects * shading_lights];
+    // The indexed objects by direction from each light slot, made for a
+    // generation when its first list is gathered: a list's indexed
+    // objects are searched there rather than through the spatial index.
+    light_bins bins[shading_lights];
+    uint32_t bin_stamp[max_objects];
+    uint32_t bin_pass;
 };
 
 // The geometry of one cell and its planes' lists.
