@@ -79,9 +79,10 @@ TEST(light_bins, a_search_hands_every_object_a_ray_to_the_ball_may_meet)
                 }
                 // The sphere itself, or the ball around the cube's corners.
                 const int ball = obj->kind == find_object_kind("sphere");
-                const vec3 ball_centre = ball ? obj->center : vec3{0.5f * (obj->min_x + obj->max_x),
-                                                                   0.5f * (obj->min_y + obj->max_y),
-                                                                   0.5f * (obj->min_z + obj->max_z)};
+                const vec3 ball_centre =
+                    ball ? obj->center
+                         : vec3{0.5f * (obj->min_x + obj->max_x), 0.5f * (obj->min_y + obj->max_y),
+                                0.5f * (obj->min_z + obj->max_z)};
                 const double half = ball ? std::fabs(obj->radius) : std::sqrt(3.0) * obj->radius;
                 for (int p = 0; p < 40 && !times[k]; p++) {
                     // A point of the searched ball.
