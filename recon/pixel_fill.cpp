@@ -102,22 +102,36 @@ static inline uint32_t texel_fixed(float t)
     return static_cast<uint32_t>(_mm_cvtsd_si64(_mm_set_sd(static_cast<double>(t) * 65536.0)));
 }
 
+// A blended triangle's step a pixel along a row: the colours' steps
+// step[0 .. 2] (0 .. 1 a pixel) in 16.16 fixed-point levels, the channels
+// in the order the picture stores them (blue, green, red).  Made once a
+// block for each of its triangles.
+struct colour_steps {
+    __m128i level_step;
+    explicit colour_steps(const float *step)
+        : level_step(_mm_setr_epi32(fixed_16(step[2] * 255.0f), fixed_16(step[1] * 255.0f),
+                                    fixed_16(step[0] * 255.0f), 0))
+    {
+    }
+};
+
 // Writes n pixels from the colours start[0 .. 2] (0 .. 1), each stepping
-// by step[0 .. 2] a pixel.  Levels are carried in 16.16 fixed point, the
+// by `steps` a pixel.  Levels are carried in 16.16 fixed point, the
 // three channels side by side, with the half for rounding folded into the
 // start; packing them to bytes holds each to 0 .. 255.  Four pixels are
 // made and stored at a time, each from its own level stepped by four
 // steps (sums of 32-bit integers, so the same levels as one step at a
 // time), the last few one by one.
-static void colour_span(uint32_t *out, int n, const float *start, const float *step)
+static inline void colour_span(uint32_t *out, int n, const float *start, const colour_steps &steps)
 {
     // Channels in the order the picture stores them: blue, green, red.
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
-    __m128i level =
-        _mm_setr_epi32(fixed_16(start[2] * 255.0f + 0.5f), fixed_16(start[1] * 255.0f + 0.5f),
-                       fixed_16(start[0] * 255.0f + 0.5f), 0);
-    const __m128i level_step = _mm_setr_epi32(
-        fixed_16(step[2] * 255.0f), fixed_16(step[1] * 255.0f), fixed_16(step[0] * 255.0f), 0);
+    // fixed_16(start * 255 + 0.5), the three at once.
+    __m128i level = _mm_cvtps_epi32(_mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_setr_ps(start[2], start[1], start[0], 0), _mm_set1_ps(255.0f)),
+                   _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
+        _mm_set1_ps(65536.0f)));
+    const __m128i level_step = steps.level_step;
     int i = 0;
     if (n >= 4) {
         const __m128i four_steps = _mm_slli_epi32(level_step, 2);
@@ -199,8 +213,28 @@ static inline __m128i weighted_columns(const uint8_t *texels, uint32_t u, uint32
     return _mm_mullo_epi16(column, across);
 }
 
+// A textured triangle's step a pixel along a row, from the attributes'
+// steps step[0 .. 7] (as textured_span takes them): the colour in 1/2^23
+// of full and the fog in 1/65536 of a level, channels in the order the
+// picture stores them, and the texture coordinates in 16.16 texels.  Made
+// once a block for each of its triangles.
+struct textured_steps {
+    __m128i dc, df;
+    uint32_t du, dv;
+    explicit textured_steps(const float *step)
+        : dc(_mm_cvtps_epi32(
+              _mm_mul_ps(_mm_setr_ps(step[2], step[1], step[0], 0), _mm_set1_ps(8388608.0f)))),
+          df(_mm_cvtps_epi32(
+              _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(step[5], step[4], step[3], 0), _mm_set1_ps(255.0f)),
+                         _mm_set1_ps(65536.0f)))),
+          du(texel_fixed(step[6])),
+          dv(texel_fixed(step[7]))
+    {
+    }
+};
+
 // Writes n pixels of a textured block from its attributes at the first
-// pixel, start[0 .. 7], each stepping by step[0 .. 7] a pixel: the colour
+// pixel, start[0 .. 7], each stepping by `steps` a pixel: the colour
 // (0 .. 1, three), the fog (0 .. 1, three) and the texture coordinates in
 // texels (two).  The texture is filtered between its four nearest texel
 // centres with weights of 1/256 and repeated; the colour modulates it and
@@ -212,7 +246,7 @@ static inline __m128i weighted_columns(const uint8_t *texels, uint32_t u, uint32
 // second's values one step on, both stepped by two steps: the same 32-bit
 // sums), the last one alone.
 static void textured_span(const uint8_t *texels, uint32_t *out, int n, const float *start,
-                          const float *step)
+                          const textured_steps &steps)
 {
     // Channels in the order the picture stores them (blue, green, red,
     // alpha); the fog starts with the half for rounding.
@@ -220,22 +254,19 @@ static void textured_span(const uint8_t *texels, uint32_t *out, int n, const flo
     // stall every span on the store buffer.)
     const __m128 colour_scale = _mm_set1_ps(8388608.0f), levels = _mm_set1_ps(255.0f);
     const __m128 colour_start = _mm_setr_ps(start[2], start[1], start[0], 0);
-    const __m128 colour_per_pixel = _mm_setr_ps(step[2], step[1], step[0], 0);
     const __m128 fog_start = _mm_setr_ps(start[5], start[4], start[3], 0);
-    const __m128 fog_per_pixel = _mm_setr_ps(step[5], step[4], step[3], 0);
     __m128i c = _mm_cvtps_epi32(_mm_mul_ps(colour_start, colour_scale));
-    const __m128i dc = _mm_cvtps_epi32(_mm_mul_ps(colour_per_pixel, colour_scale));
+    const __m128i dc = steps.dc;
     __m128i f = _mm_cvtps_epi32(
         _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fog_start, levels), _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
                    _mm_set1_ps(65536.0f)));
-    const __m128i df =
-        _mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(fog_per_pixel, levels), _mm_set1_ps(65536.0f)));
+    const __m128i df = steps.df;
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i rounding = _mm_set1_epi16(32);  // half a level in 1/64 of one
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
     // Texel centres lie half a texel in.
     uint32_t u = texel_fixed(start[6]) - 0x8000u, v = texel_fixed(start[7]) - 0x8000u;
-    const uint32_t du = texel_fixed(step[6]), dv = texel_fixed(step[7]);
+    const uint32_t du = steps.du, dv = steps.dv;
     int i = 0;
     if (n >= 2) {
         __m128i c1 = _mm_add_epi32(c, dc), f1 = _mm_add_epi32(f, df);
@@ -306,8 +337,9 @@ static void textured_span(const uint8_t *texels, uint32_t *out, int n, const flo
 // GL splits the quads it draws (the display draws those reaching past the
 // grid apart, through the GL's clipper, which splits them the other way).
 // Each run of a row inside one triangle goes to span(out, n, start,
-// step): the attributes at its first pixel and their step a pixel.
-template <int N, typename span_fn>
+// steps): the attributes at its first pixel and the triangle's step a
+// pixel, made once as a steps_type from the attributes' steps.
+template <int N, typename steps_type, typename span_fn>
 static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int size, span_fn span)
 {
     const int c0 = f->first_column[x], c1 = f->first_column[x + size];
@@ -347,18 +379,23 @@ static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int
         left_step[k] = left_dx[k] * fx_step;
         right_step[k] = right_dx[k] * fx_step;
     }
+    const steps_type left_steps(left_step), right_steps(right_step);
     const float *column_centre = f->column_centre.data();
     const float first_fx = (column_centre[c0] - static_cast<float>(x)) * inv;
+    int split = c0;
     for (int r = r0; r < r1; r++) {
         const float fy = (f->row_centre[r] - static_cast<float>(y)) * inv;
         uint32_t *row = pixel_row(f, r);
         // The diagonal crosses this row at fx = fy (falling) or 1 - fy
         // (rising); pixels left of it take the left triangle.
         const float cross = rising ? 1 - fy : fy;
-        // Guessed from the columns' spacing, then settled by the same test
-        // the pixels take.
-        int split = c0 + static_cast<int>((cross - first_fx) * columns_a_unit);
-        split = split < c0 ? c0 : (split > c1 ? c1 : split);
+        // Guessed on the first row from the columns' spacing, on the
+        // others where it crossed the row before (a column or two away),
+        // then settled by the same test the pixels take.
+        if (r == r0) {
+            split = c0 + static_cast<int>((cross - first_fx) * columns_a_unit);
+            split = split < c0 ? c0 : (split > c1 ? c1 : split);
+        }
         while (split > c0 && (column_centre[split - 1] - static_cast<float>(x)) * inv >= cross) {
             split--;
         }
@@ -368,14 +405,14 @@ static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int
             for (int k = 0; k < N; k++) {
                 start[k] = left_base[k] + fy * left_dy[k] + first_fx * left_dx[k];
             }
-            span(row + c0, split - c0, start, left_step);
+            span(row + c0, split - c0, start, left_steps);
         }
         if (c1 > split) {
             const float fx = (column_centre[split] - static_cast<float>(x)) * inv;
             for (int k = 0; k < N; k++) {
                 start[k] = right_base[k] + fy * right_dy[k] + fx * right_dx[k];
             }
-            span(row + split, c1 - split, start, right_step);
+            span(row + split, c1 - split, start, right_steps);
         }
     }
 }
@@ -416,7 +453,7 @@ static void fill_colours(pixel_frame *f, const vec3 (&corner)[4], int x, int y, 
         fill_constant(f, x, y, size, pack(level(a[0][0]), level(a[0][1]), level(a[0][2])));
         return;
     }
-    fill_block(f, a, x, y, size, colour_span);
+    fill_block<3, colour_steps>(f, a, x, y, size, colour_span);
 }
 
 // What a textured block interpolates at a corner: its colour and its fog,
@@ -442,10 +479,11 @@ static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, 
     float a[4][8];
     for (int c = 0; c < 4; c++) textured_values(corner[c], a[c]);
     const uint8_t *texels = corner[0]->texels;
-    fill_block(f, a, x, y, size,
-               [texels](uint32_t *out, int n, const float *start, const float *step) {
-                   textured_span(texels, out, n, start, step);
-               });
+    fill_block<8, textured_steps>(
+        f, a, x, y, size,
+        [texels](uint32_t *out, int n, const float *start, const textured_steps &steps) {
+            textured_span(texels, out, n, start, steps);
+        });
 }
 
 uint32_t sample_pixel(const sample *s)
@@ -455,7 +493,7 @@ uint32_t sample_pixel(const sample *s)
         textured_values(s, values);
         static const float no_step[8] = {};
         uint32_t pixel;
-        textured_span(s->texels, &pixel, 1, values, no_step);
+        textured_span(s->texels, &pixel, 1, values, textured_steps(no_step));
         return pixel;
     }
     return pack(level(held(s->color.x + s->fog.x)), level(held(s->color.y + s->fog.y)),
