@@ -18,7 +18,8 @@
 #     core, our tracing with one thread per core (--threads) and our
 #     software GL with its default threads.  Ours from the same
 #     two frame counts; the peer's its own "Ray Tracing Time".
-# Prints milliseconds and the ratio peer / ours (how many times faster we
+# Prints first what a plain loop gains on all cores at the moment
+# (bench/core_check, when built), then milliseconds and the ratio peer / ours (how many times faster we
 # are) for each scene, and our frame's leaf blocks: the untextured quads
 # it reports ("N vertex pos"; textured blocks count once, by their fog).
 # --fill passes a fill path to ours (default: the program's own choice).
@@ -169,6 +170,8 @@ bench_scene() {
 }
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+# What the all-core column can reach at best at the moment.
+[ -x "$build/bin/core_check" ] && "$build/bin/core_check" "$cores"
 echo "ms: ours per frame (grid 256, block edge 8, 800 x 600), the peer's trace of one 800 x 600 picture;"
 echo "one core: processor time; all cores: wall-clock time; ratio: peer / ours"
 echo "framing: largest distance in pixels between the markers in the two pictures"

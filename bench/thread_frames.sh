@@ -6,7 +6,8 @@
 # run of 20, over 200, so start-up cancels.  The runs take turns (each
 # build, one thread then several), repeat after repeat, so a change in the
 # machine's load falls on all of them; each keeps the least of its
-# repeats.  Prints the load average before and after: on a shared machine
+# repeats.  Prints the load average before and after, and what a plain
+# loop gains from the threads then (bench/core_check): on a shared machine
 # a second thread is only a second core when nothing else runs.
 #
 # Usage: bench/thread_frames.sh [--threads N] [--repeats N] BIN [BIN2] [-- scene.tcl ...]
@@ -61,7 +62,14 @@ frame_ms() {
 
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# What the machine gives at the moment: a plain loop on the threads against
+# one (bench/core_check), the best the program's ratio can be.
+cores_now() {
+  if [ -x "$root/build/bin/core_check" ]; then "$root/build/bin/core_check" "$threads"
+  else echo "(build core_check to see how many cores the machine gives)"; fi
+}
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(cores_now)"
 printf "%-10s" "scene"
 for i in "${!bins[@]}"; do printf " | %9s %9s %6s" "bin$((i + 1)) 1 th" "$threads th" "ratio"; done
 printf "\n"
@@ -82,4 +90,4 @@ for file in "${scenes[@]}"; do
   printf "\n"
   unset best
 done
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); $(cores_now)"
