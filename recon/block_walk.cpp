@@ -135,8 +135,17 @@ static void walk_top_blocks(block_walker *walker, int x0, int x1, block_candidat
             view_pyramid p;
             block_pyramid(walker->view, gx, gy, gx1, gy1, corner_edges, &p);
             fill_block_candidates(block, &p);
+            // Pixels traced at the window's pixels reach past their block
+            // only when supersampled: then the group's lists serve.
+            const int narrow =
+                walker->view->edge_samples <= 1 && (gx1 - gx > edge || gy1 - gy > edge);
             for (int bx = gx; bx < gx1; bx += edge) {
                 for (int by = gy; by < gy1; by += edge) {
+                    if (narrow) {
+                        view_pyramid q;
+                        block_pyramid(walker->view, bx, by, bx + edge, by + edge, corner_edges, &q);
+                        narrow_block_occluders(block, &q);
+                    }
                     walk_block(walker, bx, by, bx + edge, by + edge, block, split_none);
                 }
             }

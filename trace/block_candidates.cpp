@@ -540,39 +540,75 @@ static int ball_meets_light_hull(const vec3 &centre, double r, const light_hull 
     return 1;
 }
 
+// Whether a direct object may block a shadow ray inside the light's hull
+// (p: the pyramid it was made for): its bounding ball meets the hull, or
+// its bounds are not finite.  Removed and unmade objects never do.
+static int direct_may_block(const scene_object *obj, const light_hull *h, const view_pyramid *p,
+                            const vec3 &light_at)
+{
+    const object_kind *kind = kind_of_object(obj);
+    if (!kind) return 0;
+    double lo[3], hi[3];
+    if (!object_box(obj, lo, hi)) return 1;
+    vec3 centre = obj->center;
+    double r = std::fabs(obj->radius);
+    if (!(kind->shape & shape_ball)) {
+        double half2 = 0;
+        for (int a = 0; a < 3; a++) half2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
+        centre = vec3{static_cast<float>(0.5 * (lo[0] + hi[0])),
+                      static_cast<float>(0.5 * (lo[1] + hi[1])),
+                      static_cast<float>(0.5 * (lo[2] + hi[2]))};
+        r = std::sqrt(half2);
+    }
+    return ball_meets_light_hull(centre, r, h, p->apex, light_at);
+}
+
 // Gathers, for each light slot, the direct objects that may block a
 // shadow ray from a point of the pyramid: those whose bounding ball meets
 // the hull of the light and the pyramid, and every one without finite
-// bounds.
+// bounds.  Kept as the group's lists too, for the blocks of the group to
+// narrow (narrow_block_occluders).
 static void gather_block_occluders(block_candidates *block, const view_pyramid *p)
 {
     block->occluders_gathered = 1;
     for (int i = 0; i < shading_lights; i++) {
         block->occluder_count[i] = 0;
+        block->group_occluder_count[i] = 0;
         const light *lamp = light_slots[i];
         if (!lamp) continue;
         light_hull h;
         make_light_hull(p, lamp->position, &h);
         for (int k = 0; k < object_count; k++) {
-            const scene_object *obj = &object_pool[k];
-            const object_kind *kind = kind_of_object(obj);
-            if (!kind) continue;
-            double lo[3], hi[3];
-            if (object_box(obj, lo, hi)) {
-                vec3 centre = obj->center;
-                double r = std::fabs(obj->radius);
-                if (!(kind->shape & shape_ball)) {
-                    double half2 = 0;
-                    for (int a = 0; a < 3; a++) half2 += 0.25 * (hi[a] - lo[a]) * (hi[a] - lo[a]);
-                    centre = vec3{static_cast<float>(0.5 * (lo[0] + hi[0])),
-                                  static_cast<float>(0.5 * (lo[1] + hi[1])),
-                                  static_cast<float>(0.5 * (lo[2] + hi[2]))};
-                    r = std::sqrt(half2);
-                }
-                if (!ball_meets_light_hull(centre, r, &h, p->apex, lamp->position)) continue;
-            }
+            if (!direct_may_block(&object_pool[k], &h, p, lamp->position)) continue;
             block->occluders[i][block->occluder_count[i]++] = k;
+            block->group_occluders[i][block->group_occluder_count[i]++] = k;
         }
+    }
+}
+
+void narrow_block_occluders(block_candidates *block, const view_pyramid *p)
+{
+    if (!block->occluders_gathered) return;
+    for (int i = 0; i < shading_lights; i++) {
+        const int count = block->group_occluder_count[i];
+        block->occluder_count[i] = 0;
+        const light *lamp = light_slots[i];
+        if (!lamp || count == 0) continue;
+        const int *group = block->group_occluders[i];
+        int *list = block->occluders[i];
+        if (count <= narrow_occluders_above) {
+            for (int j = 0; j < count; j++) list[j] = group[j];
+            block->occluder_count[i] = count;
+            continue;
+        }
+        light_hull h;
+        make_light_hull(p, lamp->position, &h);
+        int n = 0;
+        for (int j = 0; j < count; j++) {
+            if (direct_may_block(&object_pool[group[j]], &h, p, lamp->position))
+                list[n++] = group[j];
+        }
+        block->occluder_count[i] = n;
     }
 }
 
@@ -658,8 +694,9 @@ static int other_in_pyramid(const block_candidates *block, const view_pyramid *p
 // whose four points are given, that meets the hull of them and the
 // light): of the objects shadow
 // rays test (the indexed ones only with index_shadows on); of the direct
-// ones, only those on the block's occluder list for the light when it has
-// one (primary hits only).
+// ones, only those on the group's occluder list for the light when it has
+// one (primary hits only; the group's, not its block's narrowed one, so
+// the walk splits where it did before the lists were narrowed).
 static int occluder_in_capsule(const block_candidates *block, int light, const vec3 &centre,
                                double radius, const vec3 *flat_patch, int shaded, int index_shadows)
 {
@@ -667,8 +704,8 @@ static int occluder_in_capsule(const block_candidates *block, int light, const v
     patch_hull h;
     scene_search s{nullptr, &c, flat_patch, &h, 0, shaded, -1, nullptr, 0, nullptr, 0, 0};
     if (block && block->occluders_gathered) {
-        for (int i = 0; i < block->occluder_count[light]; i++) {
-            if (search_visit(block->occluders[light][i], &s)) return 1;
+        for (int i = 0; i < block->group_occluder_count[light]; i++) {
+            if (search_visit(block->group_occluders[light][i], &s)) return 1;
         }
         if (index_shadows) visit_index_region(search_cell, search_visit, &s);
         return s.found;

@@ -151,6 +151,10 @@ struct block_candidates {
     int occluders_gathered;
     int occluder_count[shading_lights];
     int occluders[shading_lights][aux_base];
+    // The lists as gathered for the group of top-level blocks, which
+    // occluders[] narrows for one of them (narrow_block_occluders).
+    int group_occluder_count[shading_lights];
+    int group_occluders[shading_lights][aux_base];
     // Texture coordinates of the last textured primary hit traced with this
     // record: an untextured hit's sample keeps them (they mean nothing
     // there).  Not emptied with the lists.
@@ -175,6 +179,15 @@ void forget_occluder_lists(block_candidates *block);
 // the pyramid (the top-level block's list), the only list held, and its
 // occluder lists toward the lights.
 void fill_block_candidates(block_candidates *block, const view_pyramid *p);
+// Makes the occluder lists toward the lights those of the group's lists
+// (fill_block_candidates) that may block a shadow ray from a point of the
+// pyramid, one of the group's top-level blocks; in slot order still, so
+// the first occluder a shadow ray finds is the one it found before.  A
+// list of at most narrow_occluders_above objects is taken whole: testing
+// a few objects costs a ray less than making the light's hull costs the
+// block.
+constexpr int narrow_occluders_above = 2;
+void narrow_block_occluders(block_candidates *block, const view_pyramid *p);
 // Makes the record search the whole scene, without a list.
 void search_whole_scene(block_candidates *block);
 // Fills the record's list with every object of the scene: the list of a

@@ -157,6 +157,58 @@ TEST(block_candidates, a_block_drawn_whole_hides_no_object_or_shadow)
     }
 }
 
+// A top-level block narrows its group's direct occluder lists to those
+// that may shadow its own points: every point of the block gets the
+// colour and the blocked lights a search of the whole scene gives it.
+TEST(block_candidates, a_blocks_narrowed_occluders_miss_none)
+{
+    static block_candidates record;
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        frame_view view = random_scene(seed);
+        view.pixel_edges = 0;  // grid points' shadow rays test the block's lists
+        std::mt19937 rng(seed);
+        int narrowed = 0;
+        for (int g = 0; g < 6; g++) {
+            const int gx = static_cast<int>(rng() % 33), gy = static_cast<int>(rng() % 33);
+            const vec3 group_edge[4] = {primary_ray_direction(&view, gx, gy),
+                                        primary_ray_direction(&view, gx + 32, gy),
+                                        primary_ray_direction(&view, gx, gy + 32),
+                                        primary_ray_direction(&view, gx + 32, gy + 32)};
+            view_pyramid group;
+            make_view_pyramid(view.eye, group_edge, INFINITY, &group);
+            fill_block_candidates(&record, &group);
+            for (int bx = gx; bx < gx + 32; bx += 8) {
+                for (int by = gy; by < gy + 32; by += 8) {
+                    const vec3 edge[4] = {primary_ray_direction(&view, bx, by),
+                                          primary_ray_direction(&view, bx + 8, by),
+                                          primary_ray_direction(&view, bx, by + 8),
+                                          primary_ray_direction(&view, bx + 8, by + 8)};
+                    view_pyramid p;
+                    make_view_pyramid(view.eye, edge, INFINITY, &p);
+                    narrow_block_occluders(&record, &p);
+                    for (int i = 0; i < shading_lights; i++)
+                        narrowed += record.occluder_count[i] < record.group_occluder_count[i];
+                    for (int y = by; y <= by + 8; y++) {
+                        for (int x = bx; x <= bx + 8; x++) {
+                            const seen whole = full_trace(&view, x, y);
+                            sample s{};
+                            trace_point(&view, x, y, &record, &s);
+                            ASSERT_EQ(whole.levels, s.path_length);
+                            if (whole.levels == 0 || whole.object[0] < 0) continue;
+                            for (int i = 0; i < shading_lights; i++) {
+                                ASSERT_EQ(whole.blocked[0][i], s.path[0].light_occluder[i] >= 0)
+                                    << "seed " << seed << " point " << x << "," << y << " light "
+                                    << i;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GT(narrowed, 20) << "seed " << seed;
+    }
+}
+
 // A cell traced again at the pixels has its shadow rays test the cell's
 // lists of occluders and leaves out lights behind the surface: every ray
 // of every cell gets the colour a search of the whole scene gives it.  A
