@@ -60,8 +60,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const double one = least_time(1), many = least_time(threads);
-    std::printf("a plain loop on %d threads: %.2fx one thread's work a second (%.3f s against "
-                "%.3f s)\n",
-                threads, threads * one / many, many, one);
+    std::printf(
+        "a plain loop on %d threads: %.2fx one thread's work a second (%.3f s against "
+        "%.3f s)\n",
+        threads, threads * one / many, many, one);
     return 0;
 }

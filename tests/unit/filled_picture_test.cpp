@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "display/filled_picture.h"
-#include "platform/window_system.h"
+#include "tests/support/gl_context.h"
 
 namespace {
-
-intptr_t ignore_messages(platform_window *, const message *) { return 0; }
 
 // Each pixel a value of its own (alpha 255), so a row or column moved by
 // one shows.
@@ -29,12 +27,13 @@ void paint(pixel_frame *frame, int width, int height, uint32_t seed)
     }
 }
 
-// How many pixels of the window's lower-left width x height differ from
+// How many pixels of the target's lower-left width x height differ from
 // the picture (the GL reads rows from the bottom).
-int pixels_astray(const pixel_frame &frame)
+int pixels_astray(const pixel_frame &frame, GLuint target)
 {
     std::vector<uint32_t> read(size_t(frame.width) * frame.height);
     glFinish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, frame.width, frame.height, GL_BGRA, GL_UNSIGNED_BYTE, read.data());
     int astray = 0;
@@ -43,19 +42,25 @@ int pixels_astray(const pixel_frame &frame)
         const uint32_t *got = &read[size_t(frame.height - 1 - r) * frame.width];
         for (int c = 0; c < frame.width; c++) astray += (got[c] | 0xFF000000u) != want[c];
     }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return astray;
 }
 
+// The picture goes to whatever framebuffer is drawn to: here one of the
+// window's size and format standing in for the window (a context without
+// a surface has none), which the GL reads back as it reads a window.
 TEST(filled_picture, lands_upright_by_blit_and_by_draw_pixels_at_any_size)
 {
-    static const char test_class[] = "filled_picture_test";
-    ASSERT_TRUE(init_window_system(1, test_class));
-    register_window_class(test_class, ignore_messages);
-    set_pixel_format(nullptr, 24, 16);
-    platform_window *window = create_window(test_class, 0, 0, 0, 203, 97);
-    ASSERT_NE(window, nullptr);
-    void *context = create_gl_context(window);
-    ASSERT_TRUE(context && make_current(window, context));
+    headless_gl_context gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    GLuint target = 0, colour = 0;
+    glGenFramebuffers(1, &target);
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, 203, 97);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     glViewport(0, 0, 203, 97);
 
     pixel_frame frame;
@@ -67,15 +72,15 @@ TEST(filled_picture, lands_upright_by_blit_and_by_draw_pixels_at_any_size)
         SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
         paint(&frame, size[0], size[1], seed++);
         show_filled_picture(&frame);
-        EXPECT_EQ(pixels_astray(frame), 0) << "blit";
+        EXPECT_EQ(pixels_astray(frame, target), 0) << "blit";
         paint(&frame, size[0], size[1], seed++);
         draw_filled_picture(&frame);
-        EXPECT_EQ(pixels_astray(frame), 0) << "glDrawPixels";
+        EXPECT_EQ(pixels_astray(frame, target), 0) << "glDrawPixels";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
-    make_current(nullptr, nullptr);
-    delete_gl_context(context);
-    destroy_window(window);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &target);
+    glDeleteRenderbuffers(1, &colour);
 }
 
 }  // namespace
