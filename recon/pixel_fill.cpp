@@ -102,34 +102,35 @@ static inline uint32_t texel_fixed(float t)
     return static_cast<uint32_t>(_mm_cvtsd_si64(_mm_set_sd(static_cast<double>(t) * 65536.0)));
 }
 
-// A blended triangle's step a pixel along a row: the colours' steps
-// step[0 .. 2] (0 .. 1 a pixel) in 16.16 fixed-point levels, the channels
-// in the order the picture stores them (blue, green, red).  Made once a
-// block for each of its triangles.
+// A blended block's attributes: one vector, its colour (0 .. 1) in the
+// order the picture stores the channels (blue, green, red, then 0).
+constexpr int colour_vectors = 1;
+
+// A blended triangle's step a pixel along a row, from the colour's step
+// (0 .. 1 a pixel) in step[0]: fixed_16(step * 255) in each channel.  Made
+// once a block for each of its triangles.
 struct colour_steps {
     __m128i level_step;
-    explicit colour_steps(const float *step)
-        : level_step(_mm_setr_epi32(fixed_16(step[2] * 255.0f), fixed_16(step[1] * 255.0f),
-                                    fixed_16(step[0] * 255.0f), 0))
+    explicit colour_steps(const __m128 *step)
+        : level_step(_mm_cvtps_epi32(
+              _mm_mul_ps(_mm_mul_ps(step[0], _mm_set1_ps(255.0f)), _mm_set1_ps(65536.0f))))
     {
     }
 };
 
-// Writes n pixels from the colours start[0 .. 2] (0 .. 1), each stepping
-// by `steps` a pixel.  Levels are carried in 16.16 fixed point, the
+// Writes n pixels from the colour start[0] (0 .. 1), each stepping by
+// `steps` a pixel.  Levels are carried in 16.16 fixed point, the
 // three channels side by side, with the half for rounding folded into the
 // start; packing them to bytes holds each to 0 .. 255.  Four pixels are
 // made and stored at a time, each from its own level stepped by four
 // steps (sums of 32-bit integers, so the same levels as one step at a
 // time), the last few one by one.
-static inline void colour_span(uint32_t *out, int n, const float *start, const colour_steps &steps)
+static inline void colour_span(uint32_t *out, int n, const __m128 *start, const colour_steps &steps)
 {
-    // Channels in the order the picture stores them: blue, green, red.
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
-    // fixed_16(start * 255 + 0.5), the three at once.
+    // fixed_16(start * 255 + 0.5), the three channels at once.
     __m128i level = _mm_cvtps_epi32(_mm_mul_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_setr_ps(start[2], start[1], start[0], 0), _mm_set1_ps(255.0f)),
-                   _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
+        _mm_add_ps(_mm_mul_ps(start[0], _mm_set1_ps(255.0f)), _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
         _mm_set1_ps(65536.0f)));
     const __m128i level_step = steps.level_step;
     int i = 0;
@@ -213,30 +214,38 @@ static inline __m128i weighted_columns(const uint8_t *texels, uint32_t u, uint32
     return _mm_mullo_epi16(column, across);
 }
 
+// A textured block's attributes: three vectors, its colour (0 .. 1) and
+// its fog (0 .. 1), each in the order the picture stores the channels
+// (blue, green, red, then 0), and its texture coordinates in texels (u,
+// v, 0, 0).
+constexpr int textured_vectors = 3;
+
+// The second lane of a vector.
+static inline float second_lane(__m128 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
 // A textured triangle's step a pixel along a row, from the attributes'
-// steps step[0 .. 7] (as textured_span takes them): the colour in 1/2^23
-// of full and the fog in 1/65536 of a level, channels in the order the
-// picture stores them, and the texture coordinates in 16.16 texels.  Made
-// once a block for each of its triangles.
+// steps step[0 .. 2] (as textured_span takes them): the colour in 1/2^23
+// of full and the fog in 1/65536 of a level, and the texture coordinates
+// in 16.16 texels.  Made once a block for each of its triangles.
 struct textured_steps {
     __m128i dc, df;
     uint32_t du, dv;
-    explicit textured_steps(const float *step)
-        : dc(_mm_cvtps_epi32(
-              _mm_mul_ps(_mm_setr_ps(step[2], step[1], step[0], 0), _mm_set1_ps(8388608.0f)))),
+    explicit textured_steps(const __m128 *step)
+        : dc(_mm_cvtps_epi32(_mm_mul_ps(step[0], _mm_set1_ps(8388608.0f)))),
           df(_mm_cvtps_epi32(
-              _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(step[5], step[4], step[3], 0), _mm_set1_ps(255.0f)),
-                         _mm_set1_ps(65536.0f)))),
-          du(texel_fixed(step[6])),
-          dv(texel_fixed(step[7]))
+              _mm_mul_ps(_mm_mul_ps(step[1], _mm_set1_ps(255.0f)), _mm_set1_ps(65536.0f)))),
+          du(texel_fixed(_mm_cvtss_f32(step[2]))),
+          dv(texel_fixed(second_lane(step[2])))
     {
     }
 };
 
 // Writes n pixels of a textured block from its attributes at the first
-// pixel, start[0 .. 7], each stepping by `steps` a pixel: the colour
-// (0 .. 1, three), the fog (0 .. 1, three) and the texture coordinates in
-// texels (two).  The texture is filtered between its four nearest texel
+// pixel, start[0 .. 2], each stepping by `steps` a pixel: the colour, the
+// fog and the texture coordinates.  The texture is filtered between its four nearest texel
 // centres with weights of 1/256 and repeated; the colour modulates it and
 // the fog is added, each rounded to a level and the sum held to 255.  All in
 // integers, four channels at a time, as a software rasteriser steps its
@@ -245,27 +254,22 @@ struct textured_steps {
 // 1/64 of a level.  Two pixels are finished side by side at a time (the
 // second's values one step on, both stepped by two steps: the same 32-bit
 // sums), the last one alone.
-static void textured_span(const uint8_t *texels, uint32_t *out, int n, const float *start,
+static void textured_span(const uint8_t *texels, uint32_t *out, int n, const __m128 *start,
                           const textured_steps &steps)
 {
-    // Channels in the order the picture stores them (blue, green, red,
-    // alpha); the fog starts with the half for rounding.
-    // (Made in registers: four 32-bit stores read back as one 128-bit load
-    // stall every span on the store buffer.)
-    const __m128 colour_scale = _mm_set1_ps(8388608.0f), levels = _mm_set1_ps(255.0f);
-    const __m128 colour_start = _mm_setr_ps(start[2], start[1], start[0], 0);
-    const __m128 fog_start = _mm_setr_ps(start[5], start[4], start[3], 0);
-    __m128i c = _mm_cvtps_epi32(_mm_mul_ps(colour_start, colour_scale));
+    // The fog starts with the half for rounding.
+    __m128i c = _mm_cvtps_epi32(_mm_mul_ps(start[0], _mm_set1_ps(8388608.0f)));
     const __m128i dc = steps.dc;
-    __m128i f = _mm_cvtps_epi32(
-        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(fog_start, levels), _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
-                   _mm_set1_ps(65536.0f)));
+    __m128i f = _mm_cvtps_epi32(_mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(start[1], _mm_set1_ps(255.0f)), _mm_setr_ps(0.5f, 0.5f, 0.5f, 0)),
+        _mm_set1_ps(65536.0f)));
     const __m128i df = steps.df;
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
     const __m128i rounding = _mm_set1_epi16(32);  // half a level in 1/64 of one
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque_black));
     // Texel centres lie half a texel in.
-    uint32_t u = texel_fixed(start[6]) - 0x8000u, v = texel_fixed(start[7]) - 0x8000u;
+    uint32_t u = texel_fixed(_mm_cvtss_f32(start[2])) - 0x8000u,
+             v = texel_fixed(second_lane(start[2])) - 0x8000u;
     const uint32_t du = steps.du, dv = steps.dv;
     int i = 0;
     if (n >= 2) {
@@ -329,18 +333,20 @@ static void textured_span(const uint8_t *texels, uint32_t *out, int n, const flo
     }
 }
 
-// Fills the pixels of the block at (x, y), size units across, from N
-// attributes interpolated between the corners (corner 0 top-left, 1
-// top-right, 2 bottom-left, 3 bottom-right) over the two triangles
-// either side of a diagonal: from top-left to bottom-right, or from
-// bottom-left to top-right for a block that reaches past the grid, as the
-// GL splits the quads it draws (the display draws those reaching past the
-// grid apart, through the GL's clipper, which splits them the other way).
-// Each run of a row inside one triangle goes to span(out, n, start,
-// steps): the attributes at its first pixel and the triangle's step a
-// pixel, made once as a steps_type from the attributes' steps.
-template <int N, typename steps_type, typename span_fn>
-static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int size, span_fn span)
+// Fills the pixels of the block at (x, y), size units across, from V
+// vectors of attributes interpolated between the corners (corner 0
+// top-left, 1 top-right, 2 bottom-left, 3 bottom-right) over the two
+// triangles either side of a diagonal: from top-left to bottom-right, or
+// from bottom-left to top-right for a block that reaches past the grid, as
+// the GL splits the quads it draws (the display draws those reaching past
+// the grid apart, through the GL's clipper, which splits them the other
+// way).  Each run of a row inside one triangle goes to span(out, n,
+// start, steps): the attributes at its first pixel and the triangle's
+// step a pixel, made once as a steps_type from the attributes' steps.
+// Each lane is worked out as one float would be on its own.
+template <int V, typename steps_type, typename span_fn>
+static void fill_block(pixel_frame *f, const __m128 (&a)[4][V], int x, int y, int size,
+                       span_fn span)
 {
     const int c0 = f->first_column[x], c1 = f->first_column[x + size];
     const int r0 = f->first_row[y], r1 = f->first_row[y + size];
@@ -353,31 +359,31 @@ static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int
     // top-left, bottom-left, top-right; right bottom-left, bottom-right,
     // top-right.
     const bool rising = x + size > f->grid_w || y + size > f->grid_h;
-    float left_base[N], left_dx[N], left_dy[N], right_base[N], right_dx[N], right_dy[N];
-    for (int k = 0; k < N; k++) {
+    __m128 left_base[V], left_dx[V], left_dy[V], right_base[V], right_dx[V], right_dy[V];
+    for (int k = 0; k < V; k++) {
         if (rising) {
             left_base[k] = a[0][k];
-            left_dx[k] = a[1][k] - a[0][k];
-            left_dy[k] = a[2][k] - a[0][k];
-            right_base[k] = a[2][k] + a[1][k] - a[3][k];
-            right_dx[k] = a[3][k] - a[2][k];
-            right_dy[k] = a[3][k] - a[1][k];
+            left_dx[k] = _mm_sub_ps(a[1][k], a[0][k]);
+            left_dy[k] = _mm_sub_ps(a[2][k], a[0][k]);
+            right_base[k] = _mm_sub_ps(_mm_add_ps(a[2][k], a[1][k]), a[3][k]);
+            right_dx[k] = _mm_sub_ps(a[3][k], a[2][k]);
+            right_dy[k] = _mm_sub_ps(a[3][k], a[1][k]);
         } else {
             left_base[k] = a[0][k];
-            left_dx[k] = a[3][k] - a[2][k];
-            left_dy[k] = a[2][k] - a[0][k];
+            left_dx[k] = _mm_sub_ps(a[3][k], a[2][k]);
+            left_dy[k] = _mm_sub_ps(a[2][k], a[0][k]);
             right_base[k] = a[0][k];
-            right_dx[k] = a[1][k] - a[0][k];
-            right_dy[k] = a[3][k] - a[1][k];
+            right_dx[k] = _mm_sub_ps(a[1][k], a[0][k]);
+            right_dy[k] = _mm_sub_ps(a[3][k], a[1][k]);
         }
     }
     // Pixel centres lie grid_w / width units apart.
     const float fx_step = static_cast<float>(f->grid_w) / static_cast<float>(f->width) * inv;
     const float columns_a_unit = 1.0f / fx_step;
-    float left_step[N], right_step[N];
-    for (int k = 0; k < N; k++) {
-        left_step[k] = left_dx[k] * fx_step;
-        right_step[k] = right_dx[k] * fx_step;
+    __m128 left_step[V], right_step[V];
+    for (int k = 0; k < V; k++) {
+        left_step[k] = _mm_mul_ps(left_dx[k], _mm_set1_ps(fx_step));
+        right_step[k] = _mm_mul_ps(right_dx[k], _mm_set1_ps(fx_step));
     }
     const steps_type left_steps(left_step), right_steps(right_step);
     const float *column_centre = f->column_centre.data();
@@ -400,17 +406,22 @@ static void fill_block(pixel_frame *f, const float (&a)[4][N], int x, int y, int
             split--;
         }
         while (split < c1 && (column_centre[split] - static_cast<float>(x)) * inv < cross) split++;
-        float start[N];
+        // base + fy * dy + fx * dx, in that order.
+        const __m128 down = _mm_set1_ps(fy);
+        __m128 start[V];
         if (split > c0) {
-            for (int k = 0; k < N; k++) {
-                start[k] = left_base[k] + fy * left_dy[k] + first_fx * left_dx[k];
+            const __m128 across = _mm_set1_ps(first_fx);
+            for (int k = 0; k < V; k++) {
+                start[k] = _mm_add_ps(_mm_add_ps(left_base[k], _mm_mul_ps(down, left_dy[k])),
+                                      _mm_mul_ps(across, left_dx[k]));
             }
             span(row + c0, split - c0, start, left_steps);
         }
         if (c1 > split) {
-            const float fx = (column_centre[split] - static_cast<float>(x)) * inv;
-            for (int k = 0; k < N; k++) {
-                start[k] = right_base[k] + fy * right_dy[k] + fx * right_dx[k];
+            const __m128 across = _mm_set1_ps((column_centre[split] - static_cast<float>(x)) * inv);
+            for (int k = 0; k < V; k++) {
+                start[k] = _mm_add_ps(_mm_add_ps(right_base[k], _mm_mul_ps(down, right_dy[k])),
+                                      _mm_mul_ps(across, right_dx[k]));
             }
             span(row + split, c1 - split, start, right_steps);
         }
@@ -436,38 +447,42 @@ static void fill_constant(pixel_frame *f, int x, int y, int size, uint32_t value
     }
 }
 
+// Each lane of v held to 0 .. 1, as held() holds one value.
+static inline __m128 held_lanes(__m128 v)
+{
+    return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1));
+}
+
 // Four corner colours, each held to 0 .. 1, blended across the block.
 static void fill_colours(pixel_frame *f, const vec3 (&corner)[4], int x, int y, int size)
 {
-    float a[4][3];
+    __m128 a[4][colour_vectors];
     for (int c = 0; c < 4; c++) {
-        a[c][0] = held(corner[c].x);
-        a[c][1] = held(corner[c].y);
-        a[c][2] = held(corner[c].z);
+        a[c][0] = held_lanes(_mm_setr_ps(corner[c].z, corner[c].y, corner[c].x, 0));
     }
-    bool one_colour = true;
-    for (int c = 1; c < 4; c++) {
-        for (int k = 0; k < 3; k++) one_colour &= a[c][k] == a[0][k];
-    }
-    if (one_colour) {
-        fill_constant(f, x, y, size, pack(level(a[0][0]), level(a[0][1]), level(a[0][2])));
+    const int same = _mm_movemask_ps(_mm_cmpeq_ps(a[1][0], a[0][0])) &
+                     _mm_movemask_ps(_mm_cmpeq_ps(a[2][0], a[0][0])) &
+                     _mm_movemask_ps(_mm_cmpeq_ps(a[3][0], a[0][0]));
+    if (same == 0xF) {
+        // level() of each channel.
+        const __m128i levels = _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(a[0][0], _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+        const __m128i words = _mm_packs_epi32(levels, levels);
+        const uint32_t value =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        fill_constant(f, x, y, size, value | opaque_black);
         return;
     }
-    fill_block<3, colour_steps>(f, a, x, y, size, colour_span);
+    fill_block<colour_vectors, colour_steps>(f, a, x, y, size, colour_span);
 }
 
 // What a textured block interpolates at a corner: its colour and its fog,
 // each held to 0 .. 1, then its texture coordinates.
-static void textured_values(const sample *s, float values[8])
+static void textured_values(const sample *s, __m128 (&values)[textured_vectors])
 {
-    values[0] = held(s->color.x);
-    values[1] = held(s->color.y);
-    values[2] = held(s->color.z);
-    values[3] = held(s->fog.x);
-    values[4] = held(s->fog.y);
-    values[5] = held(s->fog.z);
-    values[6] = s->u;
-    values[7] = s->v;
+    values[0] = held_lanes(_mm_setr_ps(s->color.z, s->color.y, s->color.x, 0));
+    values[1] = held_lanes(_mm_setr_ps(s->fog.z, s->fog.y, s->fog.x, 0));
+    values[2] = _mm_setr_ps(s->u, s->v, 0, 0);
 }
 
 // A textured block: its texture, filtered, modulated by the corner
@@ -476,12 +491,12 @@ static void textured_values(const sample *s, float values[8])
 // fog layer.
 static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, int y, int size)
 {
-    float a[4][8];
+    __m128 a[4][textured_vectors];
     for (int c = 0; c < 4; c++) textured_values(corner[c], a[c]);
     const uint8_t *texels = corner[0]->texels;
-    fill_block<8, textured_steps>(
+    fill_block<textured_vectors, textured_steps>(
         f, a, x, y, size,
-        [texels](uint32_t *out, int n, const float *start, const textured_steps &steps) {
+        [texels](uint32_t *out, int n, const __m128 *start, const textured_steps &steps) {
             textured_span(texels, out, n, start, steps);
         });
 }
@@ -489,9 +504,10 @@ static void fill_textured(pixel_frame *f, const sample *const corner[4], int x, 
 uint32_t sample_pixel(const sample *s)
 {
     if (s->texels) {
-        float values[8];
+        __m128 values[textured_vectors];
         textured_values(s, values);
-        static const float no_step[8] = {};
+        const __m128 no_step[textured_vectors] = {_mm_setzero_ps(), _mm_setzero_ps(),
+                                                  _mm_setzero_ps()};
         uint32_t pixel;
         textured_span(s->texels, &pixel, 1, values, textured_steps(no_step));
         return pixel;
