@@ -192,7 +192,6 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1)
     }
     *walker->sample_count = 0;
     block->last_u = block->last_v = 0;
-    forget_occluder_lists(block);
     walk_top_blocks(walker, x0, x1, block);
 }
 

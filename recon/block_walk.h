@@ -113,6 +113,9 @@ void walk_extent(const frame_view *view, int *width, int *height);
 // cache over the columns x0 .. x1 (the stripe's corners, both borders
 // included), its sample table and the block record's last texture
 // coordinates, so what the stripe makes depends on nothing traced before.
+// The record's kept shadow lists stay: they follow from the scene alone,
+// and the caller forgets them (forget_occluder_lists) once the scene may
+// have changed, at the start of each frame.
 void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1);
 
 // A leaf block into the output: its pixels into the filled picture, or

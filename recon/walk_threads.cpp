@@ -77,6 +77,11 @@ struct alignas(cache_line) walk_tables {
     int own_sample_count = 0;
     block_walker walker{};
     block_candidates *candidates = nullptr;
+    // The frame whose shadow lists the candidates hold: a thread keeps
+    // them from one stripe to the next of a frame (they follow from the
+    // scene alone, which no walk changes) and forgets them at the first
+    // stripe of a frame after.
+    long lists_frame = -1;
     // Processor time this thread spent walking the current frame's
     // stripes, in milliseconds.
     double busy_ms = 0;
@@ -217,6 +222,10 @@ static int walk_one_stripe(walk_tables *t)
         t->walker.traced_points = trace_pixel_columns(pool.view, pool.pixel_job, t->candidates,
                                                       stripe->x0, stripe->x1, pool.pixel_samples);
     } else {
+        if (t->lists_frame != pool.frame_number) {
+            forget_occluder_lists(t->candidates);
+            t->lists_frame = pool.frame_number;
+        }
         walk_stripe(&t->walker, t->candidates, stripe->x0, stripe->x1);
     }
     stripe->traced_points = t->walker.traced_points;

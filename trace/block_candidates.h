@@ -60,7 +60,7 @@ constexpr int max_candidate_levels = 12;
 // those shadow rays leave the spatial index alone.  An object with finite
 // bounds has the list of its bounding ball, the same for every ray: kept
 // in the walk's record (shadow_lists) for the frame (forget_occluder_lists
-// at the start of each stripe's walk) and used by the grid's points and
+// at a frame's first stripe on each thread) and used by the grid's points and
 // the cells traced again at the window's pixels alike.  A plane has, for a
 // cell traced at the pixels, the list of the patch the cell's corner rays
 // cut from it (when all four meet it in front of the eye), kept for the

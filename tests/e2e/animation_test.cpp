@@ -80,3 +80,35 @@ TEST(animation, an_indexed_object_moved_is_found_at_its_new_place_only)
     EXPECT_LT(old_place[0], 50) << "only sky where it was";
     EXPECT_GT(old_place[2], 200);
 }
+
+// An indexed ball moved in frame 2 into the light of another casts its
+// shadow there from then on.  The shadow rays of the walk's threads test
+// lists of the objects that may block a light, kept from stripe to stripe
+// of a frame: lists kept into the frame after the move would leave the
+// ball out and draw the receiver lit.  The last frame must agree with the
+// moved scene traced pixel by pixel: the shadow covers some 18,000
+// pixels, 200 off (where the adaptive picture blends) means it is there.
+TEST(animation, an_indexed_object_moved_into_the_light_casts_its_shadow)
+{
+    const std::string scene =
+        "raycam -from 0 0 -10 -lookat 0 0 0 -fog_color 0 0 0.3\n"
+        "raymat white -color 0.9 0.9 0.9 -self_ilum 1\n"
+        "raylight 0 -position -6 -6 -6 -color 80 80 80\n"
+        "rayobj white -auxcreate sphere -center 0 0 0 -radius 2\n";
+    const std::string moved =
+        "set ball [rayobj white -auxcreate sphere -center 6 6 -6 -radius 0.8]\n"
+        "rayctl -command {if {$::ray(frame) == 2} {rayedit $::ball -center -3 -3 -3}}\n";
+    const std::string there = "rayobj white -auxcreate sphere -center -3 -3 -3 -radius 0.8\n";
+    std::string dir = make_scene_dir("moved-occluder", scene + moved);
+    program_run run = run_raytracer(
+        dir, {"--headless", "--threads", "2", "--frames", "5", "--snapshot", "p.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    picture after = read_picture(dir + "/p.ppm");
+    std::string reference_dir = make_scene_dir("moved-occluder-reference", scene + there);
+    run = run_raytracer(reference_dir,
+                        {"--headless", "--every-pixel", "--frames", "1", "--snapshot", "p.ppm"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    picture reference = read_picture(reference_dir + "/p.ppm");
+    ASSERT_TRUE(after.ok() && reference.ok());
+    EXPECT_GT(share_within(after, reference, 16), 1 - 200.0 / (800 * 600));
+}
