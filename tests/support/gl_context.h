@@ -23,3 +23,23 @@ private:
     void *context_ = nullptr;
     std::string error_;
 };
+
+// A framebuffer object of one colour renderbuffer (format: a sized GL
+// format such as GL_RGBA8), bound for drawing and reading, with the
+// viewport over it: what tests draw to and read back in place of a
+// window.  The destructor deletes both.
+class offscreen_target {
+public:
+    offscreen_target(int width, int height, unsigned format);
+    ~offscreen_target();
+    offscreen_target(const offscreen_target &) = delete;
+    offscreen_target &operator=(const offscreen_target &) = delete;
+
+    unsigned framebuffer() const { return framebuffer_; }
+    // Whether the GL found the framebuffer complete.
+    bool complete() const { return complete_; }
+
+private:
+    unsigned framebuffer_ = 0, colour_ = 0;
+    bool complete_ = false;
+};

@@ -88,6 +88,19 @@ seen full_trace(const frame_view *view, int x, int y)
     return result;
 }
 
+// The pyramid of the rays through the square of grid points (x, y) ..
+// (x + size, y + size), unbounded in depth.
+view_pyramid square_pyramid(const frame_view &view, int x, int y, int size)
+{
+    const vec3 edge[4] = {primary_ray_direction(&view, x, y),
+                          primary_ray_direction(&view, x + size, y),
+                          primary_ray_direction(&view, x, y + size),
+                          primary_ray_direction(&view, x + size, y + size)};
+    view_pyramid p;
+    make_view_pyramid(view.eye, edge, INFINITY, &p);
+    return p;
+}
+
 TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
 {
     for (unsigned seed = 1; seed <= 6; seed++) {
@@ -95,12 +108,7 @@ TEST(block_candidates, every_object_a_block_ray_hits_is_a_candidate)
         std::mt19937 rng(seed);
         for (int b = 0; b < 12; b++) {
             int x0 = static_cast<int>(rng() % 56), y0 = static_cast<int>(rng() % 56);
-            vec3 edge[4] = {primary_ray_direction(&view, x0, y0),
-                            primary_ray_direction(&view, x0 + 8, y0),
-                            primary_ray_direction(&view, x0, y0 + 8),
-                            primary_ray_direction(&view, x0 + 8, y0 + 8)};
-            view_pyramid p;
-            make_view_pyramid(view.eye, edge, INFINITY, &p);
+            const view_pyramid p = square_pyramid(view, x0, y0, 8);
             fill_block_candidates(&walk_candidates, &p);
             std::vector<int> list(walk_candidates.objects,
                                   walk_candidates.objects + walk_candidates.object_count);
@@ -170,21 +178,11 @@ TEST(block_candidates, a_blocks_narrowed_occluders_miss_none)
         int narrowed = 0;
         for (int g = 0; g < 6; g++) {
             const int gx = static_cast<int>(rng() % 33), gy = static_cast<int>(rng() % 33);
-            const vec3 group_edge[4] = {primary_ray_direction(&view, gx, gy),
-                                        primary_ray_direction(&view, gx + 32, gy),
-                                        primary_ray_direction(&view, gx, gy + 32),
-                                        primary_ray_direction(&view, gx + 32, gy + 32)};
-            view_pyramid group;
-            make_view_pyramid(view.eye, group_edge, INFINITY, &group);
+            const view_pyramid group = square_pyramid(view, gx, gy, 32);
             fill_block_candidates(&record, &group);
             for (int bx = gx; bx < gx + 32; bx += 8) {
                 for (int by = gy; by < gy + 32; by += 8) {
-                    const vec3 edge[4] = {primary_ray_direction(&view, bx, by),
-                                          primary_ray_direction(&view, bx + 8, by),
-                                          primary_ray_direction(&view, bx, by + 8),
-                                          primary_ray_direction(&view, bx + 8, by + 8)};
-                    view_pyramid p;
-                    make_view_pyramid(view.eye, edge, INFINITY, &p);
+                    const view_pyramid p = square_pyramid(view, bx, by, 8);
                     narrow_block_occluders(&record, &p);
                     for (int i = 0; i < shading_lights; i++)
                         narrowed += record.occluder_count[i] < record.group_occluder_count[i];

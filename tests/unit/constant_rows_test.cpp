@@ -207,15 +207,8 @@ TEST(constant_rows, the_software_gl_draws_the_same_pixels)
 {
     headless_gl_context gl;
     ASSERT_TRUE(gl.ok()) << gl.error();
-    GLuint framebuffer, colour;
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 800, 600);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-    glViewport(0, 0, 800, 600);
+    offscreen_target window(800, 600, GL_RGBA8);
+    ASSERT_TRUE(window.complete());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 256, 256, 0, -1, 1);
@@ -243,9 +236,6 @@ TEST(constant_rows, the_software_gl_draws_the_same_pixels)
         row.add(plain(1, 0, 2, 1, sky));
         EXPECT_EQ(row.merge(), 4) << scene.name;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteFramebuffers(1, &framebuffer);
 }
 
 // Non-planar quads inside the grid (bright only at the top-right corner,
@@ -258,14 +248,8 @@ TEST(constant_rows, quads_past_the_grid_are_drawn_apart_and_change_no_other_quad
 {
     headless_gl_context gl;
     ASSERT_TRUE(gl.ok()) << gl.error();
-    GLuint framebuffer, colour;
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 800, 600);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glViewport(0, 0, 800, 600);
+    offscreen_target window(800, 600, GL_RGBA8);
+    ASSERT_TRUE(window.complete());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 256, 256, 0, -1, 1);
@@ -304,9 +288,6 @@ TEST(constant_rows, quads_past_the_grid_are_drawn_apart_and_change_no_other_quad
     std::vector<unsigned char> apart(800 * 600 * 3);
     glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, apart.data());
     EXPECT_TRUE(apart == alone);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteFramebuffers(1, &framebuffer);
 }
 
 }  // namespace

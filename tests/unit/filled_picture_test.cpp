@@ -53,15 +53,9 @@ TEST(filled_picture, lands_upright_by_blit_and_by_draw_pixels_at_any_size)
 {
     headless_gl_context gl;
     ASSERT_TRUE(gl.ok()) << gl.error();
-    GLuint target = 0, colour = 0;
-    glGenFramebuffers(1, &target);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, 203, 97);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-    glViewport(0, 0, 203, 97);
+    offscreen_target window(203, 97, GL_RGB8);
+    ASSERT_TRUE(window.complete());
+    const GLuint target = window.framebuffer();
 
     pixel_frame frame;
     // An odd width first, then a smaller picture (the texture is made
@@ -78,9 +72,6 @@ TEST(filled_picture, lands_upright_by_blit_and_by_draw_pixels_at_any_size)
         EXPECT_EQ(pixels_astray(frame, target), 0) << "glDrawPixels";
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &target);
-    glDeleteRenderbuffers(1, &colour);
 }
 
 }  // namespace
