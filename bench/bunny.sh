@@ -85,13 +85,9 @@ console.log(`bunny.obj: ${points.length} vertices, ${cells.length} triangles`);
 JS
 node cut.js
 
-cat > scene.tcl <<'TCL'
-raycam -from 0 -6 -14 -lookat 0 -2.5 0 -fog_color 0.55 0.62 0.78 -fog_start 30
-raymat floor -color 0.86 0.8 0.7 -self_ilum 1
+cat > scene.tcl <<TCL
+source {$root/bench/scenes/model_stage.tcl}
 raymat clay -color 0.85 0.7 0.6 -self_ilum 1
-raylight 0 -position -12 -18 -14 -color 500 500 480
-raylight 1 -position 14 -10 -10 -color 160 170 200
-rayobj floor -create plane -normal 0 -1 0 -mov 0
 raymesh bunny -file bunny.obj -material clay
 TCL
 
