@@ -384,7 +384,8 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
             edge_pixel_list *list = output->fill   ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)
                                                    : output->edge_pixels;
-            walker->traced_points += trace_edge_cell(walker->view, edges, x0, y0, block, list);
+            walker->traced_points +=
+                trace_edge_cell(walker->view, edges, x0, y0, corner, block, list);
         }
     }
     block->objects = outer_objects;

@@ -175,8 +175,32 @@ static void walk_pixels(cell_walk *w, int i0, int j0, int i1, int j1)
 static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
                             int r1, block_candidates *block, edge_pixel_list *list);
 
+// Sets what the corners agree on in the cell's record (cell_shadows):
+// the object all four primary rays hit, when their paths meet the same
+// objects at every level, and each light's first occluder there where
+// all four found the same.
+static void know_corner_lights(cell_shadows *cell, const sample *const corner[4])
+{
+    const sample *first = corner[0];
+    if (first->path_length < 1) return;
+    for (int c = 1; c < 4; c++) {
+        if (corner[c]->path_length != first->path_length) return;
+        for (int level = 0; level < first->path_length; level++) {
+            if (corner[c]->path[level].object != first->path[level].object) return;
+        }
+    }
+    cell->known_object = first->path[0].object;
+    for (int i = 0; i < shading_lights; i++) {
+        cell->known_occluder[i] = first->path[0].light_occluder[i];
+        for (int c = 1; c < 4; c++) {
+            if (corner[c]->path[0].light_occluder[i] != first->path[0].light_occluder[i])
+                cell->known_occluder[i] = unknown_occluder;
+        }
+    }
+}
+
 int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
-                    block_candidates *block, edge_pixel_list *list)
+                    const sample *const corner[4], block_candidates *block, edge_pixel_list *list)
 {
     const int c0 = frame->first_column[x], c1 = frame->first_column[x + 1];
     const int r0 = frame->first_row[y], r1 = frame->first_row[y + 1];
@@ -191,6 +215,9 @@ int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
                           primary_ray_direction_at(view, x + 1 + across, y + 1 + down)};
     cell_shadows shadows;
     begin_cell_shadows(&shadows, view->eye, edge, view->index_shadows, &block->shadow_lists);
+    // Supersampled pixels reach past the cell, where the corners say
+    // nothing: each traces every light.
+    if (view->edge_samples <= 1) know_corner_lights(&shadows, corner);
     cell_shadows *const outer = block->cell;
     block->cell = &shadows;
     const int traced = walk_cell_pixels(view, frame, c0, c1, r0, r1, block, list);

@@ -31,6 +31,7 @@ int corners_disagree(const sample *const corner[4]);
 // that agree blended between them (with edge_samples above 1 every pixel
 // is traced).  The rays are tested against block, which holds every
 // object they may meet.  With a list, each pixel written is also listed
-// there.  Returns the rays traced.
+// there.  corner: the cell's corner samples (top left, top right, bottom
+// left, bottom right).  Returns the rays traced.
 int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
-                    block_candidates *block, edge_pixel_list *list);
+                    const sample *const corner[4], block_candidates *block, edge_pixel_list *list);

@@ -725,6 +725,7 @@ void begin_cell_shadows(cell_shadows *cell, const vec3 &apex, const vec3 edge[4]
     cell->listed = occluder_lists_pay(index_shadows);
     cell->kept = kept;
     cell->plane_count = 0;
+    cell->known_object = -1;
 }
 
 // The ball that holds every point of the object a ray from apex may hit

@@ -110,7 +110,19 @@ struct cell_shadows {
     occluder_lists *kept;
     int plane_count;
     occluder_list planes[max_cell_plane_lists];
+    // What the cell's four corners agree on: the object their primary rays
+    // all hit (-1: they hit different ones, or their paths differ past it)
+    // and, for each light slot, its first occluder there (-1: none) or
+    // unknown_occluder where they differ.  A pixel of the cell that hits
+    // known_object takes an agreed light as it is instead of tracing its
+    // shadow ray: the cell is on an edge of the other lights' shadows, and
+    // as between any grid points, no shadow edge of a light is looked for
+    // where the corners on both sides agree about it.
+    int known_object;
+    int32_t known_occluder[shading_lights];
 };
+
+constexpr int32_t unknown_occluder = -2;
 
 // Starts a cell whose corner rays leave apex along edge[0..3] (unit), with
 // the lists kept in `kept`.

@@ -178,23 +178,33 @@ static void gather_light(const frame_view *view, const hit_record *hit, block_ca
             if (path) path->light_occluder[i] = -1;
             continue;
         }
-        const int *direct = nullptr;
-        int direct_count = 0, search_index = 1;
-        if (for_cell && block->cell->listed) {
-            direct = cell_occluders(block->cell, index, i, &direct_count);
-        } else if (block && level == 0 && lists) {
-            direct = kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index, i,
-                                    &direct_count);
-        }
-        if (direct) {
-            search_index = 0;
-        } else if (block && block->occluders_gathered && level == 0) {
-            direct = block->occluders[i];
-            direct_count = block->occluder_count[i];
-        }
-        vec3 start = vadd(*point, vscale(dir, clearance));
-        int blocker = shadow_test(view, &start, &dir, d - clearance, skipped, direct, direct_count,
+        int blocker;
+        if (for_cell && !reflective && index == block->cell->known_object &&
+            block->cell->known_occluder[i] != unknown_occluder) {
+            blocker = block->cell->known_occluder[i];
+            if (blocker >= 0) {
+                add_sample_occluder(s, blocker);
+                *signature = static_cast<uint8_t>(*signature + blocker);
+            }
+        } else {
+            const int *direct = nullptr;
+            int direct_count = 0, search_index = 1;
+            if (for_cell && block->cell->listed) {
+                direct = cell_occluders(block->cell, index, i, &direct_count);
+            } else if (block && level == 0 && lists) {
+                direct = kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index,
+                                        i, &direct_count);
+            }
+            if (direct) {
+                search_index = 0;
+            } else if (block && block->occluders_gathered && level == 0) {
+                direct = block->occluders[i];
+                direct_count = block->occluder_count[i];
+            }
+            vec3 start = vadd(*point, vscale(dir, clearance));
+            blocker = shadow_test(view, &start, &dir, d - clearance, skipped, direct, direct_count,
                                   search_index, s, signature, reflective);
+        }
         if (path) path->light_occluder[i] = blocker;
         if (blocker >= 0) {
             if (!reflective && mat->shadow_ids) {
