@@ -301,6 +301,36 @@ static int textures_differ(const sample *const corner[4])
     return 0;
 }
 
+// Whether the corners' primary rays meet surfaces at distances from the
+// eye further apart than half as much again: a surface seen at a grazing angle (a
+// floor toward the horizon), where the distance, and the fog and the
+// light's fall-off with it, change across the cell in no way a blend
+// follows.
+static int distances_diverge(const vec3 &eye, const sample *const corner[4])
+{
+    float nearest = 0, furthest = 0;
+    for (int c = 0; c < 4; c++) {
+        if (corner[c]->path_length < 1) return 0;
+        const vec3 d = vsub(corner[c]->path[0].point, eye);
+        const float d2 = vdot(d, d);
+        if (c == 0 || d2 < nearest) nearest = d2;
+        if (c == 0 || d2 > furthest) furthest = d2;
+    }
+    return furthest > 2.25f * nearest;
+}
+
+// Whether a one-cell leaf is traced again at the pixels: its corners
+// disagree about what they see, with colours or textures that differ
+// enough to show; or they see the same surface at distances that change
+// faster than a blend follows (distances_diverge), in colours further
+// apart than the walk would blend over a larger block.
+static int cell_needs_pixels(const vec3 &eye, const sample *const corner[4])
+{
+    const float spread = corner_spread(corner);
+    if (corners_disagree(corner)) return spread > min_edge_contrast || textures_differ(corner);
+    return spread > max_corner_spread && distances_diverge(eye, corner);
+}
+
 // The walk of one block (x0, y0) .. (x1, y1), square: y1 - y0 = x1 - x0.
 // Traces the corners that have no sample yet in the walker's cache, then
 // splits the block when it is larger than one unit and its corner
@@ -379,8 +409,8 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
         // for the GL to draw over it.
         const frame_output *output = walker->output;
         pixel_frame *edges = output->fill ? output->fill : output->edge_frame;
-        if (size == 1 && edges && walker->view->pixel_edges && corners_disagree(corner) &&
-            (corner_spread(corner) > min_edge_contrast || textures_differ(corner))) {
+        if (size == 1 && edges && walker->view->pixel_edges &&
+            cell_needs_pixels(walker->view->eye, corner)) {
             edge_pixel_list *list = output->fill   ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)
                                                    : output->edge_pixels;

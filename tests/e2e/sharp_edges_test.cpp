@@ -27,6 +27,16 @@ const char lit_sphere[] =
     "rayobj ball -create sphere -center 0 0 0 -radius 1\n"
     "raylight 0 -position 3 -4 -5 -color 40 40 40\n";
 
+// A floor to the horizon, where a narrow band of fog ends it: seen from
+// four units up, the distance runs from hundreds to thousands within
+// a cell or two of the horizon, so a blend between the grid's corners
+// smears the band over rows the pixels show sharp.
+const char horizon[] =
+    "raycam -from 0 -4 -12 -lookat 0 -1 0 -fog_color 0.55 0.65 0.85 -fog_start 1000 "
+    "-fog_depth 100\n"
+    "raymat floor -color 0.85 0.82 0.75 -self_ilum 1\n"
+    "rayobj floor -create plane -normal 0 -1 0 -mov 0\n";
+
 picture shot(const std::string &tag, const std::string &script, const std::string &size,
              std::vector<std::string> extra, const char *fill = "cpu")
 {
@@ -114,8 +124,9 @@ TEST(sharp_edges, the_outline_is_exact_to_the_pixel_at_every_size)
 }
 
 // The default picture against the every-pixel reference: within 16 levels
-// on at least 99.8 % of the pixels for a lone lit sphere and for the demo
-// (shadows, a mirror ball, a cube, fog), on both fill paths.  What
+// on at least 99.8 % of the pixels for a lone lit sphere, for the demo
+// (shadows, a mirror ball, a cube, fog) and for a floor's horizon (half a
+// per cent off where its cells were blended), on both fill paths.  What
 // remains is mostly the cube's creases, blended across a cell.
 TEST(sharp_edges, the_default_picture_agrees_with_every_pixel_traced)
 {
@@ -123,7 +134,7 @@ TEST(sharp_edges, the_default_picture_agrees_with_every_pixel_traced)
     const struct {
         const char *name;
         std::string script;
-    } scenes[] = {{"lit sphere", lit_sphere}, {"demo", demo}};
+    } scenes[] = {{"lit sphere", lit_sphere}, {"demo", demo}, {"horizon", horizon}};
     for (const auto &scene : scenes) {
         for (const char *size : {"800x600", "1280x720"}) {
             SCOPED_TRACE(std::string(scene.name) + " " + size);
