@@ -17,7 +17,11 @@
 #   - all cores: wall-clock time, no pinning, the peer with one thread per
 #     core, our tracing with one thread per core (--threads) and our
 #     software GL with its default threads.  Ours from the same
-#     two frame counts; the peer's its own "Ray Tracing Time".
+#     two frame counts; the peer's, as on one core, a run at 800 x 600
+#     less a run at 1 x 1, so both columns take the same share of its work
+#     (its own "Ray Tracing Time" leaves out writing the picture, which on
+#     one core the processor time holds: 90.3 of its 99 ms on the spheres).
+#     The peer's own tracing time is printed after the row ("trace").
 # Prints first what a plain loop gains on all cores at the moment
 # (bench/core_check, when built), then milliseconds and the ratio peer / ours (how many times faster we
 # are) for each scene, and our frame's leaf blocks: the untextured quads
@@ -118,7 +122,7 @@ bench_scene() {
 
   { echo "cd {$dir}"; echo "source {$scene}"; echo "rayctl -force_fps 0"; } > "$dir/ours/defs.tcl"
 
-  local row="" mode
+  local row="" mode traces=""
   for mode in one all; do
     local ours_prefix=(env LP_NUM_THREADS=0 taskset -c 0) peer_prefix=(taskset -c 0)
     local threads=1
@@ -146,20 +150,17 @@ bench_scene() {
     tb=$(printf '%s\n' "${b[@]}" | cut -d' ' -f$column | min)
     ours=$(awk -v a="$ta" -v b="$tb" -v n=$((last_frames - first_frames)) \
                'BEGIN { printf "%.2f", (b - a) / n * 1000 }')
-    if [ "$mode" = one ]; then
-      peer=$(awk -v a="$(printf '%s\n' "${p[@]}" | cut -d' ' -f2 | min)" \
-                 -v b="$(printf '%s\n' "${q[@]}" | cut -d' ' -f2 | min)" \
-                 'BEGIN { printf "%.1f", (a - b) * 1000 }')
-    else
-      peer=$(printf '%s\n' "${t[@]}" | min | awk '{ printf "%.1f", $1 * 1000 }')
-    fi
+    peer=$(awk -v a="$(printf '%s\n' "${p[@]}" | cut -d' ' -f$column | min)" \
+               -v b="$(printf '%s\n' "${q[@]}" | cut -d' ' -f$column | min)" \
+               'BEGIN { printf "%.1f", (a - b) * 1000 }')
+    traces+=" $(printf '%s\n' "${t[@]}" | min | awk '{ printf "%.1f", $1 * 1000 }')"
     row+=$(printf " %8s %8s %6s |" "$ours" "$peer" \
            "$(awk -v p="$peer" -v o="$ours" 'BEGIN { printf "%.1f", p / o }')")
   done
   local quads
   quads=$(cd "$dir/ours" && LP_NUM_THREADS=0 "$bin" --headless --frames 3 "${fill[@]}" 2> /dev/null |
             awk '/vertex pos/ { n = $1 } END { print n }')
-  printf "%-10s %7s |%s %7s\n" "$name" "$framing" "$row" "$quads"
+  printf "%-10s %7s |%s %7s  %s\n" "$name" "$framing" "$row" "$quads" "$traces"
 
   if [ -n "$pictures" ]; then
     (cd "$dir/ours" && LP_NUM_THREADS=0 "$bin" --headless --frames 3 \
@@ -174,9 +175,10 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | 
 [ -x "$build/bin/core_check" ] && "$build/bin/core_check" "$cores"
 echo "ms: ours per frame (grid 256, block edge 8, 800 x 600), the peer's trace of one 800 x 600 picture;"
 echo "one core: processor time; all cores: wall-clock time; ratio: peer / ours"
+echo "trace: the peer's own \"Ray Tracing Time\" on one core and on all (ms), which leaves out writing its picture"
 echo "framing: largest distance in pixels between the markers in the two pictures"
 printf "%-10s %7s | %8s %8s %6s | %8s %8s %6s |\n" "" "" "one core" "" "" "all $cores" "" ""
-printf "%-10s %7s | %8s %8s %6s | %8s %8s %6s | %7s\n" scene framing ours peer ratio ours peer ratio quads
+printf "%-10s %7s | %8s %8s %6s | %8s %8s %6s | %7s  %s\n" scene framing ours peer ratio ours peer ratio quads trace
 for scene in "${scenes[@]}"; do
   bench_scene "$scene" "$root/bench/peer/scenes/$scene.tcl"
 done
