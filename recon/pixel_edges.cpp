@@ -4,7 +4,9 @@
 
 #include "recon/block_walk.h"
 #include "recon/every_pixel.h"
+#include "trace/nearest_hit.h"
 #include "trace/primary.h"
+#include "trace/ray_packet.h"
 
 // Whether two samples' paths differ at some level: in its length, the
 // object met, or which lights reach the point met.
@@ -57,7 +59,9 @@ struct pixel_probe {
 constexpr int max_cell_pixels = 32;
 
 // A cell's pixels being walked: the frame, the cell's first pixel, its
-// probes (max_cell_pixels to a row) and the rays traced so far.
+// probes (max_cell_pixels to a row) and the rays traced so far.  With
+// found_ahead, the nearest hits of all its pixels' rays were searched at
+// once beforehand, the cell's columns to a row of the packet.
 struct cell_walk {
     const frame_view *view;
     pixel_frame *frame;
@@ -66,7 +70,28 @@ struct cell_walk {
     int column0, row0;
     pixel_probe probes[max_cell_pixels * max_cell_pixels];
     int traced;
+    int found_ahead;
+    int columns;
+    ray_packet packet;
+    int found[max_packet_rays];
 };
+
+// The centre's ray of pixel (i, j) of the cell traced into *s, from the
+// nearest hit found ahead, as trace_pixel traces it: the block's last
+// texture coordinates left as they were.  Returns the pixel's colour.
+static uint32_t trace_found_pixel(cell_walk *w, int i, int j, sample *s)
+{
+    block_candidates *block = w->block;
+    const float last_u = block->last_u, last_v = block->last_v;
+    const int n = j * w->columns + i;
+    const ray_packet *packet = &w->packet;
+    trace_found_hit(w->view, vec3{packet->dx[n], packet->dy[n], packet->dz[n]}, w->found[n],
+                    &w->packet.hits[n], block, s);
+    block->last_u = last_u;
+    block->last_v = last_v;
+    w->traced += 1;
+    return sample_pixel(s);
+}
 
 // Writes pixel (column, row from the top) of the frame, and lists it.
 static void put_pixel(pixel_frame *frame, edge_pixel_list *list, int column, int row,
@@ -84,8 +109,10 @@ static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
     if (p->traced) return p;
     sample s;
     const int column = w->column0 + i, row = w->row0 + j;
-    const uint32_t shown = trace_pixel(w->view, w->frame, column, row, w->view->edge_samples,
-                                       w->block, &w->traced, &s);
+    const uint32_t shown = w->found_ahead
+                               ? trace_found_pixel(w, i, j, &s)
+                               : trace_pixel(w->view, w->frame, column, row, w->view->edge_samples,
+                                             w->block, &w->traced, &s);
     p->pixel = sample_pixel(&s);
     p->identity = s.identity;
     p->path_length = s.path_length;
@@ -254,6 +281,23 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
     w.traced = 0;
     for (int j = 0; j < r1 - r0; j++) {
         for (int i = 0; i < c1 - c0; i++) w.probes[j * max_cell_pixels + i].traced = 0;
+    }
+    // The primary rays of a cell's pixels leave the eye and meet the
+    // block's candidates together: their nearest hits are searched as one
+    // packet, which costs a ray less than searching it alone, though the
+    // walk may blend some pixels (a fifth) without tracing them.  Rays
+    // searched through the spatial index gain nothing from it.
+    w.columns = c1 - c0;
+    w.found_ahead = (c1 - c0) * (r1 - r0) <= max_packet_rays && tests_block_list(block);
+    if (w.found_ahead) {
+        begin_ray_packet(&w.packet, view->eye);
+        for (int r = r0; r < r1; r++) {
+            for (int c = c0; c < c1; c++) {
+                add_packet_ray(&w.packet, primary_ray_direction_at(view, frame->column_centre[c],
+                                                                   frame->row_centre[r]));
+            }
+        }
+        find_packet_hits(&w.packet, block, w.found);
     }
     walk_pixels(&w, 0, 0, c1 - c0 - 1, r1 - r0 - 1);
     return w.traced;

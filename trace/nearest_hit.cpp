@@ -18,12 +18,17 @@ static inline void test_candidate(const ray *r, int k, int excluded, nearest_sea
 // spatial index, which finds the same nearest hit, tests fewer objects.
 static const int longest_tested_list = 24;
 
+int tests_block_list(const block_candidates *block)
+{
+    return block && !block->whole_scene && block->object_count <= longest_tested_list;
+}
+
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit)
 {
     hit_record spare;
     nearest_search search{0, hit, &spare};
 
-    if (block && !block->whole_scene && block->object_count <= longest_tested_list) {
+    if (tests_block_list(block)) {
         for (int i = 0; i < block->object_count; i++) {
             test_candidate(r, block->objects[i], excluded, &search);
         }
@@ -35,7 +40,12 @@ int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, 
     }
     if (!search.found) return 0;
     if (search.best != hit) *hit = *search.best;
+    complete_nearest_hit(r, hit);
+    return 1;
+}
 
+void complete_nearest_hit(const ray *r, hit_record *hit)
+{
     const scene_object *obj = &object_pool[hit->object];
     hit->mat = obj->material;
     hit->point = ray_point(r, hit->t);
@@ -44,5 +54,4 @@ int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, 
     // triangle whose normal points away from the viewer is shaded with the
     // normal turned toward it, not drawn black.
     if (vdot(hit->normal, r->direction) > 0) hit->normal = vscale(hit->normal, -1);
-    return 1;
 }

@@ -15,6 +15,16 @@
 // leaves *hit as it was.
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit);
 
+// Whether find_nearest_hit tests the block's list (not the spatial index
+// and every direct object): a block that is neither null, nor set to
+// search the whole scene, nor holding a long list.
+int tests_block_list(const block_candidates *block);
+
+// Fills the rest of a nearest hit whose object and t are known, as
+// find_nearest_hit does: mat, point and the normal, turned toward the
+// ray's origin.
+void complete_nearest_hit(const ray *r, hit_record *hit);
+
 // A nearest-hit search in progress: whether anything was hit yet, the
 // nearest hit so far (object, t and what its intersect slot left) and the
 // record the next test fills.  The two records trade places when a hit is

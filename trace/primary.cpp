@@ -94,7 +94,13 @@ static void trace_direction(const frame_view *view, vec3 direction, block_candid
     ray primary = unbounded_ray(view->eye, direction);
     hit_record hit;
     int found = find_nearest_hit(&primary, -1, block, &hit);
-    begin_path(s, found ? hit.object : -1, &hit.point);
+    trace_found_hit(view, direction, found, &hit, block, s);
+}
+
+void trace_found_hit(const frame_view *view, vec3 direction, int found, hit_record *hit,
+                     block_candidates *block, sample *s)
+{
+    begin_path(s, found ? hit->object : -1, &hit->point);
     if (!found) {
         s->fog = view->fog_color;
         s->color = vec3{0, 0, 0};
@@ -106,15 +112,15 @@ static void trace_direction(const frame_view *view, vec3 direction, block_candid
     }
 
     // An untextured hit keeps the block's last texture coordinates.
-    hit.u = block->last_u;
-    hit.v = block->last_v;
-    const scene_object *obj = &object_pool[hit.object];
-    if (hit.mat->texture) {
-        obj->kind->texture_coords(obj, &hit);
-        block->last_u = hit.u;
-        block->last_v = hit.v;
+    hit->u = block->last_u;
+    hit->v = block->last_v;
+    const scene_object *obj = &object_pool[hit->object];
+    if (hit->mat->texture) {
+        obj->kind->texture_coords(obj, hit);
+        block->last_u = hit->u;
+        block->last_v = hit->v;
     }
-    obj->shade(view, &hit, &direction, block, s);
+    obj->shade(view, hit, &direction, block, s);
     end_path();
     CHECK_EQ(reflection_depth, 0);
 }

@@ -30,3 +30,9 @@ vec3 primary_ray_direction_at(const frame_view *view, double x, double y);
 void trace_point(const frame_view *view, int x, int y, block_candidates *block, sample *s);
 // The same through any point (x, y) of the grid's plane, in grid units.
 void trace_point_at(const frame_view *view, double x, double y, block_candidates *block, sample *s);
+// The same for a primary ray of unit direction whose nearest hit is
+// already known: found and *hit as find_nearest_hit(ray from the view's
+// eye, -1, block, hit) left them (hit's u and v are overwritten).  block
+// serves the shading as in trace_point.
+void trace_found_hit(const frame_view *view, vec3 direction, int found, hit_record *hit,
+                     block_candidates *block, sample *s);

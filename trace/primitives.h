@@ -14,13 +14,21 @@ typedef void (*bounds_slot)(scene_object *obj);
 // other slots read besides them: the bounds, inverse_radius (1 / radius)
 // and the triangle edges (v1 - v0, v2 - v0).
 typedef void (*complete_slot)(scene_object *obj);
+// Packet intersect: tests object k with every ray of a packet at once
+// (trace/ray_packet.h), finding for each ray what the kind's intersect
+// slot finds, bit for bit, and taking its hits with take_packet_hits.
+// Null for a kind whose rays are tested one by one.
+struct ray_packet;
+typedef void (*packet_intersect_slot)(ray_packet *packet, const scene_object *obj, int k);
 
 int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+void sphere_intersect_packet(ray_packet *packet, const scene_object *obj, int k);
 void sphere_normal(const scene_object *obj, hit_record *hit);
 void sphere_coords(const scene_object *obj, hit_record *hit);
 void sphere_bounds(scene_object *obj);
 
 int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit);
+void plane_intersect_packet(ray_packet *packet, const scene_object *obj, int k);
 int disc_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 void flat_normal(const scene_object *obj, hit_record *hit);
 // Planes and discs reach without end: every bound is infinite.
@@ -64,6 +72,7 @@ enum shape_bits {
 struct object_kind {
     const char *name;
     intersect_slot intersect;
+    packet_intersect_slot packet_intersect;
     surface_normal_slot surface_normal;
     texture_coords_slot texture_coords;
     bounds_slot set_bounds;

@@ -4,6 +4,7 @@
 
 #include "scene/vec.h"
 #include "trace/primitives.h"
+#include "trace/ray_packet.h"
 
 // 256 / pi: maps an angle in 0 .. pi onto the 256 texels of a texture.
 static const float texels_per_radian = 81.48733f;
@@ -29,6 +30,40 @@ int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit)
     if (!ray_reaches(r, root)) return 0;
     hit->t = root;
     return 1;
+}
+
+// sphere_intersect for four rays at a time, with what depends on the
+// origin and the sphere alone (origin - center, and its squared length
+// less radius squared) worked out once.  The packet's rays start at 0, so
+// a root behind the origin gives way to the far one.  A lane whose
+// discriminant is negative takes a NaN root, which reaches nowhere.
+void sphere_intersect_packet(ray_packet *packet, const scene_object *obj, int k)
+{
+    if (obj->radius == 0) return;
+    const vec3 oc = vsub(packet->origin, obj->center);
+    const __m128 ocx = _mm_set1_ps(oc.x), ocy = _mm_set1_ps(oc.y), ocz = _mm_set1_ps(oc.z);
+    const __m128 kk = _mm_set1_ps(vdot(oc, oc) - obj->radius * obj->radius);
+    const __m128 two = _mm_set1_ps(2), zero = _mm_setzero_ps(), far = _mm_set1_ps(INFINITY);
+    const __m128 sign = _mm_set1_ps(-0.0f);  // -b flips b's sign bit alone, as for one ray
+    for (int n = 0; n < packet->count; n += 4) {
+        const __m128 dx = _mm_load_ps(&packet->dx[n]), dy = _mm_load_ps(&packet->dy[n]),
+                     dz = _mm_load_ps(&packet->dz[n]);
+        const __m128 dot =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(ocx, dx), _mm_mul_ps(ocy, dy)), _mm_mul_ps(ocz, dz));
+        const __m128 b = _mm_mul_ps(two, dot);
+        const __m128 discriminant =
+            _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_load_ps(&packet->four_a[n]), kk));
+        const __m128 s = _mm_sqrt_ps(discriminant);
+        const __m128 i = _mm_load_ps(&packet->inverse_two_a[n]);
+        const __m128 minus_b = _mm_xor_ps(b, sign);
+        const __m128 near_root = _mm_mul_ps(_mm_sub_ps(minus_b, s), i);
+        const __m128 far_root = _mm_mul_ps(_mm_add_ps(minus_b, s), i);
+        const __m128 behind = _mm_cmplt_ps(near_root, zero);
+        const __m128 root =
+            _mm_or_ps(_mm_and_ps(behind, far_root), _mm_andnot_ps(behind, near_root));
+        const __m128 reaches = _mm_and_ps(_mm_cmpge_ps(root, zero), _mm_cmplt_ps(root, far));
+        if (_mm_movemask_ps(reaches)) take_packet_hits(packet, n, root, reaches, k);
+    }
 }
 
 // (point - center) / radius: unit length only for points on the sphere.

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "tests/support/trace_scenes.h"
 #include "trace/nearest_hit.h"
 #include "trace/object_pool.h"
 #include "trace/primary.h"
+#include "trace/ray_packet.h"
 
 namespace {
 
@@ -223,6 +226,150 @@ TEST_F(primary_rays, texture_coordinates_belong_to_the_nearest_hit)
     EXPECT_EQ(s->identity, 2u);
     EXPECT_EQ(s->texels, nullptr);
     EXPECT_FLOAT_EQ(s->u, 64);
+}
+
+uint32_t bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Rays searched as packets find, bit for bit, what each finds alone: over
+// a cluster of spheres (two in the same place: the lower slot wins; one of
+// radius 0), a floor with a ring in it made before it (a tie between a
+// kind tested ray by ray and one tested four at a time), a wall some rays
+// run parallel to, a plane behind the eye, a triangle and a cube; through
+// a fan of rays and rays grazing two spheres' outlines, from outside the
+// cluster and from inside a sphere, with the block's list in slot order
+// and reversed, in packets whose last one is not a multiple of four.
+TEST_F(primary_rays, packets_find_what_rays_find_alone)
+{
+    const material *mat = scene_material("m", vec3{1, 1, 1});
+    const material *other = scene_material("other", vec3{1, 0, 0});
+    int ring = add_plane(vec3{0, 1, 0}, -1, other);
+    object_pool[ring].kind = find_object_kind("disc");
+    add_plane(vec3{0, 1, 0}, -1, mat);
+    add_sphere(vec3{0, 0, 10}, 1, mat);
+    add_sphere(vec3{0, 0, 10}, 1, other);
+    add_sphere(vec3{1.5f, 0, 10.5f}, 1, mat);
+    add_sphere(vec3{0, 2, 12}, 0.5f, other);
+    add_sphere(vec3{0, 0, 5}, 0, mat);
+    add_sphere(vec3{-2, -1, 8}, 1.2f, mat);
+    add_plane(vec3{1, 0, 0}, 3, other);
+    add_plane(vec3{0, 2, 0.1f}, -30, mat);
+    const int triangle =
+        add_triangle(vec3{-3, -1, 14}, vec3{-1, -1, 14}, vec3{-2, 1, 14}, vec3{0, 0, -1}, other);
+    add_cube(vec3{2, 1.5f, 9}, 0.4f, other);
+
+    const vec3 eyes[] = {{0.3f, 1.7f, -4.1f}, {-2.1f, -0.8f, 8.3f}};
+    for (const vec3 &eye : eyes) {
+        std::vector<vec3> directions;
+        for (int gy = 0; gy < 21; gy++) {
+            for (int gx = 0; gx < 29; gx++) {
+                directions.push_back(unit(vec3{(gx - 14) / 20.0f, (gy - 10) / 17.0f, 1}));
+            }
+        }
+        // Rays along the outlines of the first sphere and the small one.
+        for (const vec3 &ball : {vec3{0, 0, 10}, vec3{0, 2, 12}}) {
+            const float radius = ball.y == 0 ? 1 : 0.5f;
+            const vec3 to = vsub(ball, eye);
+            const float distance = std::sqrt(vdot(to, to));
+            const vec3 axis = unit(to), across = unit(vcross(axis, vec3{0, 1, 0}));
+            const vec3 up = vcross(across, axis);
+            const float sine = radius / distance, cosine = std::sqrt(1 - sine * sine);
+            for (int a = 0; a < 16; a++) {
+                const float c = std::cos(a * 0.3927f), s = std::sin(a * 0.3927f);
+                directions.push_back(unit(vadd(
+                    vscale(axis, cosine), vadd(vscale(across, sine * c), vscale(up, sine * s)))));
+            }
+        }
+        for (int reversed = 0; reversed < 2; reversed++) {
+            SCOPED_TRACE(::testing::Message() << "eye " << eye.x << " reversed " << reversed);
+            block->objects = block->storage;
+            block->object_count = object_count;
+            block->whole_scene = 0;
+            for (int k = 0; k < object_count; k++) {
+                block->storage[k] = reversed ? object_count - 1 - k : k;
+            }
+            ASSERT_TRUE(tests_block_list(block));
+            int hits = 0;
+            for (size_t first = 0; first < directions.size(); first += max_packet_rays - 3) {
+                const size_t end = std::min(directions.size(), first + max_packet_rays - 3);
+                static ray_packet packet;
+                begin_ray_packet(&packet, eye);
+                for (size_t n = first; n < end; n++) add_packet_ray(&packet, directions[n]);
+                int found[max_packet_rays];
+                find_packet_hits(&packet, block, found);
+                for (size_t n = first; n < end; n++) {
+                    const ray r = unbounded_ray(eye, directions[n]);
+                    hit_record alone{};
+                    const int found_alone = find_nearest_hit(&r, -1, block, &alone);
+                    const hit_record &h = packet.hits[n - first];
+                    ASSERT_EQ(found[n - first], found_alone) << "ray " << n;
+                    if (!found_alone) continue;
+                    hits++;
+                    ASSERT_EQ(h.object, alone.object) << "ray " << n;
+                    ASSERT_EQ(bits(h.t), bits(alone.t)) << "ray " << n;
+                    // A triangle's barycentrics besides: other kinds leave
+                    // those fields as they were.
+                    const int fields = h.object == triangle ? 8 : 6;
+                    const float got[] = {h.point.x,  h.point.y,  h.point.z, h.normal.x,
+                                         h.normal.y, h.normal.z, h.tri_u,   h.tri_v};
+                    const float want[] = {alone.point.x,  alone.point.y,  alone.point.z,
+                                          alone.normal.x, alone.normal.y, alone.normal.z,
+                                          alone.tri_u,    alone.tri_v};
+                    for (int f = 0; f < fields; f++) {
+                        ASSERT_EQ(bits(got[f]), bits(want[f])) << "ray " << n << " field " << f;
+                    }
+                    ASSERT_EQ(h.mat, alone.mat);
+                }
+            }
+            EXPECT_GT(hits, 300);
+        }
+    }
+}
+
+// At the surface a ray leaves, packets and lone rays agree too: a plane
+// met at 0.0001 (as a float, just below the least distance a plane hit
+// may have) is missed and one a float further hit; a ray leaving a
+// sphere's surface along its tangent meets it at distance -0.
+TEST_F(primary_rays, packets_agree_where_rays_leave_a_surface)
+{
+    const material *mat = scene_material("m", vec3{1, 1, 1});
+    const int at_least = add_plane(vec3{0, 1, 0}, 0.0001f, mat);
+    const int beyond = add_plane(vec3{0, 1, 0}, std::nextafter(0.0001f, 1.0f), mat);
+    const int ball = add_sphere(vec3{-1, 0, 0}, 1, mat);
+    const struct {
+        int object;
+        int expect_found;  // along +y
+    } cases[] = {{at_least, 0}, {beyond, 1}, {ball, 1}};
+    const vec3 eye{0, 0, 0};
+    const vec3 directions[] = {{0, 1, 0}, {0, 0.6f, 0.8f}, {0.6f, 0.8f, 0}, {0, 1, 0}, {0, 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "object " << c.object);
+        block->objects = block->storage;
+        block->storage[0] = c.object;
+        block->object_count = 1;
+        block->whole_scene = 0;
+        static ray_packet packet;
+        begin_ray_packet(&packet, eye);
+        for (const vec3 &d : directions) add_packet_ray(&packet, d);
+        int found[max_packet_rays];
+        find_packet_hits(&packet, block, found);
+        for (int n = 0; n < packet.count; n++) {
+            const ray r = unbounded_ray(eye, directions[n]);
+            hit_record alone{};
+            const int found_alone = find_nearest_hit(&r, -1, block, &alone);
+            if (n == 0) {
+                EXPECT_EQ(found_alone, c.expect_found);
+            }
+            ASSERT_EQ(found[n], found_alone) << "ray " << n;
+            if (found_alone) {
+                EXPECT_EQ(bits(packet.hits[n].t), bits(alone.t)) << "ray " << n;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Rays from one origin searched together: the pixel rays of a cell
+// traced at the window's pixels share the eye and the cell's candidates,
+// so each candidate's own part of an intersection test is worked out once
+// for all of them, and spheres and planes test four rays at a time.  What
+// each ray finds is, bit for bit, what find_nearest_hit finds for it: the
+// same operations in the same order on each ray, and the same rule for
+// ties.
+#pragma once
+
+#include <immintrin.h>
+
+#include "trace/block_candidates.h"
+#include "trace/hit.h"
+#include "trace/ray.h"
+
+// Most rays in one packet: the pixels of a cell up to 8 x 8 (a grid of 256
+// over a window up to 2048 pixels wide); a larger cell's pixels are traced
+// ray by ray.  A multiple of 4.
+constexpr int max_packet_rays = 64;
+
+// Unbounded rays from origin (tmin 0, as the primary rays are), their unit
+// directions by component, with what a sphere's test needs of each ray
+// alone, and their nearest-hit searches in progress.  The arrays run to
+// count rounded up to 4; the lanes past count repeat the first ray.
+struct ray_packet {
+    vec3 origin;
+    int count;
+    alignas(16) float dx[max_packet_rays];
+    alignas(16) float dy[max_packet_rays];
+    alignas(16) float dz[max_packet_rays];
+    alignas(16) float four_a[max_packet_rays];        // 4 (d . d)
+    alignas(16) float inverse_two_a[max_packet_rays];  // 1 / (2 (d . d))
+    // The nearest hit so far: t and the object's slot, infinity and
+    // no_packet_hit before any.  Written through take_packet_hits.
+    alignas(16) float best_t[max_packet_rays];
+    alignas(16) int32_t best_object[max_packet_rays];
+    // The record of each ray's nearest hit: what a kind tested ray by ray
+    // left in it besides t (a triangle's barycentrics); object, t and
+    // the rest filled by find_packet_hits at the end.
+    hit_record hits[max_packet_rays];
+};
+
+// best_object of a ray that hit nothing yet: above every slot, so the
+// first hit is taken as take_hit takes it.
+constexpr int32_t no_packet_hit = 0x7FFFFFFF;
+
+// Starts an empty packet of rays from origin.
+void begin_ray_packet(ray_packet *packet, const vec3 &origin);
+// Adds the ray of unit direction d; at most max_packet_rays.
+void add_packet_ray(ray_packet *packet, const vec3 &d);
+
+// The packet's rays as find_nearest_hit(r, -1, block, ...) would search
+// them, each through its own ray (a long list or the whole scene), or
+// (the block's list tested, tests_block_list) the list's candidates one
+// after another over all the rays.  found[n] is 1 when ray n hit
+// something, with packet->hits[n] as find_nearest_hit leaves its record
+// (object, t, point, normal, mat).
+void find_packet_hits(ray_packet *packet, const block_candidates *block, int found[]);
+
+// Takes the hits of object k for rays first .. first + 3, at distances t
+// where mask is set, into their searches as take_hit does: a strictly
+// nearer hit, or one as near from a lower slot.
+inline void take_packet_hits(ray_packet *packet, int first, __m128 t, __m128 mask, int k)
+{
+    const __m128 best = _mm_load_ps(&packet->best_t[first]);
+    const __m128i best_object =
+        _mm_load_si128(reinterpret_cast<const __m128i *>(&packet->best_object[first]));
+    const __m128i object = _mm_set1_epi32(k);
+    const __m128 lower_slot = _mm_castsi128_ps(_mm_cmplt_epi32(object, best_object));
+    const __m128 take = _mm_and_ps(
+        mask, _mm_or_ps(_mm_cmplt_ps(t, best), _mm_and_ps(_mm_cmpeq_ps(t, best), lower_slot)));
+    _mm_store_ps(&packet->best_t[first], _mm_or_ps(_mm_and_ps(take, t), _mm_andnot_ps(take, best)));
+    const __m128i take_i = _mm_castps_si128(take);
+    _mm_store_si128(reinterpret_cast<__m128i *>(&packet->best_object[first]),
+                    _mm_or_si128(_mm_and_si128(take_i, object), _mm_andnot_si128(take_i, best_object)));
+}
