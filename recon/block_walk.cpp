@@ -3,6 +3,10 @@
 
 #include "recon/block_walk.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
+
 #include "recon/batches.h"
 #include "recon/pixel_edges.h"
 #include "recon/pixel_fill.h"
@@ -224,21 +228,22 @@ static void split_into_squares(block_walker *walker, int x0, int y0, int w, int 
 // it; a texture's texels are left out).
 static float corner_spread(const sample *const corner[4])
 {
-    float low[3] = {1, 1, 1}, high[3] = {0, 0, 0};
+    // Four lanes: the three channels and one past them, which the
+    // loads fill with the next field and the end leaves out.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    __m128 low = one, high = zero, broken = zero;
     for (int c = 0; c < 4; c++) {
-        const vec3 &a = corner[c]->color, &f = corner[c]->fog;
-        const float shown[3] = {a.x + f.x, a.y + f.y, a.z + f.z};
-        for (int i = 0; i < 3; i++) {
-            float v = shown[i] < 0 ? 0 : (shown[i] > 1 ? 1 : shown[i]);
-            if (!(v >= low[i])) low[i] = v;
-            if (!(v <= high[i])) high[i] = v;
-        }
+        const __m128 shown =
+            _mm_add_ps(_mm_loadu_ps(&corner[c]->color.x), _mm_loadu_ps(&corner[c]->fog.x));
+        broken = _mm_or_ps(broken, _mm_cmpunord_ps(shown, shown));
+        const __m128 v = _mm_min_ps(_mm_max_ps(shown, zero), one);
+        low = _mm_min_ps(low, v);
+        high = _mm_max_ps(high, v);
     }
-    float spread = 0;
-    for (int i = 0; i < 3; i++) {
-        if (high[i] - low[i] > spread) spread = high[i] - low[i];
-    }
-    return spread;
+    // A channel that is not a number at some corner tells nothing.
+    alignas(16) float spread[4];
+    _mm_store_ps(spread, _mm_andnot_ps(broken, _mm_sub_ps(high, low)));
+    return std::max(spread[0], std::max(spread[1], spread[2]));
 }
 
 // For tests: walks one block with the frame's tables, its candidates
