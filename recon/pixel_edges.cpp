@@ -291,12 +291,8 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
     w.found_ahead = (c1 - c0) * (r1 - r0) <= max_packet_rays && tests_block_list(block);
     if (w.found_ahead) {
         begin_ray_packet(&w.packet, view->eye);
-        for (int r = r0; r < r1; r++) {
-            for (int c = c0; c < c1; c++) {
-                add_packet_ray(&w.packet, primary_ray_direction_at(view, frame->column_centre[c],
-                                                                   frame->row_centre[r]));
-            }
-        }
+        add_view_rays(&w.packet, view, &frame->column_centre[c0], c1 - c0, &frame->row_centre[r0],
+                      r1 - r0);
         find_packet_hits(&w.packet, block, w.found);
     }
     walk_pixels(&w, 0, 0, c1 - c0 - 1, r1 - r0 - 1);

@@ -12,6 +12,7 @@
 #include "trace/block_candidates.h"
 #include "trace/hit.h"
 #include "trace/ray.h"
+#include "trace/view.h"
 
 // Most rays in one packet: the pixels of a cell up to 8 x 8 (a grid of 256
 // over a window up to 2048 pixels wide); a larger cell's pixels are traced
@@ -28,7 +29,7 @@ struct ray_packet {
     alignas(16) float dx[max_packet_rays];
     alignas(16) float dy[max_packet_rays];
     alignas(16) float dz[max_packet_rays];
-    alignas(16) float four_a[max_packet_rays];        // 4 (d . d)
+    alignas(16) float four_a[max_packet_rays];         // 4 (d . d)
     alignas(16) float inverse_two_a[max_packet_rays];  // 1 / (2 (d . d))
     // The nearest hit so far: t and the object's slot, infinity and
     // no_packet_hit before any.  Written through take_packet_hits.
@@ -48,6 +49,14 @@ constexpr int32_t no_packet_hit = 0x7FFFFFFF;
 void begin_ray_packet(ray_packet *packet, const vec3 &origin);
 // Adds the ray of unit direction d; at most max_packet_rays.
 void add_packet_ray(ray_packet *packet, const vec3 &d);
+
+// Fills an empty packet with the primary rays of the view through the points of
+// the grid's plane in columns x[0 .. columns - 1] by rows y[0 .. rows -
+// 1] (grid units), row after row: the directions primary_ray_direction_at
+// makes, bit for bit, each column's and row's offset worked out once.
+// At most max_packet_rays; the packet's origin must be the view's eye.
+void add_view_rays(ray_packet *packet, const frame_view *view, const float *x, int columns,
+                   const float *y, int rows);
 
 // The packet's rays as find_nearest_hit(r, -1, block, ...) would search
 // them, each through its own ray (a long list or the whole scene), or
@@ -71,6 +80,7 @@ inline void take_packet_hits(ray_packet *packet, int first, __m128 t, __m128 mas
         mask, _mm_or_ps(_mm_cmplt_ps(t, best), _mm_and_ps(_mm_cmpeq_ps(t, best), lower_slot)));
     _mm_store_ps(&packet->best_t[first], _mm_or_ps(_mm_and_ps(take, t), _mm_andnot_ps(take, best)));
     const __m128i take_i = _mm_castps_si128(take);
-    _mm_store_si128(reinterpret_cast<__m128i *>(&packet->best_object[first]),
-                    _mm_or_si128(_mm_and_si128(take_i, object), _mm_andnot_si128(take_i, best_object)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i *>(&packet->best_object[first]),
+        _mm_or_si128(_mm_and_si128(take_i, object), _mm_andnot_si128(take_i, best_object)));
 }

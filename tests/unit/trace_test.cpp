@@ -372,4 +372,36 @@ TEST_F(primary_rays, packets_agree_where_rays_leave_a_surface)
     }
 }
 
+// A cell's pixel rays made for a packet are the primary rays, bit for
+// bit, with what a sphere's test needs of each (as add_packet_ray
+// works it out), for a turned view and cells of several shapes.
+TEST_F(primary_rays, view_rays_in_a_packet_are_the_primary_rays)
+{
+    aim_view(&view, vec3{1.5f, 2.25f, -3}, vec3{-0.7f, 0.1f, 9});
+    const struct {
+        float x0, y0;
+        int columns, rows;
+    } cells[] = {{17.16f, 40.5f, 3, 2}, {0.3f, 255.6f, 5, 3}, {128.1f, 99.9f, 7, 9}, {3, 4, 1, 1}};
+    for (const auto &c : cells) {
+        SCOPED_TRACE(::testing::Message() << c.columns << " x " << c.rows);
+        float x[max_packet_rays], y[max_packet_rays];
+        for (int i = 0; i < c.columns; i++) x[i] = c.x0 + i * 0.3125f;
+        for (int j = 0; j < c.rows; j++) y[j] = c.y0 + j * 0.4267f;
+        static ray_packet packet, one_by_one;
+        begin_ray_packet(&packet, view.eye);
+        add_view_rays(&packet, &view, x, c.columns, y, c.rows);
+        begin_ray_packet(&one_by_one, view.eye);
+        ASSERT_EQ(packet.count, c.columns * c.rows);
+        for (int n = 0; n < packet.count; n++) {
+            const vec3 d = primary_ray_direction_at(&view, x[n % c.columns], y[n / c.columns]);
+            add_packet_ray(&one_by_one, d);
+            EXPECT_EQ(bits(packet.dx[n]), bits(d.x)) << n;
+            EXPECT_EQ(bits(packet.dy[n]), bits(d.y)) << n;
+            EXPECT_EQ(bits(packet.dz[n]), bits(d.z)) << n;
+            EXPECT_EQ(bits(packet.four_a[n]), bits(one_by_one.four_a[n])) << n;
+            EXPECT_EQ(bits(packet.inverse_two_a[n]), bits(one_by_one.inverse_two_a[n])) << n;
+        }
+    }
+}
+
 }  // namespace
