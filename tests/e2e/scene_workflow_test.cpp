@@ -153,10 +153,15 @@ TEST(frame_command, errors_are_printed_once_each_and_rendering_goes_on)
 
 // A failing per-frame command whose message is 1 MB of words, shown in
 // the overlay every frame and printed once.  Blocks of ten frames with and
-// without the error alternate in one run of an ordinary small scene, so
-// load on the machine weighs on both alike; the script times them.  Wrapping the message once cost
-// about 18 times a frame without it; the overlay and the console now look
-// at no more than they show, so the frames with it must stay within twice.
+// without the error alternate in one run of an ordinary small scene, and
+// the script keeps the shortest frame of each kind, which other work on
+// the machine lengthens least.  Wrapping the message once cost about 18
+// times a frame without it; the overlay and the console now look at no
+// more than they show, so the frames with it must stay within twice.
+// Tcl itself copies the message a few times as it raises it (about a
+// millisecond), which the walk's own frame of a millisecond or two would
+// nearly double: the scene is traced at every grid point on one thread
+// with the grid held (some ten milliseconds a frame, the same in both).
 TEST(frame_command, a_huge_error_costs_frames_no_more_than_what_is_shown)
 {
     std::string dir = make_scene_dir(
@@ -167,24 +172,26 @@ TEST(frame_command, a_huge_error_costs_frames_no_more_than_what_is_shown)
         "rayobj floor -create plane -normal 0 -1 0 -mov 0\n"
         "rayobj red -create sphere -center -1.5 -1 0 -radius 1\n"
         "raylight 0 -position 4 -8 -4 -color 70 70 70\n"
+        "rayctl -trace_quality 1 -force_fps 0\n"
         "set ::big \"huge-error-start [string repeat {word } 200000]huge-error-end\"\n"
-        "set ::t(0) 0; set ::t(1) 0; set ::last 0\n"
+        "set ::t(0) 1e12; set ::t(1) 1e12; set ::last 0\n"
         "rayctl -command {\n"
         "    set now [clock microseconds]\n"
         "    set f $::ray(frame)\n"
-        "    if {$f > 20} {incr ::t([expr {(($f - 1) / 10) % 2}]) [expr {$now - $::last}]}\n"
+        "    set k [expr {(($f - 1) / 10) % 2}]\n"
+        "    if {$f > 20} {set ::t($k) [expr {min($::t($k), $now - $::last)}]}\n"
         "    set ::last $now\n"
         "    if {$f == 100} {puts \"times $::t(0) $::t(1)\"; exit 0}\n"
         "    if {($f / 10) % 2} {error $::big}\n"
         "}\n");
-    program_run run = run_raytracer(dir, {"--headless"}, 120);
+    program_run run = run_raytracer(dir, {"--headless", "--threads", "1"}, 120);
     ASSERT_EQ(run.exit_code, 0) << run.err.substr(0, 2000);
     long without = 0, with = 0;
     size_t at = run.out.find("times ");
     ASSERT_NE(at, std::string::npos) << run.out;
     ASSERT_EQ(std::sscanf(run.out.c_str() + at, "times %ld %ld", &without, &with), 2);
-    EXPECT_LT(with, 2 * without) << "frames with the error: " << with << " us, without: " << without
-                                 << " us";
+    EXPECT_LT(with, 2 * without) << "shortest frame with the error: " << with
+                                 << " us, without: " << without << " us";
 
     // The trace is printed once per failure run, cut to its beginning and
     // end with how much is left out.
