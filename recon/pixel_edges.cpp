@@ -60,8 +60,8 @@ constexpr int max_cell_pixels = 32;
 
 // A cell's pixels being walked: the frame, the cell's first pixel, its
 // probes (max_cell_pixels to a row) and the rays traced so far.  With
-// found_ahead, the nearest hits of all its pixels' rays were searched at
-// once beforehand, the cell's columns to a row of the packet.
+// found_ahead, the nearest-hit searches of all its pixels' rays were
+// begun together beforehand, the cell's columns to a row of the packet.
 struct cell_walk {
     const frame_view *view;
     pixel_frame *frame;
@@ -73,20 +73,20 @@ struct cell_walk {
     int found_ahead;
     int columns;
     ray_packet packet;
-    int found[max_packet_rays];
 };
 
-// The centre's ray of pixel (i, j) of the cell traced into *s, from the
-// nearest hit found ahead, as trace_pixel traces it: the block's last
+// The centre's ray of pixel (i, j) of the cell traced into *s, its search
+// begun ahead finished, as trace_pixel traces it: the block's last
 // texture coordinates left as they were.  Returns the pixel's colour.
 static uint32_t trace_found_pixel(cell_walk *w, int i, int j, sample *s)
 {
     block_candidates *block = w->block;
     const float last_u = block->last_u, last_v = block->last_v;
     const int n = j * w->columns + i;
-    const ray_packet *packet = &w->packet;
-    trace_found_hit(w->view, vec3{packet->dx[n], packet->dy[n], packet->dz[n]}, w->found[n],
-                    &w->packet.hits[n], block, s);
+    ray_packet *packet = &w->packet;
+    const int found = finish_packet_hit(packet, n);
+    trace_found_hit(w->view, vec3{packet->dx[n], packet->dy[n], packet->dz[n]}, found,
+                    &packet->hits[n], block, s);
     block->last_u = last_u;
     block->last_v = last_v;
     w->traced += 1;
@@ -283,17 +283,19 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
         for (int i = 0; i < c1 - c0; i++) w.probes[j * max_cell_pixels + i].traced = 0;
     }
     // The primary rays of a cell's pixels leave the eye and meet the
-    // block's candidates together: their nearest hits are searched as one
-    // packet, which costs a ray less than searching it alone, though the
-    // walk may blend some pixels (a fifth) without tracing them.  Rays
-    // searched through the spatial index gain nothing from it.
+    // block's candidates together: their nearest hits among the spheres
+    // and planes are searched as one packet, which costs a ray less than
+    // searching it alone, though the walk may blend some pixels (a fifth)
+    // without tracing them; the other kinds (a mesh's costly walk) are
+    // tested for the pixels traced alone.  Rays searched through the
+    // spatial index gain nothing from it.
     w.columns = c1 - c0;
     w.found_ahead = (c1 - c0) * (r1 - r0) <= max_packet_rays && tests_block_list(block);
     if (w.found_ahead) {
         begin_ray_packet(&w.packet, view->eye);
         add_view_rays(&w.packet, view, &frame->column_centre[c0], c1 - c0, &frame->row_centre[r0],
                       r1 - r0);
-        find_packet_hits(&w.packet, block, w.found);
+        find_packet_hits(&w.packet, block);
     }
     walk_pixels(&w, 0, 0, c1 - c0 - 1, r1 - r0 - 1);
     return w.traced;

@@ -14,10 +14,6 @@ static inline void test_candidate(const ray *r, int k, int excluded, nearest_sea
     if (obj->kind->intersect(r, obj, search->trial)) take_hit(search, k);
 }
 
-// A block's list longer than this is not tested ray by ray: a walk of the
-// spatial index, which finds the same nearest hit, tests fewer objects.
-static const int longest_tested_list = 24;
-
 int tests_block_list(const block_candidates *block)
 {
     return block && !block->whole_scene && block->object_count <= longest_tested_list;

@@ -15,6 +15,10 @@
 // leaves *hit as it was.
 int find_nearest_hit(const ray *r, int excluded, const block_candidates *block, hit_record *hit);
 
+// A block's list longer than this is not tested ray by ray: a walk of the
+// spatial index, which finds the same nearest hit, tests fewer objects.
+constexpr int longest_tested_list = 24;
+
 // Whether find_nearest_hit tests the block's list (not the spatial index
 // and every direct object): a block that is neither null, nor set to
 // search the whole scene, nor holding a long list.

@@ -89,35 +89,15 @@ static ray packet_ray(const ray_packet *packet, int n)
     return unbounded_ray(packet->origin, vec3{packet->dx[n], packet->dy[n], packet->dz[n]});
 }
 
-// Tests object k with every ray of the packet through its kind's own
-// intersect slot, taking hits as take_hit does.
-static void test_rays_one_by_one(ray_packet *packet, const scene_object *obj, int k)
+void find_packet_hits(ray_packet *packet, const block_candidates *block)
 {
-    hit_record trial;
-    for (int n = 0; n < packet->count; n++) {
-        const ray r = packet_ray(packet, n);
-        if (!obj->kind->intersect(&r, obj, &trial)) continue;
-        const float best = packet->best_t[n];
-        if (best > trial.t || (best == trial.t && k < packet->best_object[n])) {
-            packet->hits[n] = trial;
-            packet->best_t[n] = trial.t;
-            packet->best_object[n] = k;
-        }
-    }
-}
-
-void find_packet_hits(ray_packet *packet, const block_candidates *block, int found[])
-{
-    const int count = packet->count;
-    if (!tests_block_list(block)) {
-        for (int n = 0; n < count; n++) {
-            const ray r = packet_ray(packet, n);
-            found[n] = find_nearest_hit(&r, -1, block, &packet->hits[n]);
-        }
-        return;
-    }
+    packet->block = block;
+    packet->left_count = 0;
+    packet->search_alone = !tests_block_list(block);
+    if (packet->search_alone) return;
     // The lanes past the last ray repeat the first, so every lane of the
     // last four holds a ray with a finite answer.
+    const int count = packet->count;
     const int lanes = (count + 3) & ~3;
     for (int n = 0; n < lanes; n++) {
         if (n >= count) {
@@ -136,16 +116,35 @@ void find_packet_hits(ray_packet *packet, const block_candidates *block, int fou
         if (obj->kind->packet_intersect) {
             obj->kind->packet_intersect(packet, obj, k);
         } else {
-            test_rays_one_by_one(packet, obj, k);
+            packet->left[packet->left_count++] = k;
         }
     }
-    for (int n = 0; n < count; n++) {
-        found[n] = packet->best_object[n] != no_packet_hit;
-        if (!found[n]) continue;
-        hit_record *hit = &packet->hits[n];
-        hit->object = packet->best_object[n];
-        hit->t = packet->best_t[n];
-        const ray r = packet_ray(packet, n);
-        complete_nearest_hit(&r, hit);
+}
+
+// The nearest hit by (t, slot) does not depend on the order the
+// candidates are tested in, so those left are tested after the rest as
+// take_hit would take them, each trial's whole record kept when taken.
+int finish_packet_hit(ray_packet *packet, int n)
+{
+    const ray r = packet_ray(packet, n);
+    hit_record *hit = &packet->hits[n];
+    if (packet->search_alone) return find_nearest_hit(&r, -1, packet->block, hit);
+    float best = packet->best_t[n];
+    int best_object = packet->best_object[n];
+    hit_record trial;
+    for (int i = 0; i < packet->left_count; i++) {
+        const int k = packet->left[i];
+        const scene_object *obj = &object_pool[k];
+        if (!obj->kind->intersect(&r, obj, &trial)) continue;
+        if (best > trial.t || (best == trial.t && k < best_object)) {
+            *hit = trial;
+            best = trial.t;
+            best_object = k;
+        }
     }
+    if (best_object == no_packet_hit) return 0;
+    hit->object = best_object;
+    hit->t = best;
+    complete_nearest_hit(&r, hit);
+    return 1;
 }

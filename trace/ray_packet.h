@@ -11,6 +11,7 @@
 
 #include "trace/block_candidates.h"
 #include "trace/hit.h"
+#include "trace/nearest_hit.h"
 #include "trace/ray.h"
 #include "trace/view.h"
 
@@ -35,9 +36,15 @@ struct ray_packet {
     // no_packet_hit before any.  Written through take_packet_hits.
     alignas(16) float best_t[max_packet_rays];
     alignas(16) int32_t best_object[max_packet_rays];
-    // The record of each ray's nearest hit: what a kind tested ray by ray
-    // left in it besides t (a triangle's barycentrics); object, t and
-    // the rest filled by find_packet_hits at the end.
+    // The candidates left for finish_packet_hit to test ray by ray (the
+    // kinds without a packet slot), in the list's order; or, when the
+    // block's list is not tested (search_alone), the block whose search
+    // each ray makes alone.
+    int left[longest_tested_list];
+    int left_count;
+    int search_alone;
+    const block_candidates *block;
+    // Each ray's nearest hit once finished (finish_packet_hit).
     hit_record hits[max_packet_rays];
 };
 
@@ -58,13 +65,17 @@ void add_packet_ray(ray_packet *packet, const vec3 &d);
 void add_view_rays(ray_packet *packet, const frame_view *view, const float *x, int columns,
                    const float *y, int rows);
 
-// The packet's rays as find_nearest_hit(r, -1, block, ...) would search
-// them, each through its own ray (a long list or the whole scene), or
-// (the block's list tested, tests_block_list) the list's candidates one
-// after another over all the rays.  found[n] is 1 when ray n hit
-// something, with packet->hits[n] as find_nearest_hit leaves its record
-// (object, t, point, normal, mat).
-void find_packet_hits(ray_packet *packet, const block_candidates *block, int found[]);
+// Starts the searches of the packet's rays among the block's candidates,
+// as find_nearest_hit(r, -1, block, ...) searches each: with the block's
+// list tested (tests_block_list), the candidates of kinds with a packet
+// slot over all the rays at once, one after another; the rest is left to
+// finish_packet_hit, for the rays whose hits are asked for.
+void find_packet_hits(ray_packet *packet, const block_candidates *block);
+// Finishes the search of ray n: the candidates left tested with it alone
+// (or its whole search, when the list is not tested).  Returns 1 when it
+// hit something, with packet->hits[n] as find_nearest_hit leaves its
+// record (object, t, point, normal, mat); 0 when it hit nothing.
+int finish_packet_hit(ray_packet *packet, int n);
 
 // Takes the hits of object k for rays first .. first + 3, at distances t
 // where mask is set, into their searches as take_hit does: a strictly

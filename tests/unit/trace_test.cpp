@@ -242,7 +242,8 @@ uint32_t bits(float f)
 // run parallel to, a plane behind the eye, a triangle and a cube; through
 // a fan of rays and rays grazing two spheres' outlines, from outside the
 // cluster and from inside a sphere, with the block's list in slot order
-// and reversed, in packets whose last one is not a multiple of four.
+// and reversed (and the whole scene searched), in packets whose last one
+// is not a multiple of four.
 TEST_F(primary_rays, packets_find_what_rays_find_alone)
 {
     const material *mat = scene_material("m", vec3{1, 1, 1});
@@ -284,29 +285,31 @@ TEST_F(primary_rays, packets_find_what_rays_find_alone)
                     vscale(axis, cosine), vadd(vscale(across, sine * c), vscale(up, sine * s)))));
             }
         }
-        for (int reversed = 0; reversed < 2; reversed++) {
-            SCOPED_TRACE(::testing::Message() << "eye " << eye.x << " reversed " << reversed);
+        // The block's list in slot order, reversed, or the whole scene
+        // searched (each ray alone).
+        for (int order = 0; order < 3; order++) {
+            SCOPED_TRACE(::testing::Message() << "eye " << eye.x << " order " << order);
             block->objects = block->storage;
             block->object_count = object_count;
-            block->whole_scene = 0;
+            block->whole_scene = order == 2;
             for (int k = 0; k < object_count; k++) {
-                block->storage[k] = reversed ? object_count - 1 - k : k;
+                block->storage[k] = order == 1 ? object_count - 1 - k : k;
             }
-            ASSERT_TRUE(tests_block_list(block));
+            ASSERT_EQ(tests_block_list(block), order < 2);
             int hits = 0;
             for (size_t first = 0; first < directions.size(); first += max_packet_rays - 3) {
                 const size_t end = std::min(directions.size(), first + max_packet_rays - 3);
                 static ray_packet packet;
                 begin_ray_packet(&packet, eye);
                 for (size_t n = first; n < end; n++) add_packet_ray(&packet, directions[n]);
-                int found[max_packet_rays];
-                find_packet_hits(&packet, block, found);
+                find_packet_hits(&packet, block);
                 for (size_t n = first; n < end; n++) {
                     const ray r = unbounded_ray(eye, directions[n]);
                     hit_record alone{};
                     const int found_alone = find_nearest_hit(&r, -1, block, &alone);
                     const hit_record &h = packet.hits[n - first];
-                    ASSERT_EQ(found[n - first], found_alone) << "ray " << n;
+                    ASSERT_EQ(finish_packet_hit(&packet, static_cast<int>(n - first)), found_alone)
+                        << "ray " << n;
                     if (!found_alone) continue;
                     hits++;
                     ASSERT_EQ(h.object, alone.object) << "ray " << n;
@@ -355,8 +358,7 @@ TEST_F(primary_rays, packets_agree_where_rays_leave_a_surface)
         static ray_packet packet;
         begin_ray_packet(&packet, eye);
         for (const vec3 &d : directions) add_packet_ray(&packet, d);
-        int found[max_packet_rays];
-        find_packet_hits(&packet, block, found);
+        find_packet_hits(&packet, block);
         for (int n = 0; n < packet.count; n++) {
             const ray r = unbounded_ray(eye, directions[n]);
             hit_record alone{};
@@ -364,7 +366,7 @@ TEST_F(primary_rays, packets_agree_where_rays_leave_a_surface)
             if (n == 0) {
                 EXPECT_EQ(found_alone, c.expect_found);
             }
-            ASSERT_EQ(found[n], found_alone) << "ray " << n;
+            ASSERT_EQ(finish_packet_hit(&packet, n), found_alone) << "ray " << n;
             if (found_alone) {
                 EXPECT_EQ(bits(packet.hits[n].t), bits(alone.t)) << "ray " << n;
             }
