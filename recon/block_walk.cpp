@@ -15,6 +15,7 @@
 #include "scene/settings.h"
 #include "trace/check.h"
 #include "trace/primary.h"
+#include "trace/ray_packet.h"
 #include "trace/spatial_index.h"
 #include "trace/trace_grid.h"
 
@@ -336,6 +337,39 @@ static int cell_needs_pixels(const vec3 &eye, const sample *const corner[4])
     return spread > max_corner_spread && distances_diverge(eye, corner);
 }
 
+// Traces, before a block splits in four, the corners its quarters add
+// (the middles of its sides and its centre) that have no sample yet, as
+// one packet: their rays leave the eye and test the block's candidates,
+// so each candidate's own part of the test is worked out once.  Each
+// point gets what trace_point gives it, bit for bit.
+static void trace_quarter_corners(block_walker *walker, int x0, int y0, int x1, int y1,
+                                  block_candidates *block)
+{
+    const frame_view *view = walker->view;
+    const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+    const int xs[5] = {xm, x0, xm, x1, xm}, ys[5] = {y0, ym, ym, ym, y1};
+    int missing[5], count = 0;
+    for (int i = 0; i < 5; i++) {
+        if (walker->cache[ys[i] * walker->cache_stride + xs[i]] == no_sample) missing[count++] = i;
+    }
+    if (count < 2) return;  // one ray alone gains nothing
+    ray_packet packet;
+    vec3 direction[5];
+    begin_ray_packet(&packet, view->eye);
+    for (int n = 0; n < count; n++) {
+        direction[n] = primary_ray_direction(view, xs[missing[n]], ys[missing[n]]);
+        add_packet_ray(&packet, direction[n]);
+    }
+    find_packet_hits(&packet, block);
+    for (int n = 0; n < count; n++) {
+        const int x = xs[missing[n]], y = ys[missing[n]];
+        const int found = finish_packet_hit(&packet, n);
+        trace_found_hit(view, direction[n], found, &packet.hits[n], block,
+                        allocate_walker_sample(walker, x, y));
+        walker->traced_points++;
+    }
+}
+
 // The walk of one block (x0, y0) .. (x1, y1), square: y1 - y0 = x1 - x0.
 // Traces the corners that have no sample yet in the walker's cache, then
 // splits the block when it is larger than one unit and its corner
@@ -396,6 +430,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     if (half != 0 && !uniform && (size & (size - 1)) != 0) {
         split_into_squares(walker, x0, y0, size, size, block, why);
     } else if (half != 0 && !uniform) {
+        trace_quarter_corners(walker, x0, y0, x1, y1, block);
         walk_block(walker, x0, y0, xm, ym, block, why);
         walk_block(walker, xm, y0, x1, ym, block, why);
         walk_block(walker, x0, ym, xm, y1, block, why);
