@@ -13,6 +13,12 @@
 #include "trace/spatial_index.h"
 #include "trace/view.h"
 
+// std::fmax and std::fmin as they are (a number beats a NaN), inline:
+// the library's are calls, taken thousands of times a frame by the
+// bounds below.
+static inline double larger(double a, double b) { return a >= b || b != b ? a : b; }
+static inline double smaller(double a, double b) { return a <= b || b != b ? a : b; }
+
 // How far outside a region a ray may pass and still count as meeting it,
 // in radians seen from the apex (the region's tests widen it by this times
 // the distance).  The intersection tests report hits up to about 0.0007 of
@@ -38,7 +44,7 @@ static double farthest_distance(const vec3 &from, const double lo[3], const doub
     const double f[3] = {from.x, from.y, from.z};
     double sum = 0;
     for (int a = 0; a < 3; a++) {
-        double d = std::fmax(std::fabs(lo[a] - f[a]), std::fabs(hi[a] - f[a]));
+        double d = larger(std::fabs(lo[a] - f[a]), std::fabs(hi[a] - f[a]));
         sum += d * d;
     }
     return std::sqrt(sum);
@@ -128,10 +134,10 @@ static int plane_meets_pyramid(const scene_object *obj, const view_pyramid *p)
         if (cut) {
             double cosine = vdot(p->edge[c], p->axis);
             if (!(cosine > 0)) return 1;
-            length = std::fmax(length, p->reach / cosine);
+            length = larger(length, p->reach / cosine);
             far_end[c] = vadd(p->apex, vscale(p->edge[c], static_cast<float>(length)));
         }
-        farthest = std::fmax(farthest, length);
+        farthest = larger(farthest, length);
     }
     const double slack = p->slack * farthest * n_length + 1e-6 * n_length;
     int below = 0, above = 0;
@@ -243,8 +249,8 @@ static capsule make_capsule(const vec3 &light_at, const vec3 &centre, double rad
     const double b[3] = {centre.x, centre.y, centre.z};
     const double around_b = radius + radius * c.widen + 3 * c.slack;
     for (int i = 0; i < 3; i++) {
-        c.lo[i] = std::fmin(a[i] - 2 * c.slack, b[i] - around_b);
-        c.hi[i] = std::fmax(a[i] + 2 * c.slack, b[i] + around_b);
+        c.lo[i] = smaller(a[i] - 2 * c.slack, b[i] - around_b);
+        c.hi[i] = larger(a[i] + 2 * c.slack, b[i] + around_b);
     }
     return c;
 }
@@ -263,7 +269,7 @@ static int ball_meets_capsule(const double centre[3], double r, const capsule *c
         double d = centre[i] - a[i] - along * c->axis[i];
         off2 += d * d;
     }
-    const double reach = std::fmin(c->length, std::fmax(0.0, along + r));
+    const double reach = smaller(c->length, larger(0.0, along + r));
     const double limit = reach * c->slope + r * c->widen + c->slack;
     return off2 <= limit * limit;
 }
@@ -342,7 +348,7 @@ static void make_patch_hull(const vec3 &light_at, const vec3 point[4], patch_hul
     double size = 0;
     for (int c = 0; c < 4; c++) {
         h->corner[c + 1] = point[c];
-        size = std::fmax(size, distance(light_at, point[c]));
+        size = larger(size, distance(light_at, point[c]));
     }
     h->slack = split_slack * size + 1e-6;
     static const int around[5] = {0, 1, 3, 2, 0};
@@ -894,7 +900,7 @@ static void patch_ball(const scene_object *obj, const vec3 &apex, const vec3 edg
     mean = vscale(mean, 0.25f);
     if (obj->kind->shape & shape_flat) {
         double r = 0;
-        for (int c = 0; c < 4; c++) r = std::fmax(r, distance(mean, point[c]));
+        for (int c = 0; c < 4; c++) r = larger(r, distance(mean, point[c]));
         *centre = mean;
         *radius = r * (1 + 1e-3) + 1e-6;
         return;
@@ -910,8 +916,7 @@ static void patch_ball(const scene_object *obj, const vec3 &apex, const vec3 edg
         if (vdot(across, across) > 0) {
             vnormalise(&across);
             double behind = 0;
-            for (int c = 0; c < 4; c++)
-                behind = std::fmax(behind, vdot(across, vsub(point[c], mean)));
+            for (int c = 0; c < 4; c++) behind = larger(behind, vdot(across, vsub(point[c], mean)));
             const double r = std::fabs(obj->radius);
             const double beyond = vdot(across, vsub(obj->center, mean)) - behind;
             if (beyond > 0 && beyond < r) {
@@ -922,7 +927,7 @@ static void patch_ball(const scene_object *obj, const vec3 &apex, const vec3 edg
         }
     }
     double far = 0, near_ = 0;
-    for (int c = 0; c < 4; c++) far = std::fmax(far, distance(apex, point[c]));
+    for (int c = 0; c < 4; c++) far = larger(far, distance(apex, point[c]));
     double lo[3], hi[3];
     if (object_box(obj, lo, hi)) {
         const double x[3] = {apex.x, apex.y, apex.z};
@@ -931,7 +936,7 @@ static void patch_ball(const scene_object *obj, const vec3 &apex, const vec3 edg
             double d = x[a] < lo[a] ? lo[a] - x[a] : (x[a] > hi[a] ? x[a] - hi[a] : 0);
             sum += d * d;
         }
-        near_ = std::fmin(std::sqrt(sum), far);
+        near_ = smaller(std::sqrt(sum), far);
     }
     vec3 axis{0, 0, 0};
     for (int c = 0; c < 4; c++) axis = vadd(axis, edge[c]);
@@ -939,7 +944,7 @@ static void patch_ball(const scene_object *obj, const vec3 &apex, const vec3 edg
     double spread = 0;
     for (int c = 0; c < 4; c++) {
         vec3 off = vsub(edge[c], axis);
-        spread = std::fmax(spread, std::sqrt(vdot(off, off)));
+        spread = larger(spread, std::sqrt(vdot(off, off)));
     }
     *centre = vadd(apex, vscale(axis, static_cast<float>(0.5 * (near_ + far))));
     *radius = (0.5 * (far - near_) + far * spread) * (1 + 1e-3) + 1e-6;
@@ -1008,7 +1013,7 @@ static int level_may_hide(const block_candidates *block, int level, const vec3 &
     double far = 0;
     for (int c = 0; c < 4; c++) {
         point[c] = h[c]->point;
-        far = std::fmax(far, distance(apex, point[c]));
+        far = larger(far, distance(apex, point[c]));
     }
     make_view_pyramid(apex, edge, static_cast<float>(far * (1 + 1e-4) + 1e-6), &p);
     p.slack = split_slack;

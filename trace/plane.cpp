@@ -17,8 +17,11 @@ static const double nearest_plane_hit = 0.0001;
 int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit)
 {
     float q = vdot(r->direction, obj->normal);
-    if (q == 0) return 0;
-    float t = (obj->mov - vdot(obj->normal, r->origin)) / q;
+    const float side = obj->mov - vdot(obj->normal, r->origin);
+    // The plane behind the origin (or the origin on it): t would be at
+    // most 0, so the division is left out.
+    if (!((side > 0 && q > 0) || (side < 0 && q < 0))) return 0;
+    float t = side / q;
     if (!(t >= nearest_plane_hit) || !ray_reaches(r, t)) return 0;
     hit->t = t;
     return 1;
