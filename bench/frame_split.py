@@ -23,7 +23,8 @@ def in_library(stack, *parts):
 # callers, so any of them marks a ray).
 RAY_ENTRIES = ("trace_point", "trace_point_at", "trace_direction", "trace_pixel",
                "find_nearest_hit", "plain_shade", "reflective_shade", "gather_light",
-               "trace_reflection")
+               "trace_reflection", "trace_found_hit", "trace_quarter_corners",
+               "find_packet_hits", "finish_packet_hit")
 HIDE_CHECKS = ("block_may_hide", "level_may_hide", "corners_may_hide")
 LISTS = ("fill_block_candidates", "narrow_block_candidates", "narrow_block_occluders",
          "block_pyramid", "make_view_pyramid")
