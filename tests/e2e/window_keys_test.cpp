@@ -106,7 +106,13 @@ TEST_F(window_keys, title_resizing_and_keys)
     auto run = start(home, {"--windowed", "--quiet", "orbit"});
     auto w = server.wait_for_window("GLSample");
     ASSERT_TRUE(w.viewable);
-    EXPECT_EQ(server.title(w.id), "raytracer \u2014 orbit");
+    // The window is shown as it is made and named a moment later.
+    std::string title = server.title(w.id);
+    for (int i = 0; i < 50 && title.empty(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        title = server.title(w.id);
+    }
+    EXPECT_EQ(title, "raytracer \u2014 orbit");
     ASSERT_TRUE(wait_for_output(home, "tick 3\n"));
 
     // Space pauses the per-frame command, '.' runs it once, Space resumes.
