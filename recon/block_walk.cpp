@@ -308,9 +308,9 @@ static int textures_differ(const sample *const corner[4])
 }
 
 // Whether the corners' primary rays meet surfaces at distances from the
-// eye further apart than half as much again: a surface seen at a grazing angle (a
-// floor toward the horizon), where the distance, and the fog and the
-// light's fall-off with it, change across the cell in no way a blend
+// eye further apart than half as much again: a surface seen at a grazing
+// angle (a floor toward the horizon), where the distance, and the fog and
+// the light's fall-off with it, change across the cell in no way a blend
 // follows.
 static int distances_diverge(const vec3 &eye, const sample *const corner[4])
 {
@@ -330,9 +330,9 @@ static int distances_diverge(const vec3 &eye, const sample *const corner[4])
 // enough to show; or they see the same surface at distances that change
 // faster than a blend follows (distances_diverge), in colours further
 // apart than the walk would blend over a larger block.
-static int cell_needs_pixels(const vec3 &eye, const sample *const corner[4])
+// spread: the corners' corner_spread.
+static int cell_needs_pixels(const vec3 &eye, const sample *const corner[4], float spread)
 {
-    const float spread = corner_spread(corner);
     if (corners_disagree(corner)) return spread > min_edge_contrast || textures_differ(corner);
     return spread > max_corner_spread && distances_diverge(eye, corner);
 }
@@ -420,8 +420,9 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
     int half = size >> 1;
     int xm = x0 + half;
     int ym = y0 + half;
+    const float spread = corner_spread(corner);
     int uniform = s00->identity == s10->identity && s10->identity == s01->identity &&
-                  s11->identity == s01->identity && corner_spread(corner) <= max_corner_spread;
+                  s11->identity == s01->identity && spread <= max_corner_spread;
     int why = uniform ? split_hidden : split_reason_of(corner);
     if (half != 0 && uniform) {
         if (!have_edges) corner_directions(walker->view, x0, y0, x1, y1, corner_edges);
@@ -450,7 +451,7 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
         const frame_output *output = walker->output;
         pixel_frame *edges = output->fill ? output->fill : output->edge_frame;
         if (size == 1 && edges && walker->view->pixel_edges &&
-            cell_needs_pixels(walker->view->eye, corner)) {
+            cell_needs_pixels(walker->view->eye, corner, spread)) {
             edge_pixel_list *list = output->fill   ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)
                                                    : output->edge_pixels;

@@ -55,24 +55,22 @@ static const object_kind object_kinds[] = {
      complete_triangle, 1, shape_convex | shape_flat},
 };
 
-const object_kind removed_kind = {"removed",
-                                  removed_intersect,
-                                  nullptr,
-                                  flat_normal,
-                                  planar_xy_coords,
-                                  keep_bounds,
-                                  keep_bounds,
-                                  0,
-                                  0};
-const object_kind unmade_kind = {"unmade",
-                                 removed_intersect,
-                                 nullptr,
-                                 flat_normal,
-                                 planar_xy_coords,
-                                 keep_bounds,
-                                 keep_bounds,
-                                 0,
-                                 0};
+// A kind with no shape: its objects are never hit and keep their bounds.
+static constexpr object_kind shapeless_kind(const char *name)
+{
+    return {name,
+            removed_intersect,
+            nullptr,
+            flat_normal,
+            planar_xy_coords,
+            keep_bounds,
+            keep_bounds,
+            0,
+            0};
+}
+
+const object_kind removed_kind = shapeless_kind("removed");
+const object_kind unmade_kind = shapeless_kind("unmade");
 
 const object_kind *find_object_kind(const char *name)
 {
