@@ -14,16 +14,18 @@
 # -fno-omit-frame-pointer; the edge cells' walk keeps 40 KB on its stack,
 # more than perf's stack copies reach, so DWARF unwinding loses them).
 #
-# Usage: bench/frame_split.sh [--build DIR] [scene.tcl ...]
+# Usage: bench/frame_split.sh [--build DIR] [--size WxH] [scene.tcl ...]
 #   default scenes: the four of bench/peer/scenes
 # Installs perf (Debian package linux-perf) with apt-get when it is missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-frames"
+size=800x600
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) mkdir -p "$2"; build="$(cd "$2" && pwd)"; shift 2 ;;
-    -*) echo "usage: $0 [--build DIR] [scene.tcl ...]" >&2; exit 2 ;;
+    --size) size="$2"; shift 2 ;;
+    -*) echo "usage: $0 [--build DIR] [--size WxH] [scene.tcl ...]" >&2; exit 2 ;;
     *) break ;;
   esac
 done
@@ -57,12 +59,12 @@ record() {
   local dir="$1" frames="$2"
   (cd "$dir" && perf record -q -o "perf-$frames.data" -e cpu-clock -c $((250000)) --call-graph fp \
       env LP_NUM_THREADS=0 taskset -c 0 "$bin" --headless --quiet --threads 1 --fill cpu \
-      --frames "$frames" defs.tcl > /dev/null 2> err.txt) || {
+      --size "$size" --frames "$frames" defs.tcl > /dev/null 2> err.txt) || {
     echo "frame_split: failed in $dir" >&2; cat "$dir/err.txt" >&2; exit 1; }
   perf script -i "$dir/perf-$frames.data" -F ip,sym,dso 2> /dev/null > "$dir/$frames.txt"
 }
 
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg); ms a frame, one core, 800 x 600"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg); ms a frame, one core, ${size/x/ x }"
 for scene in "${scenes[@]}"; do
   name="$(basename "$scene" .tcl)"
   dir="$work/$name"
