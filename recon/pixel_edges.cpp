@@ -59,9 +59,7 @@ struct pixel_probe {
 constexpr int max_cell_pixels = 32;
 
 // A cell's pixels being walked: the frame, the cell's first pixel, its
-// probes (max_cell_pixels to a row) and the rays traced so far.  With
-// found_ahead, the nearest-hit searches of all its pixels' rays were
-// begun together beforehand, the cell's columns to a row of the packet.
+// probes (max_cell_pixels to a row) and the rays traced so far.
 struct cell_walk {
     const frame_view *view;
     pixel_frame *frame;
@@ -70,28 +68,7 @@ struct cell_walk {
     int column0, row0;
     pixel_probe probes[max_cell_pixels * max_cell_pixels];
     int traced;
-    int found_ahead;
-    int columns;
-    ray_packet packet;
 };
-
-// The centre's ray of pixel (i, j) of the cell traced into *s, its search
-// begun ahead finished, as trace_pixel traces it: the block's last
-// texture coordinates left as they were.  Returns the pixel's colour.
-static uint32_t trace_found_pixel(cell_walk *w, int i, int j, sample *s)
-{
-    block_candidates *block = w->block;
-    const float last_u = block->last_u, last_v = block->last_v;
-    const int n = j * w->columns + i;
-    ray_packet *packet = &w->packet;
-    const int found = finish_packet_hit(packet, n);
-    trace_found_hit(w->view, vec3{packet->dx[n], packet->dy[n], packet->dz[n]}, found,
-                    &packet->hits[n], block, s);
-    block->last_u = last_u;
-    block->last_v = last_v;
-    w->traced += 1;
-    return sample_pixel(s);
-}
 
 // Writes pixel (column, row from the top) of the frame, and lists it.
 static void put_pixel(pixel_frame *frame, edge_pixel_list *list, int column, int row,
@@ -109,10 +86,8 @@ static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
     if (p->traced) return p;
     sample s;
     const int column = w->column0 + i, row = w->row0 + j;
-    const uint32_t shown = w->found_ahead
-                               ? trace_found_pixel(w, i, j, &s)
-                               : trace_pixel(w->view, w->frame, column, row, w->view->edge_samples,
-                                             w->block, &w->traced, &s);
+    const uint32_t shown = trace_pixel(w->view, w->frame, column, row, w->view->edge_samples,
+                                       w->block, &w->traced, &s);
     p->pixel = sample_pixel(&s);
     p->identity = s.identity;
     p->path_length = s.path_length;
@@ -252,9 +227,38 @@ int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
     return traced;
 }
 
+// The primary rays of a cell's pixels leave the eye and meet the block's
+// candidates together: their nearest hits among the spheres and planes
+// are searched as one packet, and the hits that shade plainly are lit four
+// at a time, shadow rays and all (trace_packet_pixels).  A pixel costs so
+// little that way that every pixel of the cell is traced, the cell's
+// columns to a row of the packet.  Returns 0 when the cell's pixels are
+// not searched that way: too many, or the block's list is not tested
+// (rays searched through the spatial index gain nothing from it).
+static int trace_cell_packet(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
+                             int r1, block_candidates *block, edge_pixel_list *list)
+{
+    const int columns = c1 - c0, count = columns * (r1 - r0);
+    if (count > max_packet_rays || !tests_block_list(block)) return 0;
+    ray_packet packet;
+    begin_ray_packet(&packet, view->eye);
+    add_view_rays(&packet, view, &frame->column_centre[c0], columns, &frame->row_centre[r0],
+                  r1 - r0);
+    find_packet_hits(&packet, block);
+    for (int n = 0; n < count; n += 4) {
+        sample s[4];
+        trace_packet_pixels(view, &packet, n, block, s);
+        for (int lane = 0; lane < 4 && n + lane < count; lane++) {
+            const int i = (n + lane) % columns, j = (n + lane) / columns;
+            put_pixel(frame, list, c0 + i, r0 + j, sample_pixel(&s[lane]));
+        }
+    }
+    return count;
+}
+
 // The pixels of the cell whose pixels are columns c0 .. c1 - 1 by rows
-// r0 .. r1 - 1, walked or (supersampled, or a cell too large to walk)
-// every one traced.
+// r0 .. r1 - 1, traced as a packet, or walked, or (supersampled, or a
+// cell too large to walk) every one traced.
 static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
                             int r1, block_candidates *block, edge_pixel_list *list)
 {
@@ -271,6 +275,8 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
         }
         return traced;
     }
+    const int packed = trace_cell_packet(view, frame, c0, c1, r0, r1, block, list);
+    if (packed) return packed;
     cell_walk w;
     w.view = view;
     w.frame = frame;
@@ -281,21 +287,6 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
     w.traced = 0;
     for (int j = 0; j < r1 - r0; j++) {
         for (int i = 0; i < c1 - c0; i++) w.probes[j * max_cell_pixels + i].traced = 0;
-    }
-    // The primary rays of a cell's pixels leave the eye and meet the
-    // block's candidates together: their nearest hits among the spheres
-    // and planes are searched as one packet, which costs a ray less than
-    // searching it alone, though the walk may blend some pixels (a fifth)
-    // without tracing them; the other kinds (a mesh's costly walk) are
-    // tested for the pixels traced alone.  Rays searched through the
-    // spatial index gain nothing from it.
-    w.columns = c1 - c0;
-    w.found_ahead = (c1 - c0) * (r1 - r0) <= max_packet_rays && tests_block_list(block);
-    if (w.found_ahead) {
-        begin_ray_packet(&w.packet, view->eye);
-        add_view_rays(&w.packet, view, &frame->column_centre[c0], c1 - c0, &frame->row_centre[r0],
-                      r1 - r0);
-        find_packet_hits(&w.packet, block);
     }
     walk_pixels(&w, 0, 0, c1 - c0 - 1, r1 - r0 - 1);
     return w.traced;

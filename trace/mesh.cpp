@@ -261,6 +261,6 @@ void place_mesh(scene_object *obj, const float turn[3][3], float scale, const ve
     obj->center = move;
 }
 
-const object_kind mesh_kind = {
-    "mesh",      mesh_intersect, nullptr, mesh_normal,         mesh_coords,
-    mesh_bounds, complete_mesh,  1,       shape_self_occluding};
+const object_kind mesh_kind = {"mesh",      mesh_intersect,      nullptr,     nullptr,
+                               mesh_normal, mesh_coords,         mesh_bounds, complete_mesh,
+                               1,           shape_self_occluding};

@@ -43,30 +43,24 @@ static void complete_triangle(scene_object *obj)
 static void keep_bounds(scene_object *) {}
 
 static const object_kind object_kinds[] = {
-    {"plane", plane_intersect, plane_intersect_packet, flat_normal, planar_xz_coords, flat_bounds,
-     complete_flat, 0, shape_convex | shape_flat | shape_plane_fields},
-    {"disc", disc_intersect, nullptr, flat_normal, planar_xz_coords, flat_bounds, complete_flat, 0,
-     shape_flat | shape_plane_fields},
-    {"sphere", sphere_intersect, sphere_intersect_packet, sphere_normal, sphere_coords,
-     sphere_bounds, complete_sphere, 0, shape_convex | shape_ball},
-    {"cube", cube_intersect, nullptr, cube_normal, planar_xz_coords, cube_bounds, complete_cube, 0,
-     shape_convex},
-    {"triangle", triangle_intersect, nullptr, triangle_normal, triangle_coords, triangle_bounds,
-     complete_triangle, 1, shape_convex | shape_flat},
+    {"plane", plane_intersect, plane_intersect_packet, plane_occludes_packet, flat_normal,
+     planar_xz_coords, flat_bounds, complete_flat, 0,
+     shape_convex | shape_flat | shape_plane_fields},
+    {"disc", disc_intersect, nullptr, nullptr, flat_normal, planar_xz_coords, flat_bounds,
+     complete_flat, 0, shape_flat | shape_plane_fields},
+    {"sphere", sphere_intersect, sphere_intersect_packet, sphere_occludes_packet, sphere_normal,
+     sphere_coords, sphere_bounds, complete_sphere, 0, shape_convex | shape_ball},
+    {"cube", cube_intersect, nullptr, nullptr, cube_normal, planar_xz_coords, cube_bounds,
+     complete_cube, 0, shape_convex},
+    {"triangle", triangle_intersect, nullptr, nullptr, triangle_normal, triangle_coords,
+     triangle_bounds, complete_triangle, 1, shape_convex | shape_flat},
 };
 
 // A kind with no shape: its objects are never hit and keep their bounds.
 static constexpr object_kind shapeless_kind(const char *name)
 {
-    return {name,
-            removed_intersect,
-            nullptr,
-            flat_normal,
-            planar_xy_coords,
-            keep_bounds,
-            keep_bounds,
-            0,
-            0};
+    return {name,        removed_intersect, nullptr, nullptr, flat_normal, planar_xy_coords,
+            keep_bounds, keep_bounds,       0,       0};
 }
 
 const object_kind removed_kind = shapeless_kind("removed");

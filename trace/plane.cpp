@@ -57,6 +57,29 @@ void plane_intersect_packet(ray_packet *packet, const scene_object *obj, int k)
     }
 }
 
+// plane_intersect for four shadow rays, each from its own origin: the
+// same operations on each lane.
+int plane_occludes_packet(const shadow_rays *rays, const scene_object *obj)
+{
+    const vec3 &normal = obj->normal;
+    const __m128 nx = _mm_set1_ps(normal.x), ny = _mm_set1_ps(normal.y), nz = _mm_set1_ps(normal.z);
+    const __m128 q = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_load_ps(rays->dx), nx), _mm_mul_ps(_mm_load_ps(rays->dy), ny)),
+        _mm_mul_ps(_mm_load_ps(rays->dz), nz));
+    const __m128 side = _mm_sub_ps(_mm_set1_ps(obj->mov),
+                                   _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_load_ps(rays->ox)),
+                                                         _mm_mul_ps(ny, _mm_load_ps(rays->oy))),
+                                              _mm_mul_ps(nz, _mm_load_ps(rays->oz))));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 ahead = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(side, zero), _mm_cmpgt_ps(q, zero)),
+                                   _mm_and_ps(_mm_cmplt_ps(side, zero), _mm_cmplt_ps(q, zero)));
+    const __m128 t = _mm_div_ps(side, q);
+    const __m128 reaches =
+        _mm_and_ps(_mm_cmpge_ps(t, _mm_set1_ps(least_plane_distance)),
+                   _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmplt_ps(t, _mm_load_ps(rays->tmax))));
+    return _mm_movemask_ps(_mm_and_ps(ahead, reaches));
+}
+
 // The normal as given, for planes and discs.
 void flat_normal(const scene_object *obj, hit_record *hit) { hit->normal = obj->normal; }
 

@@ -20,15 +20,23 @@ typedef void (*complete_slot)(scene_object *obj);
 // Null for a kind whose rays are tested one by one.
 struct ray_packet;
 typedef void (*packet_intersect_slot)(ray_packet *packet, const scene_object *obj, int k);
+// Packet occludes: which of four shadow rays (trace/ray_packet.h) the
+// object meets within their reach, as bits 0 .. 3: the rays for which the
+// kind's intersect slot finds a hit, bit for bit.  Null for a kind whose
+// shadow rays are tested one by one.
+struct shadow_rays;
+typedef int (*packet_occludes_slot)(const shadow_rays *rays, const scene_object *obj);
 
 int sphere_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 void sphere_intersect_packet(ray_packet *packet, const scene_object *obj, int k);
+int sphere_occludes_packet(const shadow_rays *rays, const scene_object *obj);
 void sphere_normal(const scene_object *obj, hit_record *hit);
 void sphere_coords(const scene_object *obj, hit_record *hit);
 void sphere_bounds(scene_object *obj);
 
 int plane_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 void plane_intersect_packet(ray_packet *packet, const scene_object *obj, int k);
+int plane_occludes_packet(const shadow_rays *rays, const scene_object *obj);
 int disc_intersect(const ray *r, const scene_object *obj, hit_record *hit);
 void flat_normal(const scene_object *obj, hit_record *hit);
 // Planes and discs reach without end: every bound is infinite.
@@ -73,6 +81,7 @@ struct object_kind {
     const char *name;
     intersect_slot intersect;
     packet_intersect_slot packet_intersect;
+    packet_occludes_slot packet_occludes;
     surface_normal_slot surface_normal;
     texture_coords_slot texture_coords;
     bounds_slot set_bounds;

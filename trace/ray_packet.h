@@ -48,6 +48,19 @@ struct ray_packet {
     hit_record hits[max_packet_rays];
 };
 
+// Four shadow rays, each from its own origin along its own unit
+// direction, from t = 0 to its own tmax, any hit answering each (as a
+// ray with any_hit set): the rays from four points toward one light.
+struct shadow_rays {
+    alignas(16) float ox[4];
+    alignas(16) float oy[4];
+    alignas(16) float oz[4];
+    alignas(16) float dx[4];
+    alignas(16) float dy[4];
+    alignas(16) float dz[4];
+    alignas(16) float tmax[4];
+};
+
 // best_object of a ray that hit nothing yet: above every slot, so the
 // first hit is taken as take_hit takes it.
 constexpr int32_t no_packet_hit = 0x7FFFFFFF;

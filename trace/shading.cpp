@@ -4,6 +4,8 @@
 
 #include "trace/shading.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,9 @@
 #include "scene/vec.h"
 #include "trace/nearest_hit.h"
 #include "trace/primary.h"
+#include "trace/check.h"
 #include "trace/primitives.h"
+#include "trace/ray_packet.h"
 #include "trace/spatial_index.h"
 #include "trace/view.h"
 
@@ -250,6 +254,283 @@ void plain_shade(const frame_view *view, hit_record *hit, const vec3 *, block_ca
     gather_light(view, hit, block, s, &received, &signature, 0);
     s->fog = vec3{0, 0, 0};
     apply_fog(view, s, hit->t);
+}
+
+// ------------------------------------------ four pixels of a cell at once
+
+// The list the shadow ray toward light slot i of a primary hit on object
+// `index` in a cell tests, as gather_light chooses it: *search_index set
+// when the ray searches the spatial index too.
+static const int *cell_hit_list(const frame_view *view, block_candidates *block, int lists,
+                                int index, int i, int *count, int *search_index)
+{
+    const int *direct = nullptr;
+    *count = 0;
+    *search_index = 1;
+    if (block->cell->listed) {
+        direct = cell_occluders(block->cell, index, i, count);
+    } else if (lists) {
+        direct =
+            kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index, i, count);
+    }
+    if (direct) {
+        *search_index = 0;
+    } else if (block->occluders_gathered) {
+        direct = block->occluders[i];
+        *count = block->occluder_count[i];
+    }
+    return direct;
+}
+
+// Which of the lanes (bits) of four shadow rays meet one of the objects
+// of a list (every direct object when it is null): the lanes test it
+// together, an object at a time, each lane skipping its own shaded object
+// (skips), until every lane is blocked or the list is done; then, with
+// search_index, the lanes left search the spatial index one by one.
+static int lanes_blocked(const frame_view *view, const int *list, int count, int search_index,
+                         int lanes, __m128i skips, const int skipped[4], const shadow_rays *rays)
+{
+    int open = lanes;
+    if (!list) count = object_count;
+    for (int j = 0; j < count && open; j++) {
+        const int k = list ? list[j] : j;
+        const int meeting =
+            open & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(skips, _mm_set1_epi32(k))));
+        if (!meeting) continue;
+        const scene_object *obj = &object_pool[k];
+        if (obj->kind->packet_occludes) {
+            open &= ~(obj->kind->packet_occludes(rays, obj) & meeting);
+            continue;
+        }
+        for (int n = 0; n < 4; n++) {
+            if (!(meeting >> n & 1)) continue;
+            const ray shadow{vec3{rays->ox[n], rays->oy[n], rays->oz[n]},
+                             vec3{rays->dx[n], rays->dy[n], rays->dz[n]}, 0, rays->tmax[n], 1};
+            hit_record hit;
+            if (obj->kind->intersect(&shadow, obj, &hit)) open &= ~(1 << n);
+        }
+    }
+    // With no indexed objects the search finds none.
+    if (search_index && view->index_shadows && aux_object_count > aux_base) {
+        for (int n = 0; n < 4; n++) {
+            if (!(open >> n & 1)) continue;
+            const ray shadow{vec3{rays->ox[n], rays->oy[n], rays->oz[n]},
+                             vec3{rays->dx[n], rays->dy[n], rays->dz[n]}, 0, rays->tmax[n], 1};
+            if (find_index_occluders(
+                    &shadow, skipped[n], 0, [](int, void *) {}, nullptr))
+                open &= ~(1 << n);
+        }
+    }
+    return lanes & ~open;
+}
+
+// Which of the lanes (bits) lie in the shadow of light slot i: rays[] from
+// each lane's point toward the light.  Lanes whose hits' objects test the
+// same list test it together: every lane when there are no lists by
+// object, else the lanes that hit one object.
+static int cell_lanes_blocked(const frame_view *view, block_candidates *block, int i, int lanes,
+                              const int index[4], const int skipped[4], const shadow_rays *rays)
+{
+    const int lists = view->pixel_edges && occluder_lists_pay(view->index_shadows);
+    const __m128i skips = _mm_loadu_si128(reinterpret_cast<const __m128i *>(skipped));
+    int blocked = 0;
+    while (lanes) {
+        const int first = __builtin_ctz(static_cast<unsigned>(lanes));
+        int count, search_index;
+        const int *list = cell_hit_list(view, block, lists, index[first], i, &count, &search_index);
+        int group = lanes;
+        if (block->cell->listed || lists) {
+            for (int n = first + 1; n < 4; n++) {
+                if (index[n] != index[first]) group &= ~(1 << n);
+            }
+        }
+        lanes &= ~group;
+        blocked |= lanes_blocked(view, list, count, search_index, group, skips, skipped, rays);
+    }
+    return blocked;
+}
+
+// Lanes of a where mask is set, of b elsewhere.
+static inline __m128 pick(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// The lanes whose bits are set in `lanes`, as a mask of four floats.
+static inline __m128 lane_mask(int lanes)
+{
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(
+        _mm_and_si128(_mm_set1_epi32(lanes), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128()));
+}
+
+void set_hit_lane(hit_lanes *hits, int n, const hit_record *hit)
+{
+    hits->px[n] = hit->point.x;
+    hits->py[n] = hit->point.y;
+    hits->pz[n] = hit->point.z;
+    hits->nx[n] = hit->normal.x;
+    hits->ny[n] = hit->normal.y;
+    hits->nz[n] = hit->normal.z;
+    hits->t[n] = hit->t;
+    hits->object[n] = hit->object;
+    hits->u[n] = hit->u;
+    hits->v[n] = hit->v;
+    hits->lanes |= 1 << n;
+}
+
+void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candidates *block,
+                      sample *const s[4])
+{
+    CHECK(block && block->cell);
+    CHECK_EQ(reflection_depth, 0);
+    const cell_shadows *cell = block->cell;
+    const int used = hits->lanes;
+    if (!used) return;
+    // A lane without a hit repeats the first that has one.
+    const int first = __builtin_ctz(static_cast<unsigned>(used));
+    alignas(16) float p[3][4], normal[3][4], t[4];
+    int index[4], skipped[4];
+    int known = 0;  // lanes that hit the object the cell's corners agree on
+    for (int n = 0; n < 4; n++) {
+        const int m = used >> n & 1 ? n : first;
+        p[0][n] = hits->px[m];
+        p[1][n] = hits->py[m];
+        p[2][n] = hits->pz[m];
+        normal[0][n] = hits->nx[m];
+        normal[1][n] = hits->ny[m];
+        normal[2][n] = hits->nz[m];
+        t[n] = hits->t[m];
+        index[n] = hits->object[m];
+        const scene_object *obj = &object_pool[index[n]];
+        skipped[n] = obj->kind->shape & shape_self_occluding ? -1 : index[n];
+        if (index[n] == cell->known_object) known |= 1 << n;
+    }
+    const __m128 point_x = _mm_load_ps(p[0]), point_y = _mm_load_ps(p[1]),
+                 point_z = _mm_load_ps(p[2]);
+    const __m128 normal_x = _mm_load_ps(normal[0]), normal_y = _mm_load_ps(normal[1]),
+                 normal_z = _mm_load_ps(normal[2]);
+    const __m128 distance_t = _mm_load_ps(t), zero = _mm_setzero_ps();
+    // leaving_clearance of each lane: std::max keeps the first of equals.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 largest =
+        _mm_max_ps(_mm_andnot_ps(sign, point_z),
+                   _mm_max_ps(_mm_andnot_ps(sign, point_y), _mm_andnot_ps(sign, point_x)));
+    const __m128 clear = _mm_mul_ps(_mm_set1_ps(4e-6f), _mm_add_ps(largest, distance_t));
+
+    // gather_light's steps for a primary hit in a cell, lane by lane: first
+    // every light's direction and distance, which do not wait on each
+    // other, then the shadow rays, then the light received.
+    __m128 dir_x[shading_lights], dir_y[shading_lights], dir_z[shading_lights];
+    __m128 distance[shading_lights], weight[shading_lights];
+    int live[shading_lights];
+    for (int i = 0; i < shading_lights; i++) {
+        const light *lamp = light_slots[i];
+        live[i] = 0;
+        if (!lamp) continue;
+        const __m128 to_x = _mm_sub_ps(_mm_set1_ps(lamp->position.x), point_x);
+        const __m128 to_y = _mm_sub_ps(_mm_set1_ps(lamp->position.y), point_y);
+        const __m128 to_z = _mm_sub_ps(_mm_set1_ps(lamp->position.z), point_z);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(to_x, to_x), _mm_mul_ps(to_y, to_y)),
+                                     _mm_mul_ps(to_z, to_z));
+        const __m128 d = _mm_sqrt_ps(d2);
+        dir_x[i] = _mm_div_ps(to_x, d);
+        dir_y[i] = _mm_div_ps(to_y, d);
+        dir_z[i] = _mm_div_ps(to_z, d);
+        distance[i] = d;
+        const __m128 facing =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(normal_x, dir_x[i]), _mm_mul_ps(normal_y, dir_y[i])),
+                       _mm_mul_ps(normal_z, dir_z[i]));
+        weight[i] = _mm_div_ps(facing, d2);
+        // Beyond the light's reach, or at the light itself, nothing; a
+        // light behind the surface adds nothing either (a facing that is
+        // not a number goes on, as in gather_light).
+        live[i] = used &
+                  _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(_mm_set1_ps(lamp->maxdist), d2),
+                                             _mm_cmpgt_ps(d, zero))) &
+                  ~_mm_movemask_ps(_mm_cmple_ps(facing, zero));
+    }
+    __m128 received_x = zero, received_y = zero, received_z = zero;
+    for (int i = 0; i < shading_lights; i++) {
+        if (!live[i]) continue;
+        int blocked = 0, tested = live[i];
+        if (cell->known_occluder[i] != unknown_occluder) {
+            tested &= ~known;
+            if (cell->known_occluder[i] >= 0) blocked = live[i] & known;
+        }
+        if (tested) {
+            shadow_rays rays;
+            _mm_store_ps(rays.ox, _mm_add_ps(point_x, _mm_mul_ps(dir_x[i], clear)));
+            _mm_store_ps(rays.oy, _mm_add_ps(point_y, _mm_mul_ps(dir_y[i], clear)));
+            _mm_store_ps(rays.oz, _mm_add_ps(point_z, _mm_mul_ps(dir_z[i], clear)));
+            _mm_store_ps(rays.dx, dir_x[i]);
+            _mm_store_ps(rays.dy, dir_y[i]);
+            _mm_store_ps(rays.dz, dir_z[i]);
+            _mm_store_ps(rays.tmax, _mm_sub_ps(distance[i], clear));
+            blocked |= cell_lanes_blocked(view, block, i, tested, index, skipped, &rays);
+        }
+        const int lit = live[i] & ~blocked;
+        if (!lit) continue;
+        const light *lamp = light_slots[i];
+        const __m128 on = lane_mask(lit), c = weight[i];
+        received_x =
+            pick(on, _mm_add_ps(received_x, _mm_mul_ps(_mm_set1_ps(lamp->color.x), c)), received_x);
+        received_y =
+            pick(on, _mm_add_ps(received_y, _mm_mul_ps(_mm_set1_ps(lamp->color.y), c)), received_y);
+        received_z =
+            pick(on, _mm_add_ps(received_z, _mm_mul_ps(_mm_set1_ps(lamp->color.z), c)), received_z);
+    }
+
+    // The material's colour lit, then apply_fog: weight (t - fog_start) *
+    // fog_scale, 1 unless at most 1; none for hits nearer than fog_start.
+    alignas(16) float self[4], base[3][4];
+    for (int n = 0; n < 4; n++) {
+        const material *mat = object_pool[index[n]].material;
+        self[n] = mat->self_ilum;
+        base[0][n] = mat->color.x;
+        base[1][n] = mat->color.y;
+        base[2][n] = mat->color.z;
+    }
+    const __m128 w = _mm_load_ps(self), one = _mm_set1_ps(1);
+    const __m128 unlit = _mm_sub_ps(one, w);
+    __m128 colour[3] = {
+        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_x)), _mm_load_ps(base[0])),
+        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_y)), _mm_load_ps(base[1])),
+        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_z)), _mm_load_ps(base[2]))};
+    __m128 fog[3] = {zero, zero, zero};
+    const __m128 fogged = _mm_cmpge_ps(distance_t, _mm_set1_ps(view->fog_start));
+    if (_mm_movemask_ps(fogged)) {
+        __m128 f = _mm_mul_ps(_mm_sub_ps(distance_t, _mm_set1_ps(view->fog_start)),
+                              _mm_set1_ps(view->fog_scale));
+        f = pick(_mm_cmple_ps(f, one), f, one);
+        const __m128 keep = _mm_sub_ps(one, f);
+        const float fog_colour[3] = {view->fog_color.x, view->fog_color.y, view->fog_color.z};
+        for (int c = 0; c < 3; c++) {
+            colour[c] = pick(fogged, _mm_mul_ps(colour[c], keep), colour[c]);
+            fog[c] =
+                pick(fogged,
+                     _mm_add_ps(_mm_mul_ps(zero, keep), _mm_mul_ps(f, _mm_set1_ps(fog_colour[c]))),
+                     zero);
+        }
+    }
+    alignas(16) float out_colour[3][4], out_fog[3][4];
+    for (int c = 0; c < 3; c++) {
+        _mm_store_ps(out_colour[c], colour[c]);
+        _mm_store_ps(out_fog[c], fog[c]);
+    }
+    for (int n = 0; n < 4; n++) {
+        if (!(used >> n & 1)) continue;
+        const material *mat = object_pool[index[n]].material;
+        sample *out = s[n];
+        out->identity = static_cast<uint32_t>(index[n]);
+        out->occluder_count = 0;
+        out->path_length = 0;
+        out->u = hits->u[n];
+        out->v = hits->v[n];
+        out->texels = mat->texture;
+        out->texture_id = mat->texture_id;
+        out->color = vec3{out_colour[0][n], out_colour[1][n], out_colour[2][n]};
+        out->fog = vec3{out_fog[0][n], out_fog[1][n], out_fog[2][n]};
+    }
 }
 
 // Lit colour as plain_shade, but every occluder of every light enters the

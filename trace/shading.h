@@ -12,6 +12,34 @@ void plain_shade(const frame_view *view, hit_record *hit, const vec3 *incident,
 void reflective_shade(const frame_view *view, hit_record *hit, const vec3 *incident,
                       block_candidates *block, sample *s);
 
+// Four primary hits, by lane: what plain_shade_cell reads of each hit
+// record (the object, t, point, normal and texture coordinates; the
+// material is the object's).  lanes: the bits of the lanes that hold one.
+struct hit_lanes {
+    alignas(16) float px[4];
+    alignas(16) float py[4];
+    alignas(16) float pz[4];
+    alignas(16) float nx[4];
+    alignas(16) float ny[4];
+    alignas(16) float nz[4];
+    alignas(16) float t[4];
+    int object[4];
+    float u[4], v[4];
+    int lanes;
+};
+
+// Lane n of hits taken from a hit record.
+void set_hit_lane(hit_lanes *hits, int n, const hit_record *hit);
+
+// plain_shade of the primary hits of up to four pixels of a cell traced at
+// the window's pixels (block->cell set), all at once: each s[n] of a lane
+// in hits->lanes gets the colour, fog, texture and texture coordinates
+// plain_shade gives hit n, bit for bit, and its object as identity; the
+// shadow signature, the occluders and the path are not recorded (0).
+// Each hit's object must shade with plain_shade.
+void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candidates *block,
+                      sample *const s[4]);
+
 // Shadow rays of a primary hit test the block's occluder lists when it has
 // them (they hold every direct object such a ray may meet, in slot order),
 // else every direct object; mirror rays and the shadow rays below them

@@ -53,6 +53,8 @@ void sphere_intersect_packet(ray_packet *packet, const scene_object *obj, int k)
         const __m128 b = _mm_mul_ps(two, dot);
         const __m128 discriminant =
             _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_load_ps(&packet->four_a[n]), kk));
+        // Most rays pass by: no root for any of the four.
+        if (!_mm_movemask_ps(_mm_cmpge_ps(discriminant, zero))) continue;
         const __m128 s = _mm_sqrt_ps(discriminant);
         const __m128 i = _mm_load_ps(&packet->inverse_two_a[n]);
         const __m128 minus_b = _mm_xor_ps(b, sign);
@@ -64,6 +66,40 @@ void sphere_intersect_packet(ray_packet *packet, const scene_object *obj, int k)
         const __m128 reaches = _mm_and_ps(_mm_cmpge_ps(root, zero), _mm_cmplt_ps(root, far));
         if (_mm_movemask_ps(reaches)) take_packet_hits(packet, n, root, reaches, k);
     }
+}
+
+// sphere_intersect for four shadow rays, each from its own origin: the
+// same operations on each lane.  A negative discriminant makes a NaN
+// root, which reaches nowhere.
+int sphere_occludes_packet(const shadow_rays *rays, const scene_object *obj)
+{
+    if (obj->radius == 0) return 0;
+    const __m128 dx = _mm_load_ps(rays->dx), dy = _mm_load_ps(rays->dy), dz = _mm_load_ps(rays->dz);
+    const __m128 ocx = _mm_sub_ps(_mm_load_ps(rays->ox), _mm_set1_ps(obj->center.x));
+    const __m128 ocy = _mm_sub_ps(_mm_load_ps(rays->oy), _mm_set1_ps(obj->center.y));
+    const __m128 ocz = _mm_sub_ps(_mm_load_ps(rays->oz), _mm_set1_ps(obj->center.z));
+    const __m128 a =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 b = _mm_mul_ps(
+        _mm_set1_ps(2),
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(ocx, dx), _mm_mul_ps(ocy, dy)), _mm_mul_ps(ocz, dz)));
+    const __m128 k = _mm_sub_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(ocx, ocx), _mm_mul_ps(ocy, ocy)), _mm_mul_ps(ocz, ocz)),
+        _mm_set1_ps(obj->radius * obj->radius));
+    const __m128 discriminant =
+        _mm_sub_ps(_mm_mul_ps(b, b), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4), a), k));
+    const __m128 zero = _mm_setzero_ps();
+    // Most shadow rays pass by: no root for any of the four.
+    if (!_mm_movemask_ps(_mm_cmpge_ps(discriminant, zero))) return 0;
+    const __m128 s = _mm_sqrt_ps(discriminant);
+    const __m128 i = _mm_div_ps(_mm_set1_ps(1), _mm_mul_ps(_mm_set1_ps(2), a));
+    const __m128 minus_b = _mm_xor_ps(b, _mm_set1_ps(-0.0f));
+    const __m128 near_root = _mm_mul_ps(_mm_sub_ps(minus_b, s), i);
+    const __m128 far_root = _mm_mul_ps(_mm_add_ps(minus_b, s), i);
+    const __m128 behind = _mm_cmplt_ps(near_root, zero);
+    const __m128 root = _mm_or_ps(_mm_and_ps(behind, far_root), _mm_andnot_ps(behind, near_root));
+    return _mm_movemask_ps(
+        _mm_and_ps(_mm_cmpge_ps(root, zero), _mm_cmplt_ps(root, _mm_load_ps(rays->tmax))));
 }
 
 // (point - center) / radius: unit length only for points on the sphere.

@@ -11,6 +11,7 @@
 #include "trace/object_pool.h"
 #include "trace/primary.h"
 #include "trace/ray_packet.h"
+#include "trace/shading.h"
 
 namespace {
 
@@ -403,6 +404,138 @@ TEST_F(primary_rays, view_rays_in_a_packet_are_the_primary_rays)
             EXPECT_EQ(bits(packet.four_a[n]), bits(one_by_one.four_a[n])) << n;
             EXPECT_EQ(bits(packet.inverse_two_a[n]), bits(one_by_one.inverse_two_a[n])) << n;
         }
+    }
+}
+
+// The pixels of a cell traced as a packet, their plain hits lit four at a
+// time, show bit for bit what each pixel's ray traced alone shows (its
+// sample's colour, fog, texture and texture coordinates): over balls on a
+// floor in fog (a mirror ball and a textured one traced ray by ray), a
+// wall seen from behind, a cube and a triangle (kinds tested ray by ray) and indexed balls casting
+// shadows; under four lights, one out of reach of most of the scene and
+// one below the floor; with the block's occluder lists and without, with
+// the cell's corners agreeing on an object and some of its lights, and
+// in cells whose pixels do not fill the last four lanes.
+TEST_F(primary_rays, packet_pixels_show_what_rays_traced_alone_show)
+{
+    static uint8_t texels[texel_block_bytes];
+    for (int i = 0; i < texel_block_bytes; i++) texels[i] = static_cast<uint8_t>(i * 7);
+    material *red = balls_on_a_floor(&view, texels);
+    add_sphere(vec3{-0.9f, -0.6f, -1.3f}, 0.5f, red);
+    add_plane(vec3{0, 0, 1}, 6, red);  // a wall behind the balls, facing away from the eye
+    const int cube = add_cube(vec3{-0.5f, 0.4f, -2}, 0.5f, red);
+    const int triangle =
+        add_triangle(vec3{1, 1, -2}, vec3{2, 1, -2}, vec3{1.5f, -0.5f, -2.5f}, vec3{0, 0, -1}, red);
+    for (int i = 0; i < 5; i++) {
+        for (int j = 0; j < 4; j++)
+            add_sphere(vec3{-3 + 1.3f * i, -2.5f, -1 + 1.2f * j}, 0.3f, red, 1);
+    }
+    build_index_quietly();
+    set_light(2, vec3{0, 3, 0}, vec3{20, 20, 20});  // below the floor: every point faces away
+    set_light(3, vec3{-2, -2.5f, -1.5f}, vec3{5, 5, 5});
+    light_slots[3]->maxdist = 9;
+    const int red_ball = 1;
+
+    struct {
+        float x0, y0;
+        int columns, rows;
+    } cells[64];
+    int cell_count = 0;
+    for (int cy = 0; cy < 8; cy++) {
+        for (int cx = 0; cx < 8; cx++) {
+            const int columns = 1 + (cx + cy) % 5, rows = 1 + (cx * 3 + cy) % 4;
+            cells[cell_count++] = {40.0f + 22.3f * cx, 60.0f + 19.7f * cy, columns, rows};
+        }
+    }
+    for (int variant = 0; variant < 6; variant++) {
+        SCOPED_TRACE(::testing::Message() << "variant " << variant);
+        reset_block_candidates(block);
+        // Variants 0-2: the block's list too long to test (each ray
+        // searches alone); 3-5: the balls, the floor and 12 indexed balls,
+        // a list tested over the packet, every kind in it four rays at a
+        // time.
+        if (variant >= 3) {
+            ASSERT_FALSE(tests_block_list(block));
+            block->object_count = 0;
+            for (int k = 0; k < object_count; k++) {
+                if (k != cube && k != triangle) block->storage[block->object_count++] = k;
+            }
+            for (int k = aux_base; k < aux_base + 12; k++)
+                block->storage[block->object_count++] = k;
+            ASSERT_TRUE(tests_block_list(block));
+        }
+        // 0: no lists; 1: the block's occluders gathered (every direct
+        // object, for each light); 2: as 0, the corners agreeing on the red
+        // ball, unlit by light 0, lit by light 3, unsure of light 1.
+        if (variant % 3 == 1) {
+            block->occluders_gathered = 1;
+            for (int i = 0; i < shading_lights; i++) {
+                block->occluder_count[i] = object_count;
+                for (int k = 0; k < object_count; k++) block->occluders[i][k] = k;
+            }
+        }
+        int shown = 0, alone_lanes = 0;
+        for (int c = 0; c < cell_count; c++) {
+            float x[max_packet_rays], y[max_packet_rays];
+            for (int i = 0; i < cells[c].columns; i++) x[i] = cells[c].x0 + i * 0.3125f;
+            for (int j = 0; j < cells[c].rows; j++) y[j] = cells[c].y0 + j * 0.4267f;
+            vec3 edge[4];
+            for (int k = 0; k < 4; k++) {
+                edge[k] = primary_ray_direction_at(&view, cells[c].x0 + (k & 1) * 2.0f,
+                                                   cells[c].y0 + (k >> 1) * 2.0f);
+            }
+            cell_shadows cell;
+            begin_cell_shadows(&cell, view.eye, edge, view.index_shadows, &block->shadow_lists);
+            if (variant % 3 == 2) {
+                cell.known_object = red_ball;
+                cell.known_occluder[0] = cube;
+                cell.known_occluder[1] = unknown_occluder;
+                cell.known_occluder[2] = -1;
+                cell.known_occluder[3] = -1;
+            }
+            block->cell = &cell;
+            block->last_u = 17.5f;
+            block->last_v = 3.25f;
+            static ray_packet packet;
+            begin_ray_packet(&packet, view.eye);
+            add_view_rays(&packet, &view, x, cells[c].columns, y, cells[c].rows);
+            find_packet_hits(&packet, block);
+            for (int first = 0; first < packet.count; first += 4) {
+                sample lit[4];
+                trace_packet_pixels(&view, &packet, first, block, lit);
+                for (int n = first; n < first + 4 && n < packet.count; n++) {
+                    SCOPED_TRACE(::testing::Message() << "cell " << c << " ray " << n);
+                    EXPECT_EQ(block->last_u, 17.5f);
+                    EXPECT_EQ(block->last_v, 3.25f);
+                    const vec3 d{packet.dx[n], packet.dy[n], packet.dz[n]};
+                    const ray primary = unbounded_ray(view.eye, d);
+                    hit_record hit;
+                    const int found = find_nearest_hit(&primary, -1, block, &hit);
+                    sample alone;
+                    trace_found_hit(&view, d, found, &hit, block, &alone);
+                    block->last_u = 17.5f;
+                    block->last_v = 3.25f;
+                    const sample &s = lit[n - first];
+                    ASSERT_EQ(s.texels, alone.texels);
+                    EXPECT_EQ(bits(s.color.x), bits(alone.color.x));
+                    EXPECT_EQ(bits(s.color.y), bits(alone.color.y));
+                    EXPECT_EQ(bits(s.color.z), bits(alone.color.z));
+                    EXPECT_EQ(bits(s.fog.x), bits(alone.fog.x));
+                    EXPECT_EQ(bits(s.fog.y), bits(alone.fog.y));
+                    EXPECT_EQ(bits(s.fog.z), bits(alone.fog.z));
+                    if (alone.texels) {
+                        EXPECT_EQ(bits(s.u), bits(alone.u));
+                        EXPECT_EQ(bits(s.v), bits(alone.v));
+                    }
+                    shown += found;
+                    alone_lanes += found && object_pool[hit.object].shade != plain_shade;
+                }
+            }
+            block->cell = nullptr;
+        }
+        // The cells see the scene, and some of it is traced ray by ray.
+        EXPECT_GT(shown, 200);
+        EXPECT_GT(alone_lanes, 10);
     }
 }
 
