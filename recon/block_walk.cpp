@@ -438,20 +438,22 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
         walk_block(walker, xm, ym, x1, y1, block, why);
     } else {
         walker->leaf_blocks++;
-        if (walker->keep) {
-            keep_leaf_block(walker->output, walker->keep, s00, s10, s01, s11, x0, y0, size, reason);
-        } else {
-            if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
-            draw_leaf_block(walker->output, s00, s10, s01, s11, x0, y0, size);
-        }
-        // A cell on an edge that shows, filled as a blend above, is drawn
-        // again pixel by pixel over it (the pixels whose centres it holds
-        // are this walker's alone); drawn as a quad, its pixels are listed
-        // for the GL to draw over it.
+        // A cell on an edge that shows is drawn again pixel by pixel over
+        // its blend (the pixels whose centres it holds are this walker's
+        // alone; each of them is written), which filling leaves out; drawn
+        // as a quad, its pixels are listed for the GL to draw over it.
         const frame_output *output = walker->output;
         pixel_frame *edges = output->fill ? output->fill : output->edge_frame;
-        if (size == 1 && edges && walker->view->pixel_edges &&
-            cell_needs_pixels(walker->view->eye, corner, spread)) {
+        const int edge_cell = size == 1 && edges && walker->view->pixel_edges &&
+                              cell_needs_pixels(walker->view->eye, corner, spread);
+        if (walker->keep) {
+            keep_leaf_block(walker->output, walker->keep, s00, s10, s01, s11, x0, y0, size, reason,
+                            edge_cell);
+        } else {
+            if (record_leaf_block) record_leaf_block(x0, y0, size, reason);
+            draw_leaf_block(walker->output, s00, s10, s01, s11, x0, y0, size, edge_cell);
+        }
+        if (edge_cell) {
             edge_pixel_list *list = output->fill   ? nullptr
                                     : walker->keep ? kept_edge_pixels(walker->keep)
                                                    : output->edge_pixels;
@@ -465,12 +467,13 @@ static void walk_block(block_walker *walker, int x0, int y0, int x1, int y1,
 }
 
 void draw_leaf_block(const frame_output *output, const sample *s00, const sample *s10,
-                     const sample *s01, const sample *s11, int x0, int y0, int size)
+                     const sample *s01, const sample *s11, int x0, int y0, int size, int covered)
 {
     quad_batches *batches = output->batches;
     if (output->fill) {
         batches->untextured_quads +=
-            fill_leaf_block(output->fill, s00, s10, s01, s11, x0, y0, size);
+            covered ? leaf_block_quads(s00, s10, s01, s11)
+                    : fill_leaf_block(output->fill, s00, s10, s01, s11, x0, y0, size);
         return;
     }
     const uint8_t *texels = s00->texels;

@@ -120,9 +120,11 @@ void walk_stripe(block_walker *walker, block_candidates *block, int x0, int x1);
 
 // A leaf block into the output: its pixels into the filled picture, or
 // its quad, textured, untextured or mixed by its corners' textures, into
-// the batches (a mixed one is drawn at once).
+// the batches (a mixed one is drawn at once).  covered: every pixel of
+// the block is written over next (a cell traced again at the pixels), so
+// filling, the block's blend is left out, though counted as filled.
 void draw_leaf_block(const frame_output *output, const sample *s00, const sample *s10,
-                     const sample *s01, const sample *s11, int x, int y, int size);
+                     const sample *s01, const sample *s11, int x, int y, int size, int covered);
 
 // Why the block walk split a block: its corners saw different objects, or
 // the same objects under different shadows, or the same objects under the

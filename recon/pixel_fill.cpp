@@ -516,6 +516,13 @@ uint32_t sample_pixel(const sample *s)
                 level(held(s->color.z + s->fog.z)));
 }
 
+int leaf_block_quads(const sample *s00, const sample *s10, const sample *s01, const sample *s11)
+{
+    const uint8_t *texels = s00->texels;
+    if (texels && s10->texels == texels && s01->texels == texels && s11->texels == texels) return 1;
+    return !s00->texels && !s10->texels && !s01->texels && !s11->texels ? 1 : 0;
+}
+
 int fill_leaf_block(pixel_frame *frame, const sample *s00, const sample *s10, const sample *s01,
                     const sample *s11, int x, int y, int size)
 {

@@ -56,6 +56,8 @@ void prepare_pixel_frame(pixel_frame *frame, int width, int height, int grid_w, 
 // mixed one).
 int fill_leaf_block(pixel_frame *frame, const sample *s00, const sample *s10, const sample *s01,
                     const sample *s11, int x, int y, int size);
+// What fill_leaf_block returns for the block, without filling it.
+int leaf_block_quads(const sample *s00, const sample *s10, const sample *s01, const sample *s11);
 
 // The pixel one traced point shows on its own, as a block's fill shows it
 // at a corner: colour plus fog held to 0 .. 1, or with a texture the

@@ -138,11 +138,13 @@ edge_pixel_list *kept_edge_pixels(kept_leaves *keep) { return &keep->edges; }
 
 void keep_leaf_block(const frame_output *output, kept_leaves *keep, const sample *s00,
                      const sample *s10, const sample *s01, const sample *s11, int x, int y,
-                     int size, int reason)
+                     int size, int reason, int covered)
 {
     if (record_leaf_block) keep->outlines.push_back(kept_outline{x, y, size, reason});
     if (output->fill) {
-        keep->filled_untextured += fill_leaf_block(output->fill, s00, s10, s01, s11, x, y, size);
+        keep->filled_untextured +=
+            covered ? leaf_block_quads(s00, s10, s01, s11)
+                    : fill_leaf_block(output->fill, s00, s10, s01, s11, x, y, size);
         return;
     }
     if (!s00->texels && !s10->texels && !s01->texels && !s11->texels) {
@@ -199,7 +201,7 @@ static void draw_kept_leaves(const frame_output *output, const kept_leaves *keep
             s[c].texels = k.texels;
             s[c].texture_id = k.texture_id;
         }
-        draw_leaf_block(output, &s[0], &s[1], &s[2], &s[3], leaf.x, leaf.y, leaf.size);
+        draw_leaf_block(output, &s[0], &s[1], &s[2], &s[3], leaf.x, leaf.y, leaf.size, 0);
     }
 }
 

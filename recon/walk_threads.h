@@ -63,12 +63,13 @@ struct pixel_frame;
 void trace_pixels_on_threads(const frame_view *view, pixel_frame *frame, int samples, int *traced);
 
 // Keeps one leaf block of a stripe: what its quad needs from each corner
-// (or, filling in software, writes its pixels at once) and, with the
-// block view on, its outline and why its parent was split.
+// (or, filling in software, writes its pixels at once, unless covered:
+// see draw_leaf_block) and, with the block view on, its outline and why
+// its parent was split.
 // The list a stripe's edge pixels go to (see pixel_edges.h).
 struct edge_pixel_list;
 edge_pixel_list *kept_edge_pixels(kept_leaves *keep);
 
 void keep_leaf_block(const frame_output *output, kept_leaves *keep, const sample *s00,
                      const sample *s10, const sample *s01, const sample *s11, int x, int y,
-                     int size, int reason);
+                     int size, int reason, int covered);
