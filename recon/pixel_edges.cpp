@@ -7,6 +7,7 @@
 #include "trace/nearest_hit.h"
 #include "trace/primary.h"
 #include "trace/ray_packet.h"
+#include "trace/shading.h"
 
 // Whether two samples' paths differ at some level: in its length, the
 // object met, or which lights reach the point met.
@@ -245,12 +246,19 @@ static int trace_cell_packet(const frame_view *view, pixel_frame *frame, int c0,
     add_view_rays(&packet, view, &frame->column_centre[c0], columns, &frame->row_centre[r0],
                   r1 - r0);
     find_packet_hits(&packet, block);
+    int i = 0, j = 0;  // the pixel of the next ray, in the cell
     for (int n = 0; n < count; n += 4) {
-        sample s[4];
-        trace_packet_pixels(view, &packet, n, block, s);
+        lane_colours shown;
+        trace_packet_pixels(view, &packet, n, block, &shown);
+        uint32_t summed[4];
+        if (shown.summed) pack_pixels(shown.red, shown.green, shown.blue, summed);
         for (int lane = 0; lane < 4 && n + lane < count; lane++) {
-            const int i = (n + lane) % columns, j = (n + lane) / columns;
-            put_pixel(frame, list, c0 + i, r0 + j, sample_pixel(&s[lane]));
+            put_pixel(frame, list, c0 + i, r0 + j,
+                      shown.summed >> lane & 1 ? summed[lane] : sample_pixel(&shown.s[lane]));
+            if (++i == columns) {
+                i = 0;
+                j++;
+            }
         }
     }
     return count;

@@ -516,6 +516,19 @@ uint32_t sample_pixel(const sample *s)
                 level(held(s->color.z + s->fog.z)));
 }
 
+void pack_pixels(const float red[4], const float green[4], const float blue[4], uint32_t out[4])
+{
+    const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const auto levels = [&](const float *v) {
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held_lanes(_mm_loadu_ps(v)), scale), half));
+    };
+    const __m128i pixels =
+        _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(opaque_black)),
+                                  _mm_slli_epi32(levels(red), 16)),
+                     _mm_or_si128(_mm_slli_epi32(levels(green), 8), levels(blue)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), pixels);
+}
+
 int leaf_block_quads(const sample *s00, const sample *s10, const sample *s01, const sample *s11)
 {
     const uint8_t *texels = s00->texels;

@@ -63,3 +63,6 @@ int leaf_block_quads(const sample *s00, const sample *s10, const sample *s01, co
 // at a corner: colour plus fog held to 0 .. 1, or with a texture the
 // filtered texel modulated by the colour with the fog added.
 uint32_t sample_pixel(const sample *s);
+// Four untextured samples' pixels from their colours plus fog, by
+// component, as sample_pixel makes each.
+void pack_pixels(const float red[4], const float green[4], const float blue[4], uint32_t out[4]);

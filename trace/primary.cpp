@@ -100,16 +100,13 @@ static void trace_direction(const frame_view *view, vec3 direction, block_candid
 
 // The untextured plain hits among rays first .. first + 3 of a packet
 // whose candidates all had a packet slot, completed into lanes of hits
-// as complete_nearest_hit completes each: the point origin + t d, the
-// kind's normal there (a sphere's worked out four at a time), turned
-// toward the eye; and their texture coordinates the block's last.
-// Returns the lanes taken.
+// as complete_nearest_hit completes each: the point origin + t d (four at
+// a time), the kind's normal there, turned toward the eye; and their
+// texture coordinates the block's last.  Returns the lanes taken.
 static int complete_plain_lanes(const ray_packet *packet, int first, const block_candidates *block,
                                 hit_lanes *hits)
 {
     int taken = 0;
-    alignas(16) float centre[3][4] = {}, inverse[4] = {};
-    int balls = 0;
     for (int n = 0; n < 4 && first + n < packet->count; n++) {
         const int k = packet->best_object[first + n];
         if (k == no_packet_hit) continue;
@@ -117,64 +114,42 @@ static int complete_plain_lanes(const ray_packet *packet, int first, const block
         if (obj->shade != plain_shade || obj->material->texture) continue;
         taken |= 1 << n;
         hits->object[n] = k;
-        hits->u[n] = block->last_u;
-        hits->v[n] = block->last_v;
-        if (obj->kind->surface_normal == sphere_normal) {
-            balls |= 1 << n;
-            centre[0][n] = obj->center.x;
-            centre[1][n] = obj->center.y;
-            centre[2][n] = obj->center.z;
-            inverse[n] = obj->inverse_radius;
-        }
     }
     if (!taken) return 0;
     const __m128 t = _mm_loadu_ps(&packet->best_t[first]);
-    const __m128 dx = _mm_loadu_ps(&packet->dx[first]), dy = _mm_loadu_ps(&packet->dy[first]),
-                 dz = _mm_loadu_ps(&packet->dz[first]);
-    const __m128 px = _mm_add_ps(_mm_set1_ps(packet->origin.x), _mm_mul_ps(t, dx));
-    const __m128 py = _mm_add_ps(_mm_set1_ps(packet->origin.y), _mm_mul_ps(t, dy));
-    const __m128 pz = _mm_add_ps(_mm_set1_ps(packet->origin.z), _mm_mul_ps(t, dz));
     _mm_store_ps(hits->t, t);
-    _mm_store_ps(hits->px, px);
-    _mm_store_ps(hits->py, py);
-    _mm_store_ps(hits->pz, pz);
-    if (balls) {
-        const __m128 r = _mm_load_ps(inverse);
-        _mm_store_ps(hits->nx, _mm_mul_ps(_mm_sub_ps(px, _mm_load_ps(centre[0])), r));
-        _mm_store_ps(hits->ny, _mm_mul_ps(_mm_sub_ps(py, _mm_load_ps(centre[1])), r));
-        _mm_store_ps(hits->nz, _mm_mul_ps(_mm_sub_ps(pz, _mm_load_ps(centre[2])), r));
-    }
+    _mm_store_ps(hits->px, _mm_add_ps(_mm_set1_ps(packet->origin.x),
+                                      _mm_mul_ps(t, _mm_loadu_ps(&packet->dx[first]))));
+    _mm_store_ps(hits->py, _mm_add_ps(_mm_set1_ps(packet->origin.y),
+                                      _mm_mul_ps(t, _mm_loadu_ps(&packet->dy[first]))));
+    _mm_store_ps(hits->pz, _mm_add_ps(_mm_set1_ps(packet->origin.z),
+                                      _mm_mul_ps(t, _mm_loadu_ps(&packet->dz[first]))));
     for (int n = 0; n < 4; n++) {
-        if (!(taken >> n & 1) || (balls >> n & 1)) continue;
+        if (!(taken >> n & 1)) continue;
+        const int r = first + n;
         const scene_object *obj = &object_pool[hits->object[n]];
         hit_record hit;
         hit.object = hits->object[n];
         hit.t = hits->t[n];
         hit.point = vec3{hits->px[n], hits->py[n], hits->pz[n]};
         obj->kind->surface_normal(obj, &hit);
+        // Surfaces are lit on the side they are seen from.
+        const vec3 d{packet->dx[r], packet->dy[r], packet->dz[r]};
+        if (vdot(hit.normal, d) > 0) hit.normal = vscale(hit.normal, -1);
         hits->nx[n] = hit.normal.x;
         hits->ny[n] = hit.normal.y;
         hits->nz[n] = hit.normal.z;
+        hits->u[n] = block->last_u;
+        hits->v[n] = block->last_v;
     }
-    // Surfaces are lit on the side they are seen from.
-    const __m128 nx = _mm_load_ps(hits->nx), ny = _mm_load_ps(hits->ny), nz = _mm_load_ps(hits->nz);
-    const __m128 away = _mm_cmpgt_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, dx), _mm_mul_ps(ny, dy)), _mm_mul_ps(nz, dz)),
-        _mm_setzero_ps());
-    const __m128 minus = _mm_set1_ps(-1);
-    _mm_store_ps(hits->nx,
-                 _mm_or_ps(_mm_and_ps(away, _mm_mul_ps(nx, minus)), _mm_andnot_ps(away, nx)));
-    _mm_store_ps(hits->ny,
-                 _mm_or_ps(_mm_and_ps(away, _mm_mul_ps(ny, minus)), _mm_andnot_ps(away, ny)));
-    _mm_store_ps(hits->nz,
-                 _mm_or_ps(_mm_and_ps(away, _mm_mul_ps(nz, minus)), _mm_andnot_ps(away, nz)));
     hits->lanes = taken;
     return taken;
 }
 
 void trace_packet_pixels(const frame_view *view, ray_packet *packet, int first,
-                         block_candidates *block, sample s[4])
+                         block_candidates *block, lane_colours *out)
 {
+    out->summed = 0;
     const float last_u = block->last_u, last_v = block->last_v;
     hit_lanes plain;
     plain.lanes = 0;
@@ -197,11 +172,10 @@ void trace_packet_pixels(const frame_view *view, ray_packet *packet, int first,
             continue;
         }
         trace_found_hit(view, vec3{packet->dx[r], packet->dy[r], packet->dz[r]}, found, hit, block,
-                        &s[n]);
+                        &out->s[n]);
         block->last_u = last_u;
         block->last_v = last_v;
     }
-    sample *out[4] = {&s[0], &s[1], &s[2], &s[3]};
     plain_shade_cell(view, &plain, block, out);
 }
 

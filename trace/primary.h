@@ -38,11 +38,12 @@ void trace_found_hit(const frame_view *view, vec3 direction, int found, hit_reco
                      block_candidates *block, sample *s);
 // Rays first .. first + 3 of a packet of a cell's pixel rays (those below
 // its count), their searches begun with find_packet_hits, finished and
-// traced into s[0 ..] as trace_found_hit traces each, in what a pixel
-// shows of them (sample_pixel) bit for bit, the block's last texture
-// coordinates left as they were: the hits that shade plainly lit
-// together (plain_shade_cell, which records no paths), the rest one by
-// one.  block->cell must be set.
+// traced into the lanes of out as trace_found_hit traces each, in what a
+// pixel shows of them bit for bit (an untextured one's colour plus fog,
+// or its sample), the block's last texture coordinates left as they
+// were: the hits that shade plainly lit together (plain_shade_cell, which
+// records no paths), the rest one by one.  block->cell must be set.
 struct ray_packet;
+struct lane_colours;
 void trace_packet_pixels(const frame_view *view, ray_packet *packet, int first,
-                         block_candidates *block, sample s[4]);
+                         block_candidates *block, lane_colours *out);

@@ -332,7 +332,7 @@ static int cell_lanes_blocked(const frame_view *view, block_candidates *block, i
                               const int index[4], const int skipped[4], const shadow_rays *rays)
 {
     const int lists = view->pixel_edges && occluder_lists_pay(view->index_shadows);
-    const __m128i skips = _mm_loadu_si128(reinterpret_cast<const __m128i *>(skipped));
+    const __m128i skips = _mm_setr_epi32(skipped[0], skipped[1], skipped[2], skipped[3]);
     int blocked = 0;
     while (lanes) {
         const int first = __builtin_ctz(static_cast<unsigned>(lanes));
@@ -379,37 +379,35 @@ void set_hit_lane(hit_lanes *hits, int n, const hit_record *hit)
 }
 
 void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candidates *block,
-                      sample *const s[4])
+                      lane_colours *out)
 {
     CHECK(block && block->cell);
     CHECK_EQ(reflection_depth, 0);
     const cell_shadows *cell = block->cell;
     const int used = hits->lanes;
     if (!used) return;
-    // A lane without a hit repeats the first that has one.
+    // A lane without a hit repeats the first that has one.  The lanes are
+    // gathered value by value: a vector load of values stored one by one
+    // waits for the stores.
     const int first = __builtin_ctz(static_cast<unsigned>(used));
-    alignas(16) float p[3][4], normal[3][4], t[4];
-    int index[4], skipped[4];
+    int lane[4], index[4], skipped[4];
+    const material *mat[4];
     int known = 0;  // lanes that hit the object the cell's corners agree on
     for (int n = 0; n < 4; n++) {
-        const int m = used >> n & 1 ? n : first;
-        p[0][n] = hits->px[m];
-        p[1][n] = hits->py[m];
-        p[2][n] = hits->pz[m];
-        normal[0][n] = hits->nx[m];
-        normal[1][n] = hits->ny[m];
-        normal[2][n] = hits->nz[m];
-        t[n] = hits->t[m];
-        index[n] = hits->object[m];
+        lane[n] = used >> n & 1 ? n : first;
+        index[n] = hits->object[lane[n]];
         const scene_object *obj = &object_pool[index[n]];
         skipped[n] = obj->kind->shape & shape_self_occluding ? -1 : index[n];
+        mat[n] = obj->material;
         if (index[n] == cell->known_object) known |= 1 << n;
     }
-    const __m128 point_x = _mm_load_ps(p[0]), point_y = _mm_load_ps(p[1]),
-                 point_z = _mm_load_ps(p[2]);
-    const __m128 normal_x = _mm_load_ps(normal[0]), normal_y = _mm_load_ps(normal[1]),
-                 normal_z = _mm_load_ps(normal[2]);
-    const __m128 distance_t = _mm_load_ps(t), zero = _mm_setzero_ps();
+    const auto gather = [&lane](const float *v) {
+        return _mm_setr_ps(v[lane[0]], v[lane[1]], v[lane[2]], v[lane[3]]);
+    };
+    const __m128 point_x = gather(hits->px), point_y = gather(hits->py), point_z = gather(hits->pz);
+    const __m128 normal_x = gather(hits->nx), normal_y = gather(hits->ny),
+                 normal_z = gather(hits->nz);
+    const __m128 distance_t = gather(hits->t), zero = _mm_setzero_ps();
     // leaving_clearance of each lane: std::max keeps the first of equals.
     const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128 largest =
@@ -482,20 +480,17 @@ void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candi
 
     // The material's colour lit, then apply_fog: weight (t - fog_start) *
     // fog_scale, 1 unless at most 1; none for hits nearer than fog_start.
-    alignas(16) float self[4], base[3][4];
-    for (int n = 0; n < 4; n++) {
-        const material *mat = object_pool[index[n]].material;
-        self[n] = mat->self_ilum;
-        base[0][n] = mat->color.x;
-        base[1][n] = mat->color.y;
-        base[2][n] = mat->color.z;
-    }
-    const __m128 w = _mm_load_ps(self), one = _mm_set1_ps(1);
-    const __m128 unlit = _mm_sub_ps(one, w);
+    const __m128 w =
+        _mm_setr_ps(mat[0]->self_ilum, mat[1]->self_ilum, mat[2]->self_ilum, mat[3]->self_ilum);
+    const __m128 one = _mm_set1_ps(1), unlit = _mm_sub_ps(one, w);
     __m128 colour[3] = {
-        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_x)), _mm_load_ps(base[0])),
-        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_y)), _mm_load_ps(base[1])),
-        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_z)), _mm_load_ps(base[2]))};
+        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_x)),
+                   _mm_setr_ps(mat[0]->color.x, mat[1]->color.x, mat[2]->color.x, mat[3]->color.x)),
+        _mm_mul_ps(_mm_add_ps(unlit, _mm_mul_ps(w, received_y)),
+                   _mm_setr_ps(mat[0]->color.y, mat[1]->color.y, mat[2]->color.y, mat[3]->color.y)),
+        _mm_mul_ps(
+            _mm_add_ps(unlit, _mm_mul_ps(w, received_z)),
+            _mm_setr_ps(mat[0]->color.z, mat[1]->color.z, mat[2]->color.z, mat[3]->color.z))};
     __m128 fog[3] = {zero, zero, zero};
     const __m128 fogged = _mm_cmpge_ps(distance_t, _mm_set1_ps(view->fog_start));
     if (_mm_movemask_ps(fogged)) {
@@ -512,24 +507,39 @@ void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candi
                      zero);
         }
     }
+    // Untextured lanes show their colour plus fog.
+    int textured = 0;
+    for (int n = 0; n < 4; n++) {
+        if ((used >> n & 1) && mat[n]->texture) textured |= 1 << n;
+    }
+    const int summed = used & ~textured;
+    if (summed) {
+        const __m128 keep = lane_mask(summed);
+        float *const shown[3] = {out->red, out->green, out->blue};
+        for (int c = 0; c < 3; c++) {
+            _mm_store_ps(shown[c],
+                         pick(keep, _mm_add_ps(colour[c], fog[c]), _mm_load_ps(shown[c])));
+        }
+        out->summed |= summed;
+    }
+    if (!textured) return;
     alignas(16) float out_colour[3][4], out_fog[3][4];
     for (int c = 0; c < 3; c++) {
         _mm_store_ps(out_colour[c], colour[c]);
         _mm_store_ps(out_fog[c], fog[c]);
     }
     for (int n = 0; n < 4; n++) {
-        if (!(used >> n & 1)) continue;
-        const material *mat = object_pool[index[n]].material;
-        sample *out = s[n];
-        out->identity = static_cast<uint32_t>(index[n]);
-        out->occluder_count = 0;
-        out->path_length = 0;
-        out->u = hits->u[n];
-        out->v = hits->v[n];
-        out->texels = mat->texture;
-        out->texture_id = mat->texture_id;
-        out->color = vec3{out_colour[0][n], out_colour[1][n], out_colour[2][n]};
-        out->fog = vec3{out_fog[0][n], out_fog[1][n], out_fog[2][n]};
+        if (!(textured >> n & 1)) continue;
+        sample *s = &out->s[n];
+        s->identity = static_cast<uint32_t>(index[n]);
+        s->occluder_count = 0;
+        s->path_length = 0;
+        s->u = hits->u[n];
+        s->v = hits->v[n];
+        s->texels = mat[n]->texture;
+        s->texture_id = mat[n]->texture_id;
+        s->color = vec3{out_colour[0][n], out_colour[1][n], out_colour[2][n]};
+        s->fog = vec3{out_fog[0][n], out_fog[1][n], out_fog[2][n]};
     }
 }
 

@@ -31,14 +31,26 @@ struct hit_lanes {
 // Lane n of hits taken from a hit record.
 void set_hit_lane(hit_lanes *hits, int n, const hit_record *hit);
 
+// What the rays of four pixels show.  A lane in `summed` shows one
+// colour, given by component: its sample's colour plus its fog (an
+// untextured hit, or a miss); any other lane shows its sample, s[n].
+struct lane_colours {
+    alignas(16) float red[4];
+    alignas(16) float green[4];
+    alignas(16) float blue[4];
+    int summed;
+    sample s[4];
+};
+
 // plain_shade of the primary hits of up to four pixels of a cell traced at
-// the window's pixels (block->cell set), all at once: each s[n] of a lane
-// in hits->lanes gets the colour, fog, texture and texture coordinates
-// plain_shade gives hit n, bit for bit, and its object as identity; the
-// shadow signature, the occluders and the path are not recorded (0).
-// Each hit's object must shade with plain_shade.
+// the window's pixels (block->cell set), all at once, into the lanes of
+// out that hold them (hits->lanes): what plain_shade gives each, bit for
+// bit, its colour plus fog when untextured, else its sample's colour,
+// fog, texture and texture coordinates with its object as identity (the
+// shadow signature, the occluders and the path not recorded: 0).  Each
+// hit's object must shade with plain_shade.
 void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candidates *block,
-                      sample *const s[4]);
+                      lane_colours *out);
 
 // Shadow rays of a primary hit test the block's occluder lists when it has
 // them (they hold every direct object such a ray may meet, in slot order),

@@ -474,7 +474,7 @@ TEST_F(primary_rays, packet_pixels_show_what_rays_traced_alone_show)
                 for (int k = 0; k < object_count; k++) block->occluders[i][k] = k;
             }
         }
-        int shown = 0, alone_lanes = 0;
+        int shown = 0, alone_lanes = 0, summed = 0;
         for (int c = 0; c < cell_count; c++) {
             float x[max_packet_rays], y[max_packet_rays];
             for (int i = 0; i < cells[c].columns; i++) x[i] = cells[c].x0 + i * 0.3125f;
@@ -501,8 +501,8 @@ TEST_F(primary_rays, packet_pixels_show_what_rays_traced_alone_show)
             add_view_rays(&packet, &view, x, cells[c].columns, y, cells[c].rows);
             find_packet_hits(&packet, block);
             for (int first = 0; first < packet.count; first += 4) {
-                sample lit[4];
-                trace_packet_pixels(&view, &packet, first, block, lit);
+                lane_colours lit;
+                trace_packet_pixels(&view, &packet, first, block, &lit);
                 for (int n = first; n < first + 4 && n < packet.count; n++) {
                     SCOPED_TRACE(::testing::Message() << "cell " << c << " ray " << n);
                     EXPECT_EQ(block->last_u, 17.5f);
@@ -515,7 +515,18 @@ TEST_F(primary_rays, packet_pixels_show_what_rays_traced_alone_show)
                     trace_found_hit(&view, d, found, &hit, block, &alone);
                     block->last_u = 17.5f;
                     block->last_v = 3.25f;
-                    const sample &s = lit[n - first];
+                    shown += found;
+                    alone_lanes += found && object_pool[hit.object].shade != plain_shade;
+                    const int lane = n - first;
+                    if (lit.summed >> lane & 1) {
+                        ASSERT_EQ(alone.texels, nullptr);
+                        EXPECT_EQ(bits(lit.red[lane]), bits(alone.color.x + alone.fog.x));
+                        EXPECT_EQ(bits(lit.green[lane]), bits(alone.color.y + alone.fog.y));
+                        EXPECT_EQ(bits(lit.blue[lane]), bits(alone.color.z + alone.fog.z));
+                        summed++;
+                        continue;
+                    }
+                    const sample &s = lit.s[lane];
                     ASSERT_EQ(s.texels, alone.texels);
                     EXPECT_EQ(bits(s.color.x), bits(alone.color.x));
                     EXPECT_EQ(bits(s.color.y), bits(alone.color.y));
@@ -527,8 +538,6 @@ TEST_F(primary_rays, packet_pixels_show_what_rays_traced_alone_show)
                         EXPECT_EQ(bits(s.u), bits(alone.u));
                         EXPECT_EQ(bits(s.v), bits(alone.v));
                     }
-                    shown += found;
-                    alone_lanes += found && object_pool[hit.object].shade != plain_shade;
                 }
             }
             block->cell = nullptr;
@@ -536,6 +545,7 @@ TEST_F(primary_rays, packet_pixels_show_what_rays_traced_alone_show)
         // The cells see the scene, and some of it is traced ray by ray.
         EXPECT_GT(shown, 200);
         EXPECT_GT(alone_lanes, 10);
+        EXPECT_GT(summed, 100);
     }
 }
 
