@@ -333,6 +333,10 @@ static int distances_diverge(const vec3 &eye, const sample *const corner[4])
 // spread: the corners' corner_spread.
 static int cell_needs_pixels(const vec3 &eye, const sample *const corner[4], float spread)
 {
+    // Most one-cell leaves lie beside an edge in close colours: neither
+    // rule takes them, and the corners' paths need not be compared.
+    static_assert(min_edge_contrast < max_corner_spread, "the close colours of both rules");
+    if (spread <= min_edge_contrast && !textures_differ(corner)) return 0;
     if (corners_disagree(corner)) return spread > min_edge_contrast || textures_differ(corner);
     return spread > max_corner_spread && distances_diverge(eye, corner);
 }
