@@ -60,7 +60,9 @@ struct pixel_probe {
 constexpr int max_cell_pixels = 32;
 
 // A cell's pixels being walked: the frame, the cell's first pixel, its
-// probes (max_cell_pixels to a row) and the rays traced so far.
+// probes (max_cell_pixels to a row) and the rays traced so far.  With a
+// packet ahead, the nearest-hit searches of all its pixels' rays were
+// begun together beforehand, the cell's columns to a row of the packet.
 struct cell_walk {
     const frame_view *view;
     pixel_frame *frame;
@@ -69,7 +71,27 @@ struct cell_walk {
     int column0, row0;
     pixel_probe probes[max_cell_pixels * max_cell_pixels];
     int traced;
+    ray_packet *ahead;
+    int columns;
 };
+
+// The centre's ray of pixel (i, j) of the cell traced into *s, its search
+// begun ahead finished, as trace_pixel traces it: the block's last
+// texture coordinates left as they were.  Returns the pixel's colour.
+static uint32_t trace_found_pixel(cell_walk *w, int i, int j, sample *s)
+{
+    block_candidates *block = w->block;
+    const float last_u = block->last_u, last_v = block->last_v;
+    const int n = j * w->columns + i;
+    ray_packet *packet = w->ahead;
+    const int found = finish_packet_hit(packet, n);
+    trace_found_hit(w->view, vec3{packet->dx[n], packet->dy[n], packet->dz[n]}, found,
+                    &packet->hits[n], block, s);
+    block->last_u = last_u;
+    block->last_v = last_v;
+    w->traced += 1;
+    return sample_pixel(s);
+}
 
 // Writes pixel (column, row from the top) of the frame, and lists it.
 static void put_pixel(pixel_frame *frame, edge_pixel_list *list, int column, int row,
@@ -87,8 +109,9 @@ static const pixel_probe *probe_pixel(cell_walk *w, int i, int j)
     if (p->traced) return p;
     sample s;
     const int column = w->column0 + i, row = w->row0 + j;
-    const uint32_t shown = trace_pixel(w->view, w->frame, column, row, w->view->edge_samples,
-                                       w->block, &w->traced, &s);
+    const uint32_t shown = w->ahead ? trace_found_pixel(w, i, j, &s)
+                                    : trace_pixel(w->view, w->frame, column, row,
+                                                  w->view->edge_samples, w->block, &w->traced, &s);
     p->pixel = sample_pixel(&s);
     p->identity = s.identity;
     p->path_length = s.path_length;
@@ -228,28 +251,32 @@ int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
     return traced;
 }
 
-// The primary rays of a cell's pixels leave the eye and meet the block's
-// candidates together: their nearest hits among the spheres and planes
-// are searched as one packet, and the hits that shade plainly are lit four
-// at a time, shadow rays and all (trace_packet_pixels).  A pixel costs so
-// little that way that every pixel of the cell is traced, the cell's
-// columns to a row of the packet.  Returns 0 when the cell's pixels are
-// not searched that way: too many, or the block's list is not tested
-// (rays searched through the spatial index gain nothing from it).
-static int trace_cell_packet(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
-                             int r1, block_candidates *block, edge_pixel_list *list)
+// Whether a mirror may show among the packet's rays: the nearest hit
+// found so far, or a candidate left to test ray by ray, shades as a
+// mirror.
+static int mirror_may_show(const ray_packet *packet)
 {
-    const int columns = c1 - c0, count = columns * (r1 - r0);
-    if (count > max_packet_rays || !tests_block_list(block)) return 0;
-    ray_packet packet;
-    begin_ray_packet(&packet, view->eye);
-    add_view_rays(&packet, view, &frame->column_centre[c0], columns, &frame->row_centre[r0],
-                  r1 - r0);
-    find_packet_hits(&packet, block);
+    for (int n = 0; n < packet->count; n++) {
+        const int k = packet->best_object[n];
+        if (k != no_packet_hit && object_pool[k].shade != plain_shade) return 1;
+    }
+    for (int i = 0; i < packet->left_count; i++) {
+        if (object_pool[packet->left[i]].shade != plain_shade) return 1;
+    }
+    return 0;
+}
+
+// Every pixel of the cell traced from its packet, searched ahead: the hits
+// that shade plainly lit four at a time, shadow rays and all
+// (trace_packet_pixels).
+static int trace_cell_packet(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
+                             ray_packet *packet, block_candidates *block, edge_pixel_list *list)
+{
+    const int columns = c1 - c0, count = packet->count;
     int i = 0, j = 0;  // the pixel of the next ray, in the cell
     for (int n = 0; n < count; n += 4) {
         lane_colours shown;
-        trace_packet_pixels(view, &packet, n, block, &shown);
+        trace_packet_pixels(view, packet, n, block, &shown);
         uint32_t summed[4];
         if (shown.summed) pack_pixels(shown.red, shown.green, shown.blue, summed);
         for (int lane = 0; lane < 4 && n + lane < count; lane++) {
@@ -267,6 +294,16 @@ static int trace_cell_packet(const frame_view *view, pixel_frame *frame, int c0,
 // The pixels of the cell whose pixels are columns c0 .. c1 - 1 by rows
 // r0 .. r1 - 1, traced as a packet, or walked, or (supersampled, or a
 // cell too large to walk) every one traced.
+//
+// The primary rays of a cell's pixels leave the eye and meet the block's
+// candidates together: their nearest hits among the spheres and planes
+// are searched as one packet, the cell's columns to a row of it, unless
+// there are too many or the block's list is not tested (rays searched
+// through the spatial index gain nothing from it).  A pixel lit four at a
+// time costs so little that every pixel of the cell is traced; a mirror's
+// pixel, traced ray by ray with its reflection, costs several times more,
+// so a cell where a mirror may show is walked, its searches finished one
+// by one as the walk takes its pixels.
 static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
                             int r1, block_candidates *block, edge_pixel_list *list)
 {
@@ -283,9 +320,20 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
         }
         return traced;
     }
-    const int packed = trace_cell_packet(view, frame, c0, c1, r0, r1, block, list);
-    if (packed) return packed;
+    ray_packet packet;
+    const int columns = c1 - c0;
+    const int ahead = columns * (r1 - r0) <= max_packet_rays && tests_block_list(block);
+    if (ahead) {
+        begin_ray_packet(&packet, view->eye);
+        add_view_rays(&packet, view, &frame->column_centre[c0], columns, &frame->row_centre[r0],
+                      r1 - r0);
+        find_packet_hits(&packet, block);
+        if (!mirror_may_show(&packet))
+            return trace_cell_packet(view, frame, c0, c1, r0, &packet, block, list);
+    }
     cell_walk w;
+    w.ahead = ahead ? &packet : nullptr;
+    w.columns = columns;
     w.view = view;
     w.frame = frame;
     w.list = list;
