@@ -514,12 +514,9 @@ void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candi
     }
     const int summed = used & ~textured;
     if (summed) {
-        const __m128 keep = lane_mask(summed);
-        float *const shown[3] = {out->red, out->green, out->blue};
-        for (int c = 0; c < 3; c++) {
-            _mm_store_ps(shown[c],
-                         pick(keep, _mm_add_ps(colour[c], fog[c]), _mm_load_ps(shown[c])));
-        }
+        _mm_store_ps(out->red, _mm_add_ps(colour[0], fog[0]));
+        _mm_store_ps(out->green, _mm_add_ps(colour[1], fog[1]));
+        _mm_store_ps(out->blue, _mm_add_ps(colour[2], fog[2]));
         out->summed |= summed;
     }
     if (!textured) return;

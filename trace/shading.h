@@ -48,7 +48,9 @@ struct lane_colours {
 // bit, its colour plus fog when untextured, else its sample's colour,
 // fog, texture and texture coordinates with its object as identity (the
 // shadow signature, the occluders and the path not recorded: 0).  Each
-// hit's object must shade with plain_shade.
+// hit's object must shade with plain_shade.  With any untextured lane,
+// out's red, green and blue are written whole, their other lanes
+// meaningless.
 void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candidates *block,
                       lane_colours *out);
 
