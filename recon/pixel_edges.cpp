@@ -251,17 +251,15 @@ int trace_edge_cell(const frame_view *view, pixel_frame *frame, int x, int y,
     return traced;
 }
 
-// Whether a mirror may show among the packet's rays: the nearest hit
-// found so far, or a candidate left to test ray by ray, shades as a
-// mirror.
-static int mirror_may_show(const ray_packet *packet)
+// Whether the cell is walked although its rays were searched as a packet:
+// some of its candidates are left to test ray by ray (a mesh's walk down
+// its hierarchy, say), or a mirror shows among the nearest hits found.
+static int walk_despite_packet(const ray_packet *packet)
 {
+    if (packet->left_count > 0) return 1;
     for (int n = 0; n < packet->count; n++) {
         const int k = packet->best_object[n];
         if (k != no_packet_hit && object_pool[k].shade != plain_shade) return 1;
-    }
-    for (int i = 0; i < packet->left_count; i++) {
-        if (object_pool[packet->left[i]].shade != plain_shade) return 1;
     }
     return 0;
 }
@@ -300,10 +298,11 @@ static int trace_cell_packet(const frame_view *view, pixel_frame *frame, int c0,
 // are searched as one packet, the cell's columns to a row of it, unless
 // there are too many or the block's list is not tested (rays searched
 // through the spatial index gain nothing from it).  A pixel lit four at a
-// time costs so little that every pixel of the cell is traced; a mirror's
-// pixel, traced ray by ray with its reflection, costs several times more,
-// so a cell where a mirror may show is walked, its searches finished one
-// by one as the walk takes its pixels.
+// time costs so little that every pixel of the cell is traced.  A pixel
+// whose search must still test a candidate alone (a mesh), or a mirror's,
+// traced ray by ray with its reflection, costs several times more: such a
+// cell is walked, its searches finished one by one as the walk takes its
+// pixels.
 static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, int c1, int r0,
                             int r1, block_candidates *block, edge_pixel_list *list)
 {
@@ -328,7 +327,7 @@ static int walk_cell_pixels(const frame_view *view, pixel_frame *frame, int c0, 
         add_view_rays(&packet, view, &frame->column_centre[c0], columns, &frame->row_centre[r0],
                       r1 - r0);
         find_packet_hits(&packet, block);
-        if (!mirror_may_show(&packet))
+        if (!walk_despite_packet(&packet))
             return trace_cell_packet(view, frame, c0, c1, r0, &packet, block, list);
     }
     cell_walk w;
