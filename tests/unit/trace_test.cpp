@@ -407,6 +407,85 @@ TEST_F(primary_rays, view_rays_in_a_packet_are_the_primary_rays)
     }
 }
 
+// Four shadow rays tested at once meet a sphere or a plane, bit for bit,
+// where each ray's own intersect test meets it: rays from scattered
+// points toward scattered lights, reaching short of the object, just
+// past it or far beyond, or exactly to where they meet it, grazing a
+// sphere's outline, starting inside a sphere, on a plane and nearer to
+// it than a plane hit may lie, running parallel to a plane; a sphere of
+// radius 0 and a plane behind every ray.
+TEST_F(primary_rays, shadow_rays_four_at_a_time_meet_what_each_meets)
+{
+    const material *mat = scene_material("m", vec3{1, 1, 1});
+    const int objects[] = {
+        add_sphere(vec3{0.5f, -1, 6}, 1.5f, mat), add_sphere(vec3{-2, 1, 3}, 0.25f, mat),
+        add_sphere(vec3{1, 1, 1}, 0, mat),        add_plane(vec3{0, 1, 0}, -0.5f, mat),
+        add_plane(vec3{0.3f, -2, 0.9f}, 4, mat),  add_plane(vec3{0, 0, 1}, -50, mat)};
+    std::vector<ray> rays;
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int k = 0; k < 400; k++) {
+        const vec3 from{8 * next() - 4, 6 * next() - 3, 10 * next() - 1};
+        const vec3 to{8 * next() - 4, 6 * next() - 3, 10 * next() - 1};
+        const vec3 d = vsub(to, from);
+        const float length = std::sqrt(vdot(d, d));
+        rays.push_back(ray{from, unit(d), 0, length * (k % 3 == 0 ? 0.5f : 1.0f), 1});
+    }
+    // Along a sphere's outline, from inside it, along and on a plane.
+    for (int a = 0; a < 16; a++) {
+        const vec3 from{0.5f + 1.5f * std::cos(a * 0.4f), -1 + 1.5f * std::sin(a * 0.4f), -3};
+        rays.push_back(ray{from, vec3{0, 0, 1}, 0, 20, 1});
+    }
+    rays.push_back(ray{vec3{0.5f, -1, 6}, unit(vec3{1, 2, 3}), 0, 10, 1});
+    rays.push_back(ray{vec3{0, -0.5f, 0}, vec3{1, 0, 0}, 0, 10, 1});
+    rays.push_back(ray{vec3{0, -0.5f, 0}, vec3{0, -1, 0}, 0, 10, 1});
+    rays.push_back(ray{vec3{0, -0.49995f, 0}, vec3{0, -1, 0}, 0, 10, 1});  // nearer than 0.0001
+    int met = 0;
+    for (const int k : objects) {
+        const scene_object *obj = &object_pool[k];
+        ASSERT_NE(obj->kind->packet_occludes, nullptr);
+        // Rays that reach exactly to where they meet the object, and a
+        // float further.
+        const size_t scattered = rays.size();
+        for (size_t i = 0; i < 40; i++) {
+            ray r = rays[i];
+            r.tmax = INFINITY;
+            hit_record hit;
+            if (!obj->kind->intersect(&r, obj, &hit)) continue;
+            r.tmax = hit.t;
+            rays.push_back(r);
+            r.tmax = std::nextafter(hit.t, INFINITY);
+            rays.push_back(r);
+        }
+        for (size_t first = 0; first < rays.size(); first += 4) {
+            shadow_rays four;
+            for (int n = 0; n < 4; n++) {
+                const ray &r = rays[std::min(first + n, rays.size() - 1)];
+                four.ox[n] = r.origin.x;
+                four.oy[n] = r.origin.y;
+                four.oz[n] = r.origin.z;
+                four.dx[n] = r.direction.x;
+                four.dy[n] = r.direction.y;
+                four.dz[n] = r.direction.z;
+                four.tmax[n] = r.tmax;
+            }
+            const int bits_met = obj->kind->packet_occludes(&four, obj);
+            for (int n = 0; n < 4; n++) {
+                const ray &r = rays[std::min(first + n, rays.size() - 1)];
+                hit_record hit;
+                const int alone = obj->kind->intersect(&r, obj, &hit);
+                EXPECT_EQ(bits_met >> n & 1, alone) << "object " << k << " ray " << first + n;
+                met += alone;
+            }
+        }
+        rays.resize(scattered);
+    }
+    EXPECT_GT(met, 100);
+}
+
 // The pixels of a cell traced as a packet, their plain hits lit four at a
 // time, show bit for bit what each pixel's ray traced alone shows (its
 // sample's colour, fog, texture and texture coordinates): over balls on a
