@@ -122,12 +122,41 @@ static float leaving_clearance(const hit_record *hit)
     return 4e-6f * (std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) + hit->t);
 }
 
-// The object that the shadow and mirror rays leaving a hit skip: the one
-// hit, unless its kind may meet itself again (a mesh), or -1.
-static int leaving_skips(const hit_record *hit)
+// The object that the shadow and mirror rays leaving a hit on object k
+// skip: k, unless its kind may meet itself again (a mesh), or -1.
+static int skipped_leaving(int k)
 {
-    const scene_object *obj = &object_pool[hit->object];
-    return obj->kind->shape & shape_self_occluding ? -1 : hit->object;
+    return object_pool[k].kind->shape & shape_self_occluding ? -1 : k;
+}
+
+static int leaving_skips(const hit_record *hit) { return skipped_leaving(hit->object); }
+
+// The list the shadow ray toward light slot i of a hit on object `index`
+// at path level `level` tests: a cell's list of the object (a primary hit
+// in a cell traced at the pixels, with lists: block->cell->listed), the
+// kept list of the object (a primary hit, with lists), or the block's
+// direct occluders (a primary hit whose block gathered them); null for
+// none, when every direct object is tested.  *search_index is set when
+// the ray searches the spatial index too (no list of the object).
+static inline const int *shadow_ray_list(const frame_view *view, block_candidates *block, int lists,
+                                         int level, int index, int i, int *count, int *search_index)
+{
+    const int *direct = nullptr;
+    *count = 0;
+    *search_index = 1;
+    if (block && level == 0 && block->cell && block->cell->listed) {
+        direct = cell_occluders(block->cell, index, i, count);
+    } else if (block && level == 0 && lists) {
+        direct =
+            kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index, i, count);
+    }
+    if (direct) {
+        *search_index = 0;
+    } else if (block && block->occluders_gathered && level == 0) {
+        direct = block->occluders[i];
+        *count = block->occluder_count[i];
+    }
+    return direct;
 }
 
 // The common start of both shadings: the sample's identity, texture and
@@ -191,20 +220,9 @@ static void gather_light(const frame_view *view, const hit_record *hit, block_ca
                 *signature = static_cast<uint8_t>(*signature + blocker);
             }
         } else {
-            const int *direct = nullptr;
-            int direct_count = 0, search_index = 1;
-            if (for_cell && block->cell->listed) {
-                direct = cell_occluders(block->cell, index, i, &direct_count);
-            } else if (block && level == 0 && lists) {
-                direct = kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index,
-                                        i, &direct_count);
-            }
-            if (direct) {
-                search_index = 0;
-            } else if (block && block->occluders_gathered && level == 0) {
-                direct = block->occluders[i];
-                direct_count = block->occluder_count[i];
-            }
+            int direct_count, search_index;
+            const int *direct =
+                shadow_ray_list(view, block, lists, level, index, i, &direct_count, &search_index);
             vec3 start = vadd(*point, vscale(dir, clearance));
             blocker = shadow_test(view, &start, &dir, d - clearance, skipped, direct, direct_count,
                                   search_index, s, signature, reflective);
@@ -258,28 +276,11 @@ void plain_shade(const frame_view *view, hit_record *hit, const vec3 *, block_ca
 
 // ------------------------------------------ four pixels of a cell at once
 
-// The list the shadow ray toward light slot i of a primary hit on object
-// `index` in a cell tests, as gather_light chooses it: *search_index set
-// when the ray searches the spatial index too.
-static const int *cell_hit_list(const frame_view *view, block_candidates *block, int lists,
-                                int index, int i, int *count, int *search_index)
+// Shadow ray n of four, as a kind's intersect slot takes it.
+static ray lane_ray(const shadow_rays *rays, int n)
 {
-    const int *direct = nullptr;
-    *count = 0;
-    *search_index = 1;
-    if (block->cell->listed) {
-        direct = cell_occluders(block->cell, index, i, count);
-    } else if (lists) {
-        direct =
-            kept_occluders(&block->shadow_lists, view->eye, view->index_shadows, index, i, count);
-    }
-    if (direct) {
-        *search_index = 0;
-    } else if (block->occluders_gathered) {
-        direct = block->occluders[i];
-        *count = block->occluder_count[i];
-    }
-    return direct;
+    return ray{vec3{rays->ox[n], rays->oy[n], rays->oz[n]},
+               vec3{rays->dx[n], rays->dy[n], rays->dz[n]}, 0, rays->tmax[n], 1};
 }
 
 // Which of the lanes (bits) of four shadow rays meet one of the objects
@@ -304,8 +305,7 @@ static int lanes_blocked(const frame_view *view, const int *list, int count, int
         }
         for (int n = 0; n < 4; n++) {
             if (!(meeting >> n & 1)) continue;
-            const ray shadow{vec3{rays->ox[n], rays->oy[n], rays->oz[n]},
-                             vec3{rays->dx[n], rays->dy[n], rays->dz[n]}, 0, rays->tmax[n], 1};
+            const ray shadow = lane_ray(rays, n);
             hit_record hit;
             if (obj->kind->intersect(&shadow, obj, &hit)) open &= ~(1 << n);
         }
@@ -314,8 +314,7 @@ static int lanes_blocked(const frame_view *view, const int *list, int count, int
     if (search_index && view->index_shadows && aux_object_count > aux_base) {
         for (int n = 0; n < 4; n++) {
             if (!(open >> n & 1)) continue;
-            const ray shadow{vec3{rays->ox[n], rays->oy[n], rays->oz[n]},
-                             vec3{rays->dx[n], rays->dy[n], rays->dz[n]}, 0, rays->tmax[n], 1};
+            const ray shadow = lane_ray(rays, n);
             if (find_index_occluders(
                     &shadow, skipped[n], 0, [](int, void *) {}, nullptr))
                 open &= ~(1 << n);
@@ -337,7 +336,8 @@ static int cell_lanes_blocked(const frame_view *view, block_candidates *block, i
     while (lanes) {
         const int first = __builtin_ctz(static_cast<unsigned>(lanes));
         int count, search_index;
-        const int *list = cell_hit_list(view, block, lists, index[first], i, &count, &search_index);
+        const int *list =
+            shadow_ray_list(view, block, lists, 0, index[first], i, &count, &search_index);
         int group = lanes;
         if (block->cell->listed || lists) {
             for (int n = first + 1; n < 4; n++) {
@@ -397,7 +397,7 @@ void plain_shade_cell(const frame_view *view, const hit_lanes *hits, block_candi
         lane[n] = used >> n & 1 ? n : first;
         index[n] = hits->object[lane[n]];
         const scene_object *obj = &object_pool[index[n]];
-        skipped[n] = obj->kind->shape & shape_self_occluding ? -1 : index[n];
+        skipped[n] = skipped_leaving(index[n]);
         mat[n] = obj->material;
         if (index[n] == cell->known_object) known |= 1 << n;
     }
