@@ -41,8 +41,9 @@ private:
 }  // namespace
 
 // The demo, which asks for 25 frames a second, with a ball moved by
-// ::ray(time): rendered for 60 frames (more than a second, so the frame
-// rate is measured at least once) alone and with every processor kept
+// ::ray(time): rendered for 180 frames (more than a second even on two
+// cores at some 130 frames a second, so the frame rate is measured at
+// least once) alone and with every processor kept
 // busy beside it.  A loaded run draws fewer frames a second: chased by the
 // frame-rate control its grid would shrink, and on the wall clock its ball
 // would stand elsewhere.  Both stills are the same bytes.
@@ -56,7 +57,7 @@ TEST(fixed_still, two_snapshots_under_different_load_are_the_same_bytes)
                                "[expr {3 * sin($::ray(time))}] -1 -5}\n";
     std::string dir = make_scene_dir("fixed_still", script);
     const std::vector<std::string> args = {"--headless", "--fill", "cpu",
-                                           "--frames",   "60",     "--snapshot"};
+                                           "--frames",   "180",    "--snapshot"};
     std::vector<std::string> alone = args, loaded = args;
     alone.push_back("alone.png");
     loaded.push_back("loaded.png");
